@@ -1,0 +1,81 @@
+#include "orbit/elements_init.h"
+
+#include <cmath>
+
+#include "orbit/angles.h"
+#include "orbit/timeconv.h"
+
+namespace tarvex {
+
+double epoch_julian_date(const KeplerSet& k) {
+  // 365 * year + leap days is about 2.4 million: only double keeps the day fraction.
+  const double day = (k.epoch_day_read != 0 && static_cast<float>(k.epoch_day_read) == k.epoch_day)
+                         ? k.epoch_day_read
+                         : static_cast<double>(k.epoch_day);
+  return 365.0 * k.epoch_year + static_cast<double>((k.epoch_year - 1) / 4) + day + 2415019.5;
+}
+
+void init_elements(Satellite& sat, std::int64_t now_unix) {
+  KeplerSet& k = sat.kepler;
+  OrbitInfo& o = sat.orbit;
+
+  // 1. Period and mean height.
+  if (k.mean_motion > 0) {
+    o.period = 86400.0f / k.mean_motion;
+    o.height = static_cast<float>(
+        6378135.0 * (std::pow(o.period / 6.28318524 / 806.8227510567486, 2.0 / 3.0) - 1.0));
+  }
+
+  // 2. Radian fields.
+  k.incl = static_cast<float>(deg_to_rad(k.incl_deg));
+  k.raan = static_cast<float>(deg_to_rad(k.raan_deg));
+  k.argp = static_cast<float>(deg_to_rad(k.argp_deg));
+  k.mean_anom = static_cast<float>(deg_to_rad(k.mean_anom_deg));
+
+  // 3. Model input.
+  Sgp4Input& in = k.sgp4_in;
+  in.epoch_jd = epoch_julian_date(k);
+  in.xndt2o = k.ndot2 * 2.0 * kPiD / 2073600.0;
+  in.xndd6o = k.nddot6 * 2.0 * kPiD / 2985984000.0;
+  in.bstar = k.bstar;
+  in.xincl = k.incl;
+  in.xnodeo = k.raan;
+  in.eo = k.ecc;
+  in.omegao = k.argp;
+  in.xmo = k.mean_anom;
+  in.xno = k.mean_motion * 2.0 * kPiD / 1440.0;
+  in.rev_number = static_cast<std::uint32_t>(k.rev_number);
+  in.ephem_type = k.ephem_type;
+
+  // 4. Coefficients: filled in by the propagator once it is part of the core.
+
+  // 5. The epoch broken down.
+  TimeRec& e = o.epoch_tm;
+  e = TimeRec{};
+  e.year = k.epoch_year;
+  double day = k.epoch_day - 1.0f;
+  e.yday = static_cast<int>(day);
+  double frac = (day - e.yday) * 24.0;
+  e.hour = static_cast<int>(frac);
+  frac = (frac - e.hour) * 60.0;
+  e.min = static_cast<int>(frac);
+  frac = (frac - e.min) * 60.0;
+  e.sec = static_cast<int>(frac);
+  static constexpr int kLen[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int rest = e.yday;
+  int mon = 0;
+  while (mon < 11) {
+    int len = (mon == 1 && e.year % 4 == 0) ? 29 : kLen[mon];
+    if (rest < len) break;
+    rest -= len;
+    ++mon;
+  }
+  e.mon = mon;
+  e.mday = rest + 1;
+  TimeRec tmp = e;
+  o.epoch_unix = tm_to_unix(tmp);
+  o.age_days = static_cast<std::int32_t>((now_unix - o.epoch_unix) / 86400);
+  o.spare[0] = o.spare[1] = 0;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,19 @@
+// Element initialisation: derives the orbit summary and the double-precision model
+// input from an element set as read, and prepares the propagator's coefficients.
+#pragma once
+
+#include <cstdint>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// Julian date of the epoch of `k`, from the epoch as read when it still agrees with
+// the float epoch day, else from the float (an edited epoch).
+double epoch_julian_date(const KeplerSet& k);
+
+// Fills sat.kepler's radian fields and sgp4_in, the coefficients, and sat.orbit.
+// `now_unix` is the moment the element age is counted to.
+void init_elements(Satellite& sat, std::int64_t now_unix);
+
+}  // namespace tarvex

@@ -1,0 +1,22 @@
+// The one calendar normaliser of the program and the Julian-date conversion. The
+// calendar has no century rule (2100 counts as a leap year): the controller and every
+// stored time were made with the same rule.
+#pragma once
+
+#include <cstdint>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// Normalises `t` in place (carries, month lengths, day of year) and returns Unix
+// seconds. The weekday is left alone.
+std::int32_t tm_to_unix(TimeRec& t);
+
+// Julian date of Unix `seconds` plus `msec` milliseconds.
+double unix_to_jd(double seconds, int msec);
+
+// Breaks Unix seconds down in UTC (day of year and weekday filled, msec 0).
+TimeRec unix_to_tm(std::int64_t seconds);
+
+}  // namespace tarvex

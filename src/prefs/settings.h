@@ -1,0 +1,112 @@
+// Every value the preference file can set, plus the records derived from it at load
+// (observer, clock offsets, element-file slots, link parameters). Angles are radians
+// after loading; the file holds degrees. The binding of keys to fields, with kinds,
+// defaults and capacities, is the table in prefs/pref_table.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// One of the four element-file slots.
+struct KeplerFileSlot {
+  bool use = false;
+  std::string name;  // as configured (capacity kPathCap)
+  std::string path;  // resolved to an existing file; empty when none was found
+};
+
+// The clock offsets handed to now_utc / now_utc_ms.
+struct ClockOffsets {
+  float hour_offset = 0;  // hours
+  float sec_offset = 0;   // seconds
+  float rep_time = 0;     // copy of the repetition time, made each tick
+};
+
+// Which link reaches the rotor controller, and where.
+struct LinkParams {
+  std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP
+  std::int32_t serial_index = -1; // COM1 = 0
+  std::int32_t serial_baud = 19200;
+  std::string tcp_host;           // at most 19 characters
+  std::int32_t tcp_port = 23;
+};
+
+struct RgbColor {
+  std::uint32_t pixel = 0;
+  std::uint16_t red = 0, green = 0, blue = 0;  // each 0-255
+};
+
+struct Settings {
+  bool wnd_autoplace = true;
+  bool show_rot_surr = false;
+  std::array<KeplerFileSlot, 4> kepler_slots;
+  std::int32_t nor_elem_max_age = 5;  // days
+  float hour_offset = 0;              // hours
+  float sec_offset = 0;               // seconds
+  float localtime_utcoffset = 1.0f;   // hours the displayed time is ahead of UTC
+  std::string observer_name;
+  GeoPos observer;                    // lon, lat in rad after loading (degrees in the file)
+  bool rotortype_xy = false;          // "Rotortype": false "Elev-Azim", true "X-Y"
+  bool x_at_disc = false;
+  bool x_dir_0_west = false;          // "X_Dir_0": false "east", true "west"
+  bool y_dir_0_south = false;         // "Y_Dir_0": false "north", true "south"
+  bool highpass_flip = false;
+  float passflip_if_maxelev = 87;     // rad after loading (+0.01 deg)
+  float passflip_start_elev = 83;     // rad after loading (+0.01 deg)
+  bool ena_lookahead = false;
+  float look_ahead = 0;               // degrees
+  float elev_detect = 0;              // rad after loading (+0.01 deg)
+  float elev_horizon = 0;             // rad after loading (+0.01 deg)
+  bool radio_horizon = true;
+  bool radio_horizon_obs = false;
+  bool sat_visual_area = true;
+  float stormpos_x = 90, stormpos_y = 90;  // degrees
+  std::int32_t storm_wait_x = 0, storm_wait_y = 0;
+  float stormpos_elev = 90, stormpos_azim = 0;  // degrees
+  float offset_x = 0, offset_y = 0, offset_elev = 0, offset_azim = 0;  // degrees
+  float ax_minspeed = 0, ax_maxspeed = 0, ey_minspeed = 0, ey_maxspeed = 0;
+  std::int32_t diseqc_deg2step = 16;
+  std::int32_t diseqc_limit = 0;
+  bool flip_x = false;
+  bool flip_y = false;
+  std::string map_file = "earthmap.gif";
+  std::string places_file;
+  float rep_time = 1.0f;              // seconds
+  std::int32_t dec_display = 1;
+  bool run_at_start = false;
+  bool output_pos = false;
+  bool ext_progs = false;
+  bool freq_high = false;             // "Freq": false "L", true "H"
+  bool usb_decoder = false;           // "USB" and "USB_DECODER"
+  bool serial = false;
+  bool ethernet = false;
+  bool calc_remote = false;
+  std::string eth_ip, eth_ip1, eth_ip2, eth_ip3, eth_ip4, eth_ipa;  // capacity 20
+  std::string eth_port = "23", eth_port1, eth_port2;                 // capacity 20
+  std::int32_t portnr = 0;            // 1-based in the file, 0-based after loading
+  std::int32_t baudrate = 19200;
+  std::string poscmd = "%d,%d,%d";    // capacity 100
+  std::string prog_up, prog_down, prog_track, prog_trackup;  // capacity 200
+  std::string frmt_track;             // capacity 200
+  float map_size = 2.0f;              // pixels per degree
+  std::int32_t compass_size = 300;
+  std::int32_t font_size = 0;
+  bool buttonsatsel_bottom = false;   // "Buttonsatsel_position": false "right", true "bottom"
+  RgbColor clr_sat_mark_sel, clr_sat_area_sel, clr_sat_track_sel, clr_sat_scanline_sel;
+  RgbColor clr_sat_mark_ext, clr_sat_mark_nsel, clr_sat_area_nsel, clr_sat_track_nsel;
+  RgbColor clr_sat_scanline_nsel, clr_ref_mark, clr_radio_hor, clr_radio_hor_obs;
+  RgbColor clr_raster, clr_number;
+  bool sunshadow = true;
+  float shadow_fact = 0.8f;
+  std::string sat_posfile;
+
+  // Derived at load.
+  ClockOffsets clock;
+  LinkParams link;
+};
+
+}  // namespace tarvex
