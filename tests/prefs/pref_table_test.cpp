@@ -316,3 +316,27 @@ TEST(PrefTable, MissingFileIsReportedByStatus) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// The bundled sample is in the writer's own form: reading and writing it again
+// changes nothing.
+TEST(PrefTable, BundledSampleIsInTheWrittenForm) {
+  const std::string path = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
+  const std::string text = test::Sandbox::read(path);
+  Settings s;
+  build_pref_defaults(s);
+  test::RecordingSink sink;
+  ASSERT_EQ(read_pref_file(path, s, sink), 0);
+  EXPECT_EQ(sink.diags, "");
+  EXPECT_EQ(format_pref_file(s), text);
+  EXPECT_EQ(s.observer.lat, 52.0f);
+  EXPECT_EQ(s.observer.lon, 5.0f);
+  EXPECT_TRUE(s.kepler_slots[0].use);
+  EXPECT_EQ(s.kepler_slots[0].name, "weather.txt");
+  EXPECT_EQ(s.satellite_entries.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvex
