@@ -49,5 +49,9 @@ void load_preferences(AppState& app, Settings& s, MessageSink& sink,
 // open pref-file ... for write." through `sink`; the old file is then unchanged.
 int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
                      const std::string& path, MessageSink& sink);
+inline int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
+                            MessageSink& sink) {
+  return save_preferences(s, sats, store_sat_list, std::string(kPrefFileName), sink);
+}
 
 }  // namespace tarvex
