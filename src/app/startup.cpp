@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/message_sink.h"
+#include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
@@ -50,8 +51,10 @@ int probe_download_tool() {
 StartupHooks default_startup_hooks() {
   StartupHooks h;
   h.probe_downloader = probe_download_tool;
-  // Element files are not read yet: this is where their loader is plugged in.
-  h.load_element_files = nullptr;
+  // The element ages count to the moment of start-up.
+  h.load_element_files = [](AppState& app, Settings& s) {
+    load_element_files(app, s, static_cast<std::int64_t>(std::time(nullptr)));
+  };
   return h;
 }
 

@@ -13,6 +13,8 @@
 #include "elements/tle_reader.h"
 #include "elements/weather_table.h"
 #include "orbit/elements_init.h"
+#include "platform/capacity.h"
+#include "prefs/pref_load.h"
 
 namespace tarvex {
 namespace {
@@ -162,6 +164,14 @@ void read_selected_files(AppState& state, Settings& settings, const std::array<b
     read_keplerfile(state.kepler_files, slot.path, now_unix);
   }
   mark_duplicate_names(state.kepler_files);
+}
+
+void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
+                         std::int64_t now_unix) {
+  const PathResolver resolve = [&state](const std::string& name) {
+    return cut_to_capacity(resolve_data_file(name, state), kPathCap);
+  };
+  read_selected_files(state, settings, selected, resolve, now_unix);
 }
 
 void mark_duplicate_names(KeplerFileList& files) {

@@ -189,7 +189,8 @@ bool fill_set(const XmlTree& t, const XmlNode* seg, std::string& name_out, Keple
   k.epoch_year = e.year;
   k.epoch_day_read = e.day;
   k.epoch_day = static_cast<float>(e.day);
-  k.mean_motion = num(mm);
+  k.mean_motion_read = text_to_double(mm->value);
+  k.mean_motion = static_cast<float>(k.mean_motion_read);
   k.ecc = num(ecc);
   k.incl_deg = num(incl);
   k.raan_deg = num(raan);
