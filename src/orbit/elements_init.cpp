@@ -68,6 +68,9 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   e = TimeRec{};
   e.year = k.epoch_year;
   double day = k.epoch_day - 1.0f;
+  // A garbled file can hold any epoch day (NaN, 1e30): keep the conversions defined and
+  // the calendar walk short; such an epoch is meaningless either way.
+  if (!(std::fabs(day) < 1e6)) day = 0;
   e.yday = static_cast<int>(day);
   double frac = (day - e.yday) * 24.0;
   e.hour = static_cast<int>(frac);
