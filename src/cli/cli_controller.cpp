@@ -238,7 +238,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     });
     return 0;
   }
-  return fail(kExitUsage, "unknown command '" + cmd + "' (see -h)");
+  return fail(kExitUsage, "unknown command '" + cmd + "'");
 }
 
 }  // namespace
@@ -276,6 +276,11 @@ int cli_controller(int argc, char** argv) {
   }
   const std::string cmd = words[0];
   words.erase(words.begin());
+  static const char* const kCommands[] = {"id",     "version",   "status", "config",
+                                          "prefs",  "monitor",   "calibrate", "refpos",
+                                          "wifi",   "send",      "search"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), cmd) == std::end(kCommands))
+    return fail(kExitUsage, "unknown command '" + cmd + "' (see -h)");
   params.serial_baud = baud;
 
   RotorLink link;
