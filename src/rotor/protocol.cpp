@@ -46,19 +46,23 @@ int read_sequence(RotorLink& link, std::size_t max,
                   const std::function<bool(std::string_view)>& on_line) {
   std::string line;
   int lines = 0;
-  std::int64_t last_line = monotonic_ms();
+  const std::int64_t start = monotonic_ms();
+  std::int64_t last_line = start;
+  // A controller that keeps talking must not hold the GUI thread: no sequence lasts
+  // longer than a few read waits, whatever arrives.
+  const std::int64_t limit = start + std::int64_t{kSequenceMaxWaits} * link.read_wait_ms();
   for (bool first = true;; first = false) {
     if (link.link_read_line(first, line, max) <= 0) break;
     const std::int64_t now = monotonic_ms();
     if (line.empty()) {
       // Only part of a line has come. Text that keeps arriving without line ends
-      // (a controller gone wild) must not hold the exchange longer than one wait.
-      if (now - last_line > link.read_wait_ms()) break;
+      // must not hold the exchange longer than one wait.
+      if (now - last_line > link.read_wait_ms() || now > limit) break;
       continue;
     }
     last_line = now;
     ++lines;
-    if (!on_line(line)) break;
+    if (!on_line(line) || now > limit) break;
   }
   return lines;
 }

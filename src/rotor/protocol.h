@@ -25,6 +25,8 @@ inline constexpr std::size_t kReplyBufSize = 1000;
 inline constexpr std::size_t kSearchBufSize = 512;
 // The pause between a command and the reading of its reply.
 inline constexpr int kReplyPauseMs = 100;
+// A read sequence ends after this many read waits even while text keeps coming.
+inline constexpr int kSequenceMaxWaits = 5;
 
 // A command formatted printf-style and cut to a protocol line (99 characters).
 std::string format_cmd(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -37,7 +39,8 @@ void rotor_pause(RotorSink& sink, int ms);
 
 // Runs one read sequence of at most `max` bytes and hands every non-empty line to
 // `on_line`, which returns false to stop early. A sequence that keeps receiving text
-// without line ends stops once it has gone a read wait without a complete line.
+// without line ends stops once it has gone a read wait without a complete line, and
+// none lasts longer than kSequenceMaxWaits read waits.
 // Returns the number of lines handed over.
 int read_sequence(RotorLink& link, std::size_t max,
                   const std::function<bool(std::string_view)>& on_line);

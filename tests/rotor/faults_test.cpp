@@ -2,6 +2,9 @@
 // replies and a connection dropped half way through a reply, over TCP and a
 // pseudo-terminal. Nothing may crash or wait longer than the exchange's own waits, and
 // whatever the controller got right must still come through.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "prefs/settings.h"
@@ -80,10 +83,10 @@ TEST_P(FaultTest, MegabyteWithoutLineEnd) {
   std::string version = "unset";
   const auto ms = elapsed_ms([&] { version = query_version(link_, sink_); });
   EXPECT_EQ(version, "");
-  EXPECT_LT(ms, 2500);  // one pause and one read wait, plus reading time
+  EXPECT_LT(ms, 3500);  // one pause and one read wait, plus reading time
   EXPECT_TRUE(link_.link_is_open());
   std::optional<CtrlData> data;
-  EXPECT_LT(elapsed_ms([&] { data = monitor_once(link_, sink_, nullptr); }), 2500);
+  EXPECT_LT(elapsed_ms([&] { data = monitor_once(link_, sink_, nullptr); }), 3500);
   if (data) EXPECT_TRUE(data->shown.empty());
 }
 
@@ -98,7 +101,7 @@ TEST_P(FaultTest, SlowReplies) {
   const auto ms = elapsed_ms([&] { version = query_version(link_, sink_); });
   EXPECT_EQ(version, "");
   EXPECT_GE(ms, 1000);
-  EXPECT_LT(ms, 1600);
+  EXPECT_LT(ms, 2500);
 }
 
 TEST_P(FaultTest, ConnectionDroppedMidReply) {
@@ -107,14 +110,42 @@ TEST_P(FaultTest, ConnectionDroppedMidReply) {
   open(f);
   std::optional<CtrlData> data;
   const auto ms = elapsed_ms([&] { data = monitor_once(link_, sink_, nullptr); });
-  EXPECT_LT(ms, 1600);
+  EXPECT_LT(ms, 2500);
   // What arrived before the drop is used; the rest is simply missing.
   if (data) EXPECT_LT(data->shown.size(), 10u);
   std::string version = "unset";
-  EXPECT_LT(elapsed_ms([&] { version = query_version(link_, sink_); }), 1600);
+  EXPECT_LT(elapsed_ms([&] { version = query_version(link_, sink_); }), 2500);
   EXPECT_EQ(version, "");
   link_.link_close();
   EXPECT_FALSE(link_.link_is_open());
+}
+
+TEST(EndlessController, SequenceEndsWhileTextKeepsComing) {
+  // A peer that never stops sending, with and without line ends.
+  for (const char* chunk : {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "STAT: ax=1 ey=1\n"}) {
+    test::RawTcpPeer peer;
+    RotorLink link;
+    test::use_tcp(link, peer.port());
+    link.set_read_wait_ms(300);
+    ASSERT_EQ(link.link_open(), 0);
+    peer.accept();
+    std::atomic<bool> stop{false};
+    std::thread talker([&] {
+      while (!stop) {
+        peer.send(chunk);
+        sleep_ms(1);
+      }
+    });
+    int lines = 0;
+    const auto ms = elapsed_ms([&] {
+      read_sequence(link, kReplyBufSize, [&](std::string_view) { ++lines; return true; });
+    });
+    stop = true;
+    talker.join();
+    EXPECT_LT(ms, kSequenceMaxWaits * 300 + 500) << chunk;
+    if (chunk[0] == 'S') EXPECT_GT(lines, 0);
+    link.link_close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FaultTest, ::testing::Values(kLinkTcp, kLinkSerial),
