@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 struct QArg {
   enum class Kind { Null, Int, Double, Str, Ptr, Func };
@@ -78,6 +79,11 @@ struct QwidCallback {
   QwidCallback(GCallback g) : f(g) {}
   template <class R, class... P>
   QwidCallback(R (*g)(P...)) : f(reinterpret_cast<GCallback>(g)) {}
+  // A lambda without captures, through its function pointer.
+  template <class L>
+    requires(std::is_class_v<L> && requires(L l) { +l; } &&
+             std::is_function_v<std::remove_pointer_t<decltype(+std::declval<L>())>>)
+  QwidCallback(L l) : QwidCallback(+l) {}
   explicit operator bool() const { return f != nullptr; }
 };
 
