@@ -444,6 +444,8 @@ GtkWidget* Create_Info(GtkWidget* widget, const char* name, int w, int h, QwidCa
 
 // ==== progress ========================================================================
 
+time_t (*qwid_progress_clock)() = [] { return time(nullptr); };
+
 namespace {
 gboolean aborted = FALSE;
 time_t progress_start = 0;
@@ -509,9 +511,9 @@ gboolean Update_Progress(GtkWidget* progressbar, int pos, int len) {
   p->pct_prev = pct;
   gtk_progress_set_percentage(GTK_PROGRESS(progressbar), fraction);
   if (len == 0) {
-    progress_start = time(nullptr);
+    progress_start = qwid_progress_clock();
   } else {
-    const int elapsed = static_cast<int>(difftime(time(nullptr), progress_start));
+    const int elapsed = static_cast<int>(difftime(qwid_progress_clock(), progress_start));
     if (elapsed > 30 && pct > 0) {
       const int remaining = elapsed * (100 - pct) / pct;
       char title[32];

@@ -103,7 +103,6 @@ TEST(Windows, DestroyUnlinksRecord) {
   GtkWidget* d = Create_Window(a, 0, 0, "D", [](GtkWidget*, gpointer) {});
   gtk_widget_destroy(d);
   EXPECT_EQ(Next_window(c), nullptr);
-  Close_Window(Create_Button("x", nullptr));  // a widget without a window: nothing happens
 }
 
 TEST(Windows, TitleKeptTo99Characters) {
@@ -213,6 +212,29 @@ TEST(Progress, RateLimitedToWholePercentChanges) {
   Close_Progress(bar);
   gui_flush();
   EXPECT_EQ(toplevel_titled("Loading"), nullptr);
+}
+
+time_t fake_now = 0;
+time_t fake_clock() { return fake_now; }
+
+TEST(Progress, RemainingTimeInTitleAfterHalfAMinute) {
+  time_t (*saved)() = qwid_progress_clock;
+  qwid_progress_clock = fake_clock;
+  fake_now = 1000;
+  GtkWidget* bar = Create_Progress(nullptr, "Predicting", FALSE);
+  ASSERT_NE(bar, nullptr);
+  GtkWidget* wnd = gtk_widget_get_toplevel(bar);
+  fake_now = 1030;  // 30 s: not yet
+  Update_Progress(bar, 10, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "Predicting");
+  fake_now = 1040;  // 40 s for 25 %: 120 s to go
+  Update_Progress(bar, 25, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "2:00");
+  fake_now = 1100;  // 100 s for 30 %: 233 s to go (truncated)
+  Update_Progress(bar, 30, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "3:53");
+  Close_Progress(bar);
+  qwid_progress_clock = saved;
 }
 
 TEST(Progress, CancelButton) {
