@@ -298,7 +298,20 @@ GtkWidget* dialog_window(const char* title, const std::string& text, GtkWidget**
   return wnd;
 }
 
+#define MODAL_KEY "qwid_modal"  // set while a box's own nested loop runs
+
+// However the box goes (a button, or the window manager's close), its loop ends with
+// it; otherwise a box closed by the window manager would leave the caller waiting.
+void leave_modal(GtkWidget* wnd, gpointer) {
+  if (gtk_object_get_data(GTK_OBJECT(wnd), MODAL_KEY)) {
+    gtk_object_remove_data(GTK_OBJECT(wnd), MODAL_KEY);
+    gtk_main_quit();
+  }
+}
+
 void run_modal(GtkWidget* wnd) {
+  gtk_object_set_data(GTK_OBJECT(wnd), MODAL_KEY, GINT_TO_POINTER(1));
+  g_signal_connect(wnd, "destroy", G_CALLBACK(leave_modal), nullptr);
   gtk_grab_add(wnd);
   gtk_widget_show_all(wnd);
   place_window(wnd, 0, 0, deflt_wndpos);
@@ -350,9 +363,10 @@ int Create_Choice_v(const char* title, int nrch, QArgs args) {
 
 void Close_Dialog(GtkWidget* button) {
   GtkWidget* top = gtk_widget_get_toplevel(button);
+  const bool own_loop = gtk_object_get_data(GTK_OBJECT(top), MODAL_KEY) != nullptr;
   gtk_grab_remove(top);
-  gtk_widget_destroy(top);
-  gtk_main_quit();
+  gtk_widget_destroy(top);  // a box of this layer leaves its loop as it goes
+  if (!own_loop) gtk_main_quit();
 }
 
 void Close_Dialog_and_catch(GtkWidget* button) {

@@ -151,6 +151,27 @@ TEST(Dialogs, MessageBlocksUntilClosed) {
   EXPECT_EQ(p.text.size(), 989u) << "long texts are cut";
 }
 
+gboolean close_by_window_manager(gpointer title) {
+  GtkWidget* wnd = toplevel_titled(static_cast<const char*>(title));
+  if (!wnd || !GTK_WIDGET_REALIZED(wnd)) return TRUE;
+  GdkEvent* ev = gdk_event_new(GDK_DELETE);
+  ev->any.window = GDK_WINDOW(g_object_ref(wnd->window));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  return FALSE;
+}
+
+TEST(Dialogs, ClosedByWindowManagerReturns) {
+  g_timeout_add(20, close_by_window_manager, const_cast<char*>("Warning"));
+  Create_Message("Warning", "%s", "closed from outside");
+  g_timeout_add(20, close_by_window_manager, const_cast<char*>("Pick"));
+  EXPECT_EQ(Create_Choice("Pick", 2, "A", "B", "%s", "which?"), 0) << "no button: no answer";
+  // The next box still gets its answer.
+  Press p{"Pick", "B", {}, 0};
+  g_timeout_add(20, press_later, &p);
+  EXPECT_EQ(Create_Choice("Pick", 2, "A", "B", "%s", "which?"), 2);
+}
+
 TEST(TextWindows, TextWidgetAndInfoWindow) {
   GtkWidget* sw = Create_Text("log", TRUE, "Monospace 9");
   g_object_ref_sink(sw);
