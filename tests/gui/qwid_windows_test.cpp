@@ -337,4 +337,27 @@ TEST(Geometry, ToggleSizeAndBack) {
   EXPECT_EQ(ch, 150);
 }
 
+TEST(Geometry, OverlapAndFreeSpace) {
+  GtkWidget* a = Create_Window(nullptr, 200, 150, "A", nullptr);
+  WindowGuard ga(a);
+  gtk_window_move(GTK_WINDOW(a), 0, 0);
+  GtkWidget* b = Create_Window(a, 100, 80, "B", nullptr);
+  WindowGuard gb(b);
+  EXPECT_EQ(overlap_wndarea(0, 0, 10, 10, a), 0) << "not realized";
+  gtk_widget_show(a);
+  gtk_widget_show(b);
+  settle();
+  int aw, ah;
+  window_get_root_size(a, &aw, &ah);
+  aw += 6;  // the allowance for window-manager decorations
+  ah += 25;
+  EXPECT_EQ(overlap_wndarea(100, 100, 300, 300, a), (aw - 100) * (ah - 100));
+  EXPECT_EQ(overlap_wndarea(aw + 1, 0, 50, 50, a), 0);
+  int x, y;
+  freespace(b, &x, &y);
+  // Candidates run down before across: the first one free of A is just below it.
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, ah);
+}
+
 }  // namespace
