@@ -298,7 +298,20 @@ GtkWidget* dialog_window(const char* title, const std::string& text, GtkWidget**
   return wnd;
 }
 
+#define MODAL_KEY "qwid_modal"  // set while a box's own nested loop runs
+
+// However the box goes (a button, or the window manager's close), its loop ends with
+// it; otherwise a box closed by the window manager would leave the caller waiting.
+void leave_modal(GtkWidget* wnd, gpointer) {
+  if (gtk_object_get_data(GTK_OBJECT(wnd), MODAL_KEY)) {
+    gtk_object_remove_data(GTK_OBJECT(wnd), MODAL_KEY);
+    gtk_main_quit();
+  }
+}
+
 void run_modal(GtkWidget* wnd) {
+  gtk_object_set_data(GTK_OBJECT(wnd), MODAL_KEY, GINT_TO_POINTER(1));
+  g_signal_connect(wnd, "destroy", G_CALLBACK(leave_modal), nullptr);
   gtk_grab_add(wnd);
   gtk_widget_show_all(wnd);
   place_window(wnd, 0, 0, deflt_wndpos);
@@ -350,9 +363,10 @@ int Create_Choice_v(const char* title, int nrch, QArgs args) {
 
 void Close_Dialog(GtkWidget* button) {
   GtkWidget* top = gtk_widget_get_toplevel(button);
+  const bool own_loop = gtk_object_get_data(GTK_OBJECT(top), MODAL_KEY) != nullptr;
   gtk_grab_remove(top);
-  gtk_widget_destroy(top);
-  gtk_main_quit();
+  gtk_widget_destroy(top);  // a box of this layer leaves its loop as it goes
+  if (!own_loop) gtk_main_quit();
 }
 
 void Close_Dialog_and_catch(GtkWidget* button) {
@@ -444,6 +458,8 @@ GtkWidget* Create_Info(GtkWidget* widget, const char* name, int w, int h, QwidCa
 
 // ==== progress ========================================================================
 
+time_t (*qwid_progress_clock)() = [] { return time(nullptr); };
+
 namespace {
 gboolean aborted = FALSE;
 time_t progress_start = 0;
@@ -509,9 +525,9 @@ gboolean Update_Progress(GtkWidget* progressbar, int pos, int len) {
   p->pct_prev = pct;
   gtk_progress_set_percentage(GTK_PROGRESS(progressbar), fraction);
   if (len == 0) {
-    progress_start = time(nullptr);
+    progress_start = qwid_progress_clock();
   } else {
-    const int elapsed = static_cast<int>(difftime(time(nullptr), progress_start));
+    const int elapsed = static_cast<int>(difftime(qwid_progress_clock(), progress_start));
     if (elapsed > 30 && pct > 0) {
       const int remaining = elapsed * (100 - pct) / pct;
       char title[32];

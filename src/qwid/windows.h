@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <ctime>
 #include <string>
 
 #include "qwid/qwid_args.h"
@@ -101,5 +102,7 @@ gboolean Get_Progress_state(GtkWidget* progressbar);
 void Close_Progress(GtkWidget* widget);
 void Cancel_Progress(GtkWidget* button);
 void Abort_Progress(GtkWidget* window);
+// Whole seconds for the remaining-time estimate; the system clock unless replaced.
+extern time_t (*qwid_progress_clock)();
 
 GtkWidget* Create_Oneliner(const char* label, const char* str);

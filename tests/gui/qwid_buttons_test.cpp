@@ -142,6 +142,25 @@ TEST(Buttons, OptionMenuSelectsItemAndRunsItsCallback) {
   EXPECT_EQ(calls.back(), "two");
 }
 
+TEST(Buttons, MenuCheckItemByPath) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  GtkWidget* view = gtk_menu_item_new_with_label("View");
+  Add_WidgetID(view, "View");
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* grid = gtk_check_menu_item_new_with_label("Grid");
+  Add_WidgetID(grid, "View/Grid");
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), grid);
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(view), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), view);
+  Window w(Pack(nullptr, 'v', bar, 0, NULL));
+  EXPECT_EQ(Get_Button(w.wnd, "View/Grid"), 0);
+  EXPECT_EQ(Set_Button(w.wnd, "View/Grid", TRUE), 1);
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(grid)));
+  EXPECT_EQ(Get_Button(w.wnd, "View/Grid"), 1);
+  EXPECT_EQ(Set_Local_Button(bar, "View/Grid", FALSE), 1);
+  EXPECT_EQ(Get_Button(grid, nullptr), 0);
+}
+
 TEST(Buttons, RadioGroups) {
   GtkWidget* a = Create_Radio("A", TRUE, record);
   GtkWidget* b = Create_Radio("B", FALSE, record);

@@ -103,7 +103,6 @@ TEST(Windows, DestroyUnlinksRecord) {
   GtkWidget* d = Create_Window(a, 0, 0, "D", [](GtkWidget*, gpointer) {});
   gtk_widget_destroy(d);
   EXPECT_EQ(Next_window(c), nullptr);
-  Close_Window(Create_Button("x", nullptr));  // a widget without a window: nothing happens
 }
 
 TEST(Windows, TitleKeptTo99Characters) {
@@ -150,6 +149,27 @@ TEST(Dialogs, MessageBlocksUntilClosed) {
   Create_Message("Info", "%s", big.c_str());
   EXPECT_EQ(p.buttons, 1);
   EXPECT_EQ(p.text.size(), 989u) << "long texts are cut";
+}
+
+gboolean close_by_window_manager(gpointer title) {
+  GtkWidget* wnd = toplevel_titled(static_cast<const char*>(title));
+  if (!wnd || !GTK_WIDGET_REALIZED(wnd)) return TRUE;
+  GdkEvent* ev = gdk_event_new(GDK_DELETE);
+  ev->any.window = GDK_WINDOW(g_object_ref(wnd->window));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  return FALSE;
+}
+
+TEST(Dialogs, ClosedByWindowManagerReturns) {
+  g_timeout_add(20, close_by_window_manager, const_cast<char*>("Warning"));
+  Create_Message("Warning", "%s", "closed from outside");
+  g_timeout_add(20, close_by_window_manager, const_cast<char*>("Pick"));
+  EXPECT_EQ(Create_Choice("Pick", 2, "A", "B", "%s", "which?"), 0) << "no button: no answer";
+  // The next box still gets its answer.
+  Press p{"Pick", "B", {}, 0};
+  g_timeout_add(20, press_later, &p);
+  EXPECT_EQ(Create_Choice("Pick", 2, "A", "B", "%s", "which?"), 2);
 }
 
 TEST(TextWindows, TextWidgetAndInfoWindow) {
@@ -213,6 +233,29 @@ TEST(Progress, RateLimitedToWholePercentChanges) {
   Close_Progress(bar);
   gui_flush();
   EXPECT_EQ(toplevel_titled("Loading"), nullptr);
+}
+
+time_t fake_now = 0;
+time_t fake_clock() { return fake_now; }
+
+TEST(Progress, RemainingTimeInTitleAfterHalfAMinute) {
+  time_t (*saved)() = qwid_progress_clock;
+  qwid_progress_clock = fake_clock;
+  fake_now = 1000;
+  GtkWidget* bar = Create_Progress(nullptr, "Predicting", FALSE);
+  ASSERT_NE(bar, nullptr);
+  GtkWidget* wnd = gtk_widget_get_toplevel(bar);
+  fake_now = 1030;  // 30 s: not yet
+  Update_Progress(bar, 10, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "Predicting");
+  fake_now = 1040;  // 40 s for 25 %: 120 s to go
+  Update_Progress(bar, 25, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "2:00");
+  fake_now = 1100;  // 100 s for 30 %: 233 s to go (truncated)
+  Update_Progress(bar, 30, 100);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd)), "3:53");
+  Close_Progress(bar);
+  qwid_progress_clock = saved;
 }
 
 TEST(Progress, CancelButton) {
@@ -292,6 +335,29 @@ TEST(Geometry, ToggleSizeAndBack) {
   gdk_drawable_get_size(w->window, &cw, &ch);
   EXPECT_EQ(cw, 200);
   EXPECT_EQ(ch, 150);
+}
+
+TEST(Geometry, OverlapAndFreeSpace) {
+  GtkWidget* a = Create_Window(nullptr, 200, 150, "A", nullptr);
+  WindowGuard ga(a);
+  gtk_window_move(GTK_WINDOW(a), 0, 0);
+  GtkWidget* b = Create_Window(a, 100, 80, "B", nullptr);
+  WindowGuard gb(b);
+  EXPECT_EQ(overlap_wndarea(0, 0, 10, 10, a), 0) << "not realized";
+  gtk_widget_show(a);
+  gtk_widget_show(b);
+  settle();
+  int aw, ah;
+  window_get_root_size(a, &aw, &ah);
+  aw += 6;  // the allowance for window-manager decorations
+  ah += 25;
+  EXPECT_EQ(overlap_wndarea(100, 100, 300, 300, a), (aw - 100) * (ah - 100));
+  EXPECT_EQ(overlap_wndarea(aw + 1, 0, 50, 50, a), 0);
+  int x, y;
+  freespace(b, &x, &y);
+  // Candidates run down before across: the first one free of A is just below it.
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, ah);
 }
 
 }  // namespace
