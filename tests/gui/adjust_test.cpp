@@ -183,6 +183,28 @@ TEST(Adjusters, ScrollbarFrameAndSetScrollClamping) {
   EXPECT_EQ(gtk_adjustment_get_value(v), 0);
 }
 
+TEST(Adjusters, ButtonArrayMakesScalesAndSpinsFromItsList) {
+  GtkWidget* wnd = Create_Window(nullptr, 400, 300, "array adjust test", nullptr);
+  WindowGuard guard(wnd);
+  GtkWidget* table = Create_ButtonArray(nullptr, nullptr, 2, SPIN, "Month", "%3d%d%d", 5, 1, 12, NSCALE, "Off",
+                                        "%3.1f%f%f%f", 0.5, 1.0, 0.0, 9.0, HSCALE, "Gain", "%3.1f%f%f%f", 0.5, 2.0,
+                                        -6.0, 6.0, SPIN, "!Hex", "%2x%x%x", 16, 0, 255, LABEL, "after", 0);
+  gtk_container_add(GTK_CONTAINER(wnd), table);
+  GtkAdjustment* month = adj_of(wnd, "Month");
+  ASSERT_NE(month, nullptr);
+  EXPECT_EQ(gtk_adjustment_get_value(month), 5);
+  EXPECT_EQ(month->lower, 1);
+  EXPECT_EQ(month->upper, 12);
+  EXPECT_EQ(Find_Widget(wnd, "Off"), nullptr);
+  GtkAdjustment* gain = adj_of(wnd, "Gain");
+  ASSERT_NE(gain, nullptr);
+  EXPECT_EQ(gtk_adjustment_get_value(gain), 2.0);
+  EXPECT_EQ(gain->lower, -6.0);
+  EXPECT_NEAR(gain->step_increment, 0.1, 1e-12);
+  EXPECT_FLOAT_EQ(Get_Adjust(wnd, "!Hex"), 16.0f);
+  EXPECT_NE(Find_Widget(wnd, "after"), nullptr) << "the list was read to its end";
+}
+
 TEST(Adjusters, ColourButton) {
   GtkWidget* wnd = Create_Window(nullptr, 400, 300, "colour test", nullptr);
   WindowGuard guard(wnd);

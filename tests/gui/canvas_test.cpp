@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <vector>
+
 #include "gui/gui_support.h"
 #include "qwid/qwid.h"
 
@@ -83,6 +85,48 @@ TEST(Canvas, StaleBufferIsNeverReadPastItsEnd) {
   Renew_Pixmap(wnd, TRUE);
   EXPECT_NE(Get_Pixmap(wnd), nullptr);
   EXPECT_FALSE(expose_event(area, nullptr));
+}
+
+// The palette builders read only the size and colours of the colour map they are
+// given; a true-colour display has no indexed map, so the test hands them a plain one.
+TEST(Canvas, PalettesFromAColourMap) {
+  GtkWidget* wnd = Create_Window(nullptr, 0, 0, "palette test", nullptr);
+  WindowGuard guard(wnd);
+  GtkWidget* area = Create_Canvas(wnd, 50, 50, nullptr, nullptr, nullptr, nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(wnd), area);
+  gtk_widget_show_all(wnd);
+  gui_flush();
+
+  std::vector<GdkColor> colors(512);
+  for (int i = 0; i < 512; ++i) {
+    colors[i].red = static_cast<guint16>(i << 7);
+    colors[i].green = 0x1200;
+    colors[i].blue = 0xFFFF;
+  }
+  GdkColormap map{};
+  map.size = 512;
+  map.colors = colors.data();
+  Create_RGBPalette(area, &map);
+  RGBI* rgbi = Get_RGBI(area);
+  ASSERT_EQ(rgbi->size, 256);
+  auto* cmap = static_cast<GdkRgbCmap*>(rgbi->rgb_cmap.get());
+  ASSERT_NE(cmap, nullptr);
+  EXPECT_EQ(cmap->n_colors, 256);
+  EXPECT_EQ(cmap->colors[3], ((6u << 7 >> 8) << 16) | 0x12FFu) << "every second colour of 512, high bytes";
+
+  map.size = 3;
+  Create_GCPalette(wnd, &map);
+  WINDOW_DATA* rec = Get_Window_Info(wnd);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->gc_size, 3);
+  ASSERT_NE(Get_Gc(wnd), nullptr);
+  GdkGCValues v;
+  gdk_gc_get_values(Get_Gc(wnd)[2], &v);
+  GdkColor c{};
+  gdk_colormap_query_color(gtk_widget_get_colormap(area), v.foreground.pixel, &c);
+  EXPECT_EQ(c.blue >> 8, 0xFF);
+  Create_GCPalette(wnd, &map);  // made again: the old contexts are released
+  EXPECT_EQ(rec->gc_size, 3);
 }
 
 }  // namespace
