@@ -12,6 +12,7 @@
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/strformat.h"
 #include "platform/spawn.h"
 #include "prefs/pref_table.h"
 
@@ -30,15 +31,6 @@ constexpr std::size_t kMapNameSearchLen = 100;
 constexpr std::size_t kInfoLineCap = 100;
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
-std::string format(const char* fmt, auto... args) {
-  int n = std::snprintf(nullptr, 0, fmt, args...);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), fmt, args...);
-  out.pop_back();
-  return out;
-}
 
 }  // namespace
 
@@ -76,17 +68,17 @@ void research_map_path(AppState& app, const Settings& s) {
 std::string usage_text(std::string_view prog, float rep_time, float ppl) {
   const std::string p(prog);
   std::string t;
-  t += format("%s release %s\n", p.c_str(), std::string(kRelease).c_str());
-  t += format("%s [options]\n", p.c_str());
+  t += strprintf("%s release %s\n", p.c_str(), std::string(kRelease).c_str());
+  t += strprintf("%s [options]\n", p.c_str());
   t += "   [options:]\n";
-  t += format("     -f <norad-filename> (default: %s or what's in tarvex.ini)\n", kUsageNoradFile);
-  t += format("     -rlon <ref-pos lon> (default: %d)\n", kUsageLon);
-  t += format("     -rlat <ref-pos lat> (default: %d)\n", kUsageLat);
-  t += format("     -rep_time <rep. time> (default: %.1f)\n", static_cast<double>(rep_time));
+  t += strprintf("     -f <norad-filename> (default: %s or what's in tarvex.ini)\n", kUsageNoradFile);
+  t += strprintf("     -rlon <ref-pos lon> (default: %d)\n", kUsageLon);
+  t += strprintf("     -rlat <ref-pos lat> (default: %d)\n", kUsageLat);
+  t += strprintf("     -rep_time <rep. time> (default: %.1f)\n", static_cast<double>(rep_time));
   t += "     -run_at_start\n";
   t += "     -log <log_file> : use logfile for rotor results\n";
-  t += format("     -m <map-filename> (default: %s)\n", kUsageMapFile);
-  t += format("     -ppl <value> (default: %2.1f)\n", static_cast<double>(ppl));
+  t += strprintf("     -m <map-filename> (default: %s)\n", kUsageMapFile);
+  t += strprintf("     -ppl <value> (default: %2.1f)\n", static_cast<double>(ppl));
   t += "     -max_azimspeed <value> in degr/sec, show err in degrees; def=0=no limit: show "
        "speed (predict only) \n";
   t += "  ppl=pixels per longitude.\n";
@@ -178,14 +170,14 @@ StartupResult run_startup(std::span<const std::string> args, AppState& app, Sett
 }
 
 std::string prog_info_text(const Settings& s, const HostResolver& resolve) {
-  std::string t = format("tarvex release %s\n", std::string(kRelease).c_str());
+  std::string t = strprintf("tarvex release %s\n", std::string(kRelease).c_str());
   t += "Satellite tracker with antenna rotor control.\n";
   t += "Orbits: SGP4; elements: two-line and OMM XML files.\n";
   std::string conn;
   if (s.ethernet) {
     std::string ip = resolve ? resolve(s.eth_ip) : std::string();
-    conn = ip.empty() ? format("ip of %s not found.", s.eth_ip.c_str())
-                      : format("device=%s  ip=%s", s.eth_ip.c_str(), ip.c_str());
+    conn = ip.empty() ? strprintf("ip of %s not found.", s.eth_ip.c_str())
+                      : strprintf("device=%s  ip=%s", s.eth_ip.c_str(), ip.c_str());
     conn = cut_to_capacity(conn, kInfoLineCap);
   }
   t += conn;

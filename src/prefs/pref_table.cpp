@@ -17,6 +17,7 @@
 #include "app/message_sink.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/strformat.h"
 
 namespace tarvex {
 
@@ -221,15 +222,6 @@ std::uint32_t to_colour(const std::string& v) {
   return static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 16) & 0xffffffu);
 }
 
-std::string printf_string(const char* fmt, auto... args) {
-  int n = std::snprintf(nullptr, 0, fmt, args...);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), fmt, args...);
-  out.pop_back();
-  return out;
-}
-
 // Splits one line into tokens. `ended` says whether the line ran to its end (a newline,
 // a carriage return, a comment or the end of the file); a line cut at the length limit
 // has not, and its last token then does not count, since it may be cut in the middle.
@@ -289,7 +281,7 @@ void apply_string(const PrefRow& row, std::string& field, const std::string& val
   const std::size_t max = row.capacity - 1;
   std::string v = cut_to_capacity(value, row.capacity);
   if (v.size() < value.size()) {
-    sink.diag(printf_string("Size problem:\n  %s (len=%d) ->\n  %s (len=%d) (maxlen=%d)\n",
+    sink.diag(strprintf("Size problem:\n  %s (len=%d) ->\n  %s (len=%d) (maxlen=%d)\n",
                             value.c_str(), static_cast<int>(value.size()), v.c_str(),
                             static_cast<int>(v.size()), static_cast<int>(max)));
   }
@@ -381,7 +373,7 @@ void read_lines(GetChar get, Settings& s, MessageSink& sink) {
       } else {
         pending = after;
         have_pending = true;
-        sink.diag(printf_string("Err in preferences: Line too long: > %d, max=%d\n%s\n",
+        sink.diag(strprintf("Err in preferences: Line too long: > %d, max=%d\n%s\n",
                                 static_cast<int>(line.size()), static_cast<int>(kPrefLineMax),
                                 line.c_str()));
       }
@@ -448,30 +440,30 @@ std::string format_pref_file(const Settings& settings, char sep) {
     const char* n = name.c_str();
     switch (row.kind) {
       case PrefKind::Flag:
-        out += printf_string("%-20s%c %c\n", n, sep, row.flag(s) ? 'y' : 'n');
+        out += strprintf("%-20s%c %c\n", n, sep, row.flag(s) ? 'y' : 'n');
         break;
       case PrefKind::Option: {
         std::string word(row.flag(s) ? row.true_word : row.false_word);
-        out += printf_string("%-20s%c %s\n", n, sep, word.c_str());
+        out += strprintf("%-20s%c %s\n", n, sep, word.c_str());
         break;
       }
       case PrefKind::Integer:
-        out += printf_string("%-20s%c %d\n", n, sep, row.integer(s));
+        out += strprintf("%-20s%c %d\n", n, sep, row.integer(s));
         break;
       case PrefKind::Colour: {
         const RgbColor& c = row.colour(s);
-        out += printf_string("%-20s%c %02x", n, sep, c.red & 0xff);
-        out += printf_string("%02x", c.green & 0xff);
-        out += printf_string("%02x", c.blue & 0xff);
+        out += strprintf("%-20s%c %02x", n, sep, c.red & 0xff);
+        out += strprintf("%02x", c.green & 0xff);
+        out += strprintf("%02x", c.blue & 0xff);
         out += '\n';
         break;
       }
       case PrefKind::Float: {
         double v = row.real(s);
         if (row.decimals < 0)
-          out += printf_string("%-20s%c %f\n", n, sep, v);
+          out += strprintf("%-20s%c %f\n", n, sep, v);
         else
-          out += printf_string("%-20s%c %.*f\n", n, sep, row.decimals, v);
+          out += strprintf("%-20s%c %.*f\n", n, sep, row.decimals, v);
         break;
       }
       case PrefKind::String: {
@@ -479,16 +471,16 @@ std::string format_pref_file(const Settings& settings, char sep) {
         // A quoted value ends at its next quote, so a value holding quotes is written
         // bare: the reader then joins its words again from the rest of the line.
         if (needs_quotes(v) && v.find('"') == std::string::npos)
-          out += printf_string("%-20s%c \"%s\"\n", n, sep, v.c_str());
+          out += strprintf("%-20s%c \"%s\"\n", n, sep, v.c_str());
         else
-          out += printf_string("%-20s%c %s\n", n, sep, v.c_str());
+          out += strprintf("%-20s%c %s\n", n, sep, v.c_str());
         break;
       }
       case PrefKind::Multi:
         for (const PrefEntry& e : row.multi(s)) {
           const char* fmt = e.value.find(' ') != std::string::npos ? "%-20s%c \"%s\"  %s\n"
                                                                    : "%-20s%c %s  %s\n";
-          out += printf_string(fmt, e.key.c_str(), sep, e.value.c_str(), e.rest.c_str());
+          out += strprintf(fmt, e.key.c_str(), sep, e.value.c_str(), e.rest.c_str());
         }
         break;
     }
