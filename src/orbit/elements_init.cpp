@@ -1,17 +1,28 @@
 #include "orbit/elements_init.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "orbit/angles.h"
+#include "orbit/sgp4.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
 
+namespace {
+
+// The value as the reader saw it while the float field still holds its rounding; once
+// the field was edited (or no reader filled the double) the field wins.
+double as_read(double read, float stored) {
+  return (read != 0 && static_cast<float>(read) == stored) ? read : static_cast<double>(stored);
+}
+
+}  // namespace
+
 double epoch_julian_date(const KeplerSet& k) {
   // 365 * year + leap days is about 2.4 million: only double keeps the day fraction.
-  const double day = (k.epoch_day_read != 0 && static_cast<float>(k.epoch_day_read) == k.epoch_day)
-                         ? k.epoch_day_read
-                         : static_cast<double>(k.epoch_day);
+  const double day = as_read(k.epoch_day_read, k.epoch_day);
   return 365.0 * k.epoch_year + static_cast<double>((k.epoch_year - 1) / 4) + day + 2415019.5;
 }
 
@@ -43,11 +54,14 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   in.eo = k.ecc;
   in.omegao = k.argp;
   in.xmo = k.mean_anom;
-  in.xno = k.mean_motion * 2.0 * kPiD / 1440.0;
+  in.xno = as_read(k.mean_motion_read, k.mean_motion) * 2.0 * kPiD / 1440.0;
   in.rev_number = static_cast<std::uint32_t>(k.rev_number);
   in.ephem_type = k.ephem_type;
 
-  // 4. Coefficients: filled in by the propagator once it is part of the core.
+  // 4. Coefficients: a fresh immutable block, so copies made earlier keep theirs.
+  auto coef = std::make_shared<Sgp4Coef>();
+  sgp4_init(in, *coef);
+  k.sgp4_coef = std::move(coef);
 
   // 5. The epoch broken down.
   TimeRec& e = o.epoch_tm;

@@ -72,6 +72,10 @@ struct KeplerSet {
   // date is built from this one while it still agrees with epoch_day; an edited
   // epoch_day no longer agrees and then wins.
   double epoch_day_read = 0;
+  // The mean motion as read, in double precision, on the same terms: the float rounds
+  // it by up to 1e-6 rev/day, which puts a low satellite some 50 m further off its
+  // track every day from the epoch.
+  double mean_motion_read = 0;
   Sgp4Input sgp4_in;
   std::shared_ptr<const Sgp4Coef> sgp4_coef;  // empty until initialised
 };

@@ -1,6 +1,9 @@
 #include "orbit/timeconv.h"
 
+#include <cmath>
 #include <ctime>
+
+#include "orbit/angles.h"
 
 namespace tarvex {
 namespace {
@@ -45,6 +48,21 @@ std::int32_t tm_to_unix(TimeRec& t) {
 
 double unix_to_jd(double seconds, int msec) {
   return (seconds + msec / 1000.0) / 86400.0 + 2415019.5 + 25568.0;
+}
+
+double modulus(double x, double y) {
+  double r = x - y * std::trunc(x / y);
+  if (r < 0) r += y;
+  return r;
+}
+
+double gmst(double jd) {
+  // IAU 1982 mean sidereal time: the polynomial in T at 0h UT plus the sidereal
+  // rate over the part of the day that has passed.
+  const double ut = (jd + 0.5) - std::trunc(jd + 0.5);
+  const double t = ((jd - ut) - 2451545.0) / 36525.0;
+  const double seconds = 24110.54841 + t * (8640184.812866 + t * (0.093104 - t * 6.2e-6)) + 86636.555366976 * ut;
+  return modulus(seconds, 86400.0) * kTwoPiExact / 86400.0;
 }
 
 TimeRec unix_to_tm(std::int64_t seconds) {

@@ -1,4 +1,4 @@
-// The one calendar normaliser of the program and the Julian-date conversion. The
+// The one calendar normaliser of the program, Julian dates and sidereal time. The
 // calendar has no century rule (2100 counts as a leap year): the controller and every
 // stored time were made with the same rule.
 #pragma once
@@ -15,6 +15,12 @@ std::int32_t tm_to_unix(TimeRec& t);
 
 // Julian date of Unix `seconds` plus `msec` milliseconds.
 double unix_to_jd(double seconds, int msec);
+
+// x - y * trunc(x / y), plus y when that is negative.
+double modulus(double x, double y);
+
+// Greenwich mean sidereal time, radians 0..2pi, of Julian date `jd` (UT taken as UTC).
+double gmst(double jd);
 
 // Breaks Unix seconds down in UTC (day of year and weekday filled, msec 0).
 TimeRec unix_to_tm(std::int64_t seconds);

@@ -1,0 +1,224 @@
+#include "orbit/look.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "orbit/angles.h"
+#include "orbit/look_internal.h"
+#include "orbit/sgp4.h"
+#include "orbit/timeconv.h"
+
+namespace tarvex {
+namespace {
+
+constexpr double kEarthRadiusM = 6378135.0;
+constexpr double kEarthRadiusKm = 6378.135;
+constexpr double kWgs72EccSq = 0.006694317778266722;  // flattening 1/298.26
+constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
+
+}  // namespace
+
+LookConfig look_config(const Settings& s) {
+  LookConfig c;
+  c.x_at_disc = s.x_at_disc;
+  c.highpass_flip = s.highpass_flip;
+  c.passflip_if_maxelev = s.passflip_if_maxelev;
+  return c;
+}
+
+double time_jd(TimeRec& time) {
+  const std::int32_t secs = tm_to_unix(time);
+  return unix_to_jd(static_cast<double>(secs), time.msec);
+}
+
+bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out) {
+  out = GeoPos{};
+  if (!k.sgp4_coef) return false;
+  const double tsince = (jd - k.sgp4_in.epoch_jd) * 24.0 * 60.0;
+  double p[3];
+  if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p))) return false;
+  const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  double lon = -(std::atan2(p[0] / r, p[1] / r) + modulus(gmst(jd), kTwoPiExact) - kHalfPiD);
+  if (lon < -kPiD) lon += kTwoPiD;
+  if (lon > kPiD) lon -= kTwoPiD;
+  out.x = static_cast<float>(p[0]);
+  out.y = static_cast<float>(p[1]);
+  out.z = static_cast<float>(p[2]);
+  out.lon = static_cast<float>(lon);
+  out.lat = static_cast<float>(std::asin(p[2] / r));
+  return true;
+}
+
+double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, LookAngles& look) {
+  const double theta = modulus(gmst(jd) + observer.lon, kTwoPiExact);
+  const double phi = observer.lat;
+  const double sin_phi = std::sin(phi), cos_phi = std::cos(phi);
+  const double sin_theta = std::sin(theta), cos_theta = std::cos(theta);
+  const double k = 1.0 / std::sqrt(1.0 - kWgs72EccSq * sin_phi * sin_phi);
+  const double c = (observer.height + kEarthRadiusKm) * k;
+  const double ox = c * cos_phi * cos_theta;
+  const double oy = c * cos_phi * sin_theta;
+  const double oz = c * kWgs72OneMinusEccSq * sin_phi;
+
+  const double rx = obj.x - ox, ry = obj.y - oy, rz = obj.z - oz;
+  const double south = sin_phi * cos_theta * rx + sin_phi * sin_theta * ry - cos_phi * rz;
+  const double east = -sin_theta * rx + cos_theta * ry;
+  const double up = cos_phi * cos_theta * rx + cos_phi * sin_theta * ry + sin_phi * rz;
+  const double range = std::sqrt(rx * rx + ry * ry + rz * rz);
+
+  look.azim = static_cast<float>(std::atan2(-east, south) + kPiD);
+  look.elev = static_cast<float>(std::asin(up / range));
+  look.in_degrees = false;
+  const double dist = std::sqrt(static_cast<double>(obj.x) * obj.x + static_cast<double>(obj.y) * obj.y +
+                                static_cast<double>(obj.z) * obj.z);
+  return 1000.0 * dist - kEarthRadiusM;
+}
+
+void mark_failed(LookAngles& look) {
+  look = LookAngles{};
+  look.failed = true;
+  look.elev = static_cast<float>(-kHalfPiD);
+}
+
+bool sat_position(TimeRec time, const KeplerSet& k, GeoPos& out) {
+  return position_at_jd(time_jd(time), k, out);
+}
+
+double look_angles(TimeRec time, const GeoPos& obj, const GeoPos& observer, LookAngles& look) {
+  return look_angles_at_jd(time_jd(time), obj, observer, look);
+}
+
+void mount_angles(LookAngles& look, bool x_at_disc) {
+  const float el = look.elev, az = look.azim;
+  if (!x_at_disc) {
+    look.x_angle = std::atan2(std::sin(az), std::tan(el));
+    look.y_angle = std::asin(std::cos(el) * std::cos(az));
+  } else {
+    look.y_angle = std::atan2(std::cos(az), std::tan(el));
+    look.x_angle = std::asin(std::cos(el) * std::sin(az));
+  }
+}
+
+LookAngles flip_pointing(LookAngles look, bool limit) {
+  const float half = look.in_degrees ? 180.0f : kPiFlip;
+  const float full = look.in_degrees ? 360.0f : kTwoPiFlip;
+  look.elev = half - look.elev;
+  look.azim -= half;
+  if (look.azim < 0) look.azim += full;
+  if (look.azim > full) look.azim -= full;
+  if (limit && look.azim > 1.5f * half) look.azim -= full;
+  return look;
+}
+
+float angle_between(const LookAngles& a, const LookAngles& b) {
+  auto unit = [](const LookAngles& l, double v[3]) {
+    double el = l.elev, az = l.azim;
+    if (l.in_degrees) {
+      el = deg_to_rad(el);
+      az = deg_to_rad(az);
+    }
+    v[0] = std::cos(el) * std::cos(az);
+    v[1] = std::cos(el) * std::sin(az);
+    v[2] = std::sin(el);
+  };
+  double u[3], w[3];
+  unit(a, u);
+  unit(b, w);
+  const double dot = std::clamp(u[0] * w[0] + u[1] * w[1] + u[2] * w[2], -1.0, 1.0);
+  return static_cast<float>(rad_to_deg(std::acos(dot)));
+}
+
+LookAngles highpass_point(const LookAngles& look, TimeRec time, const PassInfo& pass) {
+  const std::int32_t t = tm_to_unix(time);
+  LookAngles res = look;
+  if (t >= pass.flip_start_time && t < pass.flip_end_time) {
+    const float done = static_cast<float>(t - pass.flip_start_time);
+    const float span = static_cast<float>(pass.flip_end_time - pass.flip_start_time);
+    const LookAngles& a = pass.flip_start_look;
+    const LookAngles& b = pass.flip_end_look;
+    res.azim = a.azim + done * (b.azim - a.azim) / span;
+    res.elev = a.elev + done * (b.elev - a.elev) / span;
+  } else if (t >= pass.flip_end_time) {
+    res = flip_pointing(look, true);
+  }
+  res.flipped = true;
+  res.point_err = angle_between(res, look);
+  res.x_angle = look.x_angle;
+  res.y_angle = look.y_angle;
+  return res;
+}
+
+LookAngles sat_look(TimeRec time, const Satellite& sat, const PassInfo* pass, const GeoPos* observer,
+                    GeoPos* pos_out, LookAngles* look_out, const LookConfig& cfg) {
+  GeoPos local_pos;
+  LookAngles local_look;
+  GeoPos& pos = pos_out ? *pos_out : local_pos;
+  LookAngles& look = look_out ? *look_out : local_look;
+  look = LookAngles{};
+
+  const double jd = time_jd(time);
+  if (!position_at_jd(jd, sat.kepler, pos)) {
+    mark_failed(look);
+    return look;
+  }
+  if (observer) look.height_m = look_angles_at_jd(jd, pos, *observer, look);
+  mount_angles(look, cfg.x_at_disc);
+  if (pass && cfg.highpass_flip && pass->max_elev > cfg.passflip_if_maxelev) {
+    return highpass_point(look, time, *pass);
+  }
+  return look;
+}
+
+double ground_range(const GeoPos& obj, const GeoPos* observer, double height_m) {
+  if (!observer) return 0.0;
+  const double lat1 = obj.lat, lat2 = observer->lat;
+  const double cos_c = std::cos(static_cast<double>(obj.lon) - observer->lon) * std::cos(lat1) * std::cos(lat2) +
+                       std::sin(lat1) * std::sin(lat2);
+  // Rounding can put cos c a hair above 1 for coincident points.
+  const double s = std::asin(std::sqrt(std::max(0.0, (1.0 - cos_c) / 2.0)));
+  const double r = height_m + kEarthRadiusM;
+  return std::sqrt(r * r + 40680606078225.0 - 12756270.0 * r * std::cos(2.0 * s));
+}
+
+void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, LookAngles& look,
+                const LookConfig& cfg) {
+  look.range_rate = 0;
+  look.doppler_ppm = 0;
+  if (look.failed) return;
+  TimeRec before = time;
+  before.sec -= 1;
+  tm_to_unix(before);
+  GeoPos pos;
+  LookAngles earlier;
+  sat_look(before, sat, nullptr, &observer, &pos, &earlier, cfg);
+  if (earlier.failed) return;
+  look.range_rate = (ground_range(pos, &observer, look.height_m) - look.range_m) * 3.6;
+  look.doppler_ppm = look.range_rate / 3.6 / 300.0;
+}
+
+double fixed_look(const GeoPos& point, double height_m, const GeoPos& observer, LookAngles& look) {
+  const double lat1 = point.lat, lat2 = observer.lat;
+  // The east/west test needs the shorter way round: a raw difference of two
+  // longitudes in -pi..pi can be up to 2pi and would mirror the azimuth.
+  double delta = static_cast<double>(point.lon) - observer.lon;
+  if (delta > kPiD) delta -= kTwoPiD;
+  if (delta < -kPiD) delta += kTwoPiD;
+  const double cos_c = std::clamp(std::cos(delta) * std::cos(lat2) * std::cos(lat1) + std::sin(lat2) * std::sin(lat1),
+                                  -1.0, 1.0);
+  const double c = std::acos(cos_c);
+  const double s = std::asin(std::sqrt((1.0 - cos_c) / 2.0));
+  const double r = height_m + kEarthRadiusM;
+  const double cos2s = std::cos(2.0 * s);
+  const double d = std::sqrt(r * r + kEarthRadiusM * kEarthRadiusM - 2.0 * kEarthRadiusM * r * cos2s);
+  look.elev = static_cast<float>(std::acos(std::clamp((kEarthRadiusM - r * cos2s) / d, -1.0, 1.0)) - kHalfPiD);
+  const double denom = std::sin(c) * std::cos(lat2);
+  // Straight overhead (or an observer on a pole) has no azimuth; call it north.
+  const double a = denom == 0.0 ? 1.0 : std::clamp((std::sin(lat1) - std::sin(lat2) * cos_c) / denom, -1.0, 1.0);
+  double azim = std::acos(a);
+  if (delta < 0) azim = kTwoPiFlip - azim;
+  look.azim = static_cast<float>(azim);
+  look.in_degrees = false;
+  return d;
+}
+
+}  // namespace tarvex

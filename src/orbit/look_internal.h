@@ -1,0 +1,16 @@
+// Pieces of the geometry shared inside the orbit folder: the work split at the Julian
+// date so that one computation converts its time once.
+#pragma once
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// Normalises `time` and returns its Julian date.
+double time_jd(TimeRec& time);
+bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out);
+double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, LookAngles& look);
+// Marks `look` as the result of a failed propagation: nothing downstream may use it.
+void mark_failed(LookAngles& look);
+
+}  // namespace tarvex

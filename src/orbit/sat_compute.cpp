@@ -1,0 +1,54 @@
+#include "orbit/sat_compute.h"
+
+#include "orbit/sun_moon.h"
+
+namespace tarvex {
+
+LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const GeoPos* observer,
+                       bool with_range_rate, const LookConfig& cfg, const GeoPos& fixed_point) {
+  GeoPos sub;
+  LookAngles look;
+  LookAngles result;
+  switch (sat.kind) {
+    case SAT_MOON:
+      moon_look(time, sat.moon_phase, observer, look, sub);
+      mount_angles(look, cfg.x_at_disc);
+      result = look;
+      break;
+    case SAT_FIXED:
+      look = LookAngles{};
+      if (observer) fixed_look(fixed_point, kFixedHeight, *observer, look);
+      mount_angles(look, cfg.x_at_disc);
+      sub = fixed_point;
+      result = look;
+      break;
+    case SAT_SUN:
+      sun_look(time, observer, look, sub);
+      mount_angles(look, cfg.x_at_disc);
+      result = look;
+      break;
+    default:
+      result = sat_look(time, sat, pass, observer, &sub, &look, cfg);
+      break;
+  }
+
+  sat.subsat = sub;
+  if (!observer) {
+    // No look angles to keep, but the map must still know the point is meaningless.
+    sat.look.failed = look.failed;
+    return result;
+  }
+  if (!look.failed) {
+    look.height_m = sat.orbit.height;
+    look.range_m = ground_range(sub, observer, look.height_m);
+    if (with_range_rate) range_rate(time, sat, *observer, look, cfg);
+  }
+  sat.look = look;
+  result.height_m = look.height_m;
+  result.range_m = look.range_m;
+  result.range_rate = look.range_rate;
+  result.doppler_ppm = look.doppler_ppm;
+  return result;
+}
+
+}  // namespace tarvex

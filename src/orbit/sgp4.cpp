@@ -1,0 +1,243 @@
+// SGP4 initialisation and propagation. The CK2 products are written as the decimal
+// constants the model was published with, so that results match other WGS-72 SGP4
+// implementations to the last bits rather than to rounding of our own products.
+#include "orbit/sgp4.h"
+
+#include <cmath>
+
+#include "orbit/angles.h"
+
+namespace tarvex {
+namespace {
+
+constexpr double kXke = 0.07436691613317341;     // sqrt(GM), earth radii^1.5 / min
+constexpr double kCk2 = 0.000541308;             // J2 / 2
+constexpr double kCk2x1_5 = 0.000811962;
+constexpr double kCk2x0_75 = 0.000405981;
+constexpr double kCk2x2 = 0.001082616;
+constexpr double kCk2x3 = 0.001623924;
+constexpr double kCk4x1_25 = 7.762359374999998e-7;
+constexpr double kA3ovk2 = 0.004690139440023056;  // -J3 / CK2
+constexpr double kA3ovk2Quarter = 0.001172534860005764;
+constexpr double kA3ovk2Eighth = 0.000586267430002882;
+constexpr double kQoms2t = 1.8802791590152705e-9;  // ((120 - 78) / XKMPER)^4
+constexpr double kS = 1.0122292801892716;          // 1 + 78 / XKMPER
+constexpr double kXkmper = 6378.135;                // earth radius, km
+constexpr double kSimplePerigee = 1.034492841559484;  // 1 + 220 km, earth radii
+
+}  // namespace
+
+double fmod2p(double x) {
+  constexpr double kPiExact = kTwoPiExact / 2;
+  double r = std::fmod(x, kTwoPiExact);
+  if (r > kPiExact) r -= kTwoPiExact;
+  else if (r < -kPiExact) r += kTwoPiExact;
+  return r;
+}
+
+void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
+  c = Sgp4Coef{};
+
+  // Recover the original mean motion and semi-major axis from the Brouwer elements.
+  const double a1 = std::pow(kXke / in.xno, 2.0 / 3.0);
+  c.cosio = std::cos(in.xincl);
+  const double theta2 = c.cosio * c.cosio;
+  c.x3thm1 = 3.0 * theta2 - 1.0;
+  const double eosq = in.eo * in.eo;
+  const double betao2 = 1.0 - eosq;
+  const double betao = std::sqrt(betao2);
+  const double del1 = kCk2x1_5 * c.x3thm1 / (betao2 * betao) / (a1 * a1);
+  const double ao = a1 * (1.0 - del1 * (1.0 / 3.0 + del1 * (1.0 + 134.0 / 81.0 * del1)));
+  const double delo = kCk2x1_5 * c.x3thm1 / (betao2 * betao) / (ao * ao);
+  c.xnodp = in.xno / (1.0 + delo);
+  c.aodp = ao / (1.0 - delo);
+
+  // Atmosphere parameters move down for perigees below 156 km.
+  const double perigee = (c.aodp * (1.0 - in.eo) - 1.0) * kXkmper;
+  double s4 = kS;
+  double qoms24 = kQoms2t;
+  if (perigee < 156.0) {
+    s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
+    qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
+    s4 = s4 / kXkmper + 1.0;
+  }
+
+  const double pinvsq = 1.0 / (c.aodp * c.aodp * betao2 * betao2);
+  const double tsi = 1.0 / (c.aodp - s4);
+  c.eta = c.aodp * in.eo * tsi;
+  const double etasq = c.eta * c.eta;
+  const double eeta = in.eo * c.eta;
+  const double psisq = std::fabs(1.0 - etasq);
+  const double coef = qoms24 * std::pow(tsi, 4);
+  const double coef1 = coef / std::pow(psisq, 3.5);
+
+  const double c2 = coef1 * c.xnodp *
+                    (c.aodp * (1.0 + 1.5 * etasq + eeta * (4.0 + etasq)) +
+                     kCk2x0_75 * tsi / psisq * c.x3thm1 * (8.0 + 3.0 * etasq * (8.0 + etasq)));
+  c.c1 = in.bstar * c2;
+  c.sinio = std::sin(in.xincl);
+  c.x1mth2 = 1.0 - theta2;
+
+  c.c4 = 2.0 * c.xnodp * coef1 * c.aodp * betao2 *
+         (c.eta * (2.0 + 0.5 * etasq) + in.eo * (0.5 + 2.0 * etasq) -
+          kCk2x2 * tsi / (c.aodp * psisq) *
+              (-3.0 * c.x3thm1 * (1.0 - 2.0 * eeta + etasq * (1.5 - 0.5 * eeta)) +
+               0.75 * c.x1mth2 * (2.0 * etasq - eeta * (1.0 + etasq)) * std::cos(2.0 * in.omegao)));
+
+  // Secular rates of mean anomaly, perigee and node.
+  const double theta4 = theta2 * theta2;
+  const double temp1 = kCk2x3 * pinvsq * c.xnodp;
+  const double temp2 = temp1 * kCk2 * pinvsq;
+  const double temp3 = kCk4x1_25 * pinvsq * pinvsq * c.xnodp;
+  c.xmdot = c.xnodp + 0.5 * temp1 * betao * c.x3thm1 +
+            0.0625 * temp2 * betao * (13.0 - 78.0 * theta2 + 137.0 * theta4);
+  const double x1m5th = 1.0 - 5.0 * theta2;
+  c.omgdot = -0.5 * temp1 * x1m5th + 0.0625 * temp2 * (7.0 - 114.0 * theta2 + 395.0 * theta4) +
+             temp3 * (3.0 - 36.0 * theta2 + 49.0 * theta4);
+  const double xhdot1 = -temp1 * c.cosio;
+  c.xnodot = xhdot1 + (0.5 * temp2 * (4.0 - 19.0 * theta2) + 2.0 * temp3 * (3.0 - 7.0 * theta2)) * c.cosio;
+  c.xnodcf = 3.5 * betao2 * xhdot1 * c.c1;
+  c.t2cof = 1.5 * c.c1;
+  c.x7thm1 = 7.0 * theta2 - 1.0;
+
+  c.isimp = (c.aodp * (1.0 - in.eo) < kSimplePerigee) ? 1 : 0;
+
+  if (c.isimp == 0) {
+    const double c1sq = c.c1 * c.c1;
+    c.delmo = std::pow(1.0 + c.eta * std::cos(in.xmo), 3);
+    c.d2 = 4.0 * c.aodp * tsi * c1sq;
+    const double temp = c.d2 * tsi * c.c1 / 3.0;
+    c.d3 = (17.0 * c.aodp + s4) * temp;
+    c.d4 = 0.5 * temp * c.aodp * tsi * (221.0 * c.aodp + 31.0 * s4) * c.c1;
+    c.t3cof = c.d2 + 2.0 * c1sq;
+    c.t4cof = 0.25 * (3.0 * c.d3 + c.c1 * (12.0 * c.d2 + 10.0 * c1sq));
+    c.t5cof = 0.2 * (3.0 * c.d4 + 12.0 * c.c1 * c.d3 + 6.0 * c.d2 * c.d2 + 15.0 * c1sq * (2.0 * c.d2 + c1sq));
+    c.sinmo = std::sin(in.xmo);
+    // Both terms divide by the eccentricity: a near-circular orbit goes without them.
+    if (in.eo >= 0.0001) {
+      const double c3 = coef * tsi * kA3ovk2 * c.xnodp * c.sinio / in.eo;
+      c.omgcof = in.bstar * c3 * std::cos(in.omegao);
+      c.xmcof = -2.0 / 3.0 * coef * in.bstar / eeta;
+    }
+  }
+
+  c.c5 = 2.0 * coef1 * c.aodp * betao2 * (1.0 + 2.75 * (etasq + eeta) + eeta * etasq);
+}
+
+int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
+  const double t = tsince;
+  pos[0] = pos[1] = pos[2] = 0.0;
+
+  // Secular gravity and atmospheric drag.
+  const double xmdf = in.xmo + c.xmdot * t;
+  double omega = in.omegao + c.omgdot * t;
+  const double tsq = t * t;
+  const double xnode = in.xnodeo + c.xnodot * t + c.xnodcf * tsq;
+  double tempa = 1.0 - c.c1 * t;
+  double tempe = in.bstar * c.c4 * t;
+  double templ = c.t2cof * tsq;
+  double xmp = xmdf;
+  if (c.isimp == 0) {
+    const double delomg = c.omgcof * t;
+    const double eta_term = 1.0 + c.eta * std::cos(xmdf);
+    const double delm = c.xmcof * (eta_term * eta_term * eta_term - c.delmo);
+    const double temp = delomg + delm;
+    xmp = xmdf + temp;
+    omega -= temp;
+    const double tcube = tsq * t;
+    const double tfour = t * tcube;
+    tempa -= c.d2 * tsq + c.d3 * tcube + c.d4 * tfour;
+    tempe += in.bstar * c.c5 * (std::sin(xmp) - c.sinmo);
+    templ += c.t3cof * tcube + tfour * (c.t4cof + t * c.t5cof);
+  }
+  double a = c.aodp * tempa * tempa;
+  if (tempa < 0) a = -a;
+  double e = in.eo - tempe;
+  if (e < 1e-6) e = 1e-6;
+  const double xl = xmp + omega + xnode + c.xnodp * templ;
+
+  // Long-period periodics.
+  const double beta2_a = a * (1.0 - e * e);
+  const double axn = e * std::cos(omega);
+  const double ayn = e * std::sin(omega) + kA3ovk2Quarter * c.sinio / beta2_a;
+  const double xlt = xl + kA3ovk2Eighth * c.sinio * (3.0 + 5.0 * c.cosio) / (1.0 + c.cosio) / beta2_a * axn;
+
+  int status = kSgp4Ok;
+  if (a < 0) status = kSgp4NegativeSma;
+  if (axn * axn + ayn * ayn > 0.999999) status = kSgp4NearlyParabolic;
+  if (status != kSgp4Ok) return status;
+
+  // Kepler's equation for E + omega.
+  const double capu = fmod2p(xlt - xnode);
+  double ecc_anom = capu;
+  double sin_e = 0, cos_e = 0, ecose = 0, esine = 0;
+  bool converged = false;
+  for (int i = 0; i < 10; ++i) {
+    sin_e = std::sin(ecc_anom);
+    cos_e = std::cos(ecc_anom);
+    ecose = axn * cos_e + ayn * sin_e;
+    esine = axn * sin_e - ayn * cos_e;
+    const double f = capu - ecc_anom + esine;
+    if (std::fabs(f) < 1e-12) {
+      converged = true;
+      break;
+    }
+    const double fdot = 1.0 - ecose;
+    const double delta = f / fdot;
+    double step;
+    const double limit = 1.25 * std::fabs(e);
+    if (i == 0 && delta > limit) {
+      step = limit;
+    } else if (i == 0 && delta < -limit) {
+      step = -limit;
+    } else {
+      step = f / (fdot + 0.5 * esine * delta);
+    }
+    ecc_anom += step;
+  }
+  if (!converged) return kSgp4NoConvergence;
+
+  // Short-period preliminaries.
+  const double elsq = axn * axn + ayn * ayn;
+  const double pl = a * (1.0 - elsq);
+  const double r = a * (1.0 - ecose);
+  const double beta = std::sqrt(1.0 - elsq);
+  const double a_r = a / r;
+  const double esine_b = esine / (1.0 + beta);
+  const double cosu = a_r * (cos_e - axn + ayn * esine_b);
+  const double sinu = a_r * (sin_e - ayn - axn * esine_b);
+  const double u = std::atan2(sinu, cosu);
+  const double sin2u = 2.0 * sinu * cosu;
+  const double cos2u = 2.0 * cosu * cosu - 1.0;
+  const double stemp1 = kCk2 / pl;
+  const double stemp2 = stemp1 / pl;
+
+  // Short-period periodics.
+  const double rk = r * (1.0 - 1.5 * stemp2 * beta * c.x3thm1) + 0.5 * stemp1 * c.x1mth2 * cos2u;
+  const double uk = u - 0.25 * stemp2 * c.x7thm1 * sin2u;
+  const double xnodek = xnode + 1.5 * stemp2 * c.cosio * sin2u;
+  const double xinck = in.xincl + 1.5 * stemp2 * c.cosio * c.sinio * cos2u;
+
+  // Orientation vectors.
+  const double sinuk = std::sin(uk), cosuk = std::cos(uk);
+  const double sinik = std::sin(xinck), cosik = std::cos(xinck);
+  const double sinnok = std::sin(xnodek), cosnok = std::cos(xnodek);
+  const double xmx = -sinnok * cosik;
+  const double xmy = cosnok * cosik;
+  const double ux = xmx * sinuk + cosnok * cosuk;
+  const double uy = xmy * sinuk + sinnok * cosuk;
+  const double uz = sinik * sinuk;
+  const double scale = rk * kXkmper;
+  const double x = scale * ux, y = scale * uy, z = scale * uz;
+  // A set that was initialised from nonsense (mean motion 0, say) yields no number.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kSgp4NoConvergence;
+  pos[0] = x;
+  pos[1] = y;
+  pos[2] = z;
+
+  if (a * (1.0 + e) < 1.0) return kSgp4OrbitInside;
+  if (a * (1.0 - e) < 1.0) return kSgp4PerigeeInside;
+  return kSgp4Ok;
+}
+
+}  // namespace tarvex

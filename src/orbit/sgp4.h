@@ -1,0 +1,51 @@
+// The near-earth SGP4 model of Spacetrack Report No. 3 with WGS-72 constants. Every
+// object is propagated with it, geostationary ones included: the deep-space terms are
+// deliberately absent, so the results for long periods are those of the simple model.
+// The initialisation runs once per element set; the propagation runs for every
+// computed moment and allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// What sgp4_init computes and sgp4 reads. Immutable after initialisation; copies of an
+// element set share one block.
+struct Sgp4Coef {
+  double aodp = 0, cosio = 0, sinio = 0;
+  double x3thm1 = 0;  // 3 cos^2 i - 1
+  double x1mth2 = 0;  // 1 - cos^2 i
+  double x7thm1 = 0;  // 7 cos^2 i - 1
+  double xnodp = 0;   // mean motion corrected for J2, rad/min
+  double xmdot = 0, omgdot = 0, xnodot = 0, xnodcf = 0;
+  double t2cof = 0, c1 = 0, c4 = 0, c5 = 0, eta = 0;
+  double delmo = 0, sinmo = 0, omgcof = 0, xmcof = 0;
+  double d2 = 0, d3 = 0, d4 = 0, t3cof = 0, t4cof = 0, t5cof = 0;
+  std::int32_t isimp = 0;  // perigee below 220 km: simple drag terms only
+};
+
+// Outcome of one propagation. Negative values mean the position is (0, 0, 0) and
+// must not be used; positive values are warnings with a usable position.
+enum Sgp4Status : int {
+  kSgp4Ok = 0,
+  kSgp4PerigeeInside = 1,       // a(1 - e) < 1 earth radius
+  kSgp4OrbitInside = 2,         // a(1 + e) < 1 earth radius
+  kSgp4NegativeSma = -1,        // drag polynomial made a < 0: decayed in the model
+  kSgp4NearlyParabolic = -2,
+  kSgp4NoConvergence = -3,      // Kepler's equation did not converge (or no number)
+};
+
+inline bool sgp4_failed(int status) { return status < 0; }
+
+void sgp4_init(const Sgp4Input& in, Sgp4Coef& coef);
+
+// Position in km (true equator, mean equinox of the model) at `tsince` minutes from
+// the epoch; pos is (0, 0, 0) on failure.
+int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& coef, double pos[3]);
+
+// The angle modulo 2*pi (sign of the dividend kept), then brought into -pi..pi.
+double fmod2p(double x);
+
+}  // namespace tarvex

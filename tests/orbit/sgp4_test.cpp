@@ -1,0 +1,149 @@
+#include "orbit/sgp4.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "orbit/angles.h"
+#include "orbit/elements_init.h"
+#include "orbit/look.h"
+#include "orbit/timeconv.h"
+#include "support/tle_fixture.h"
+
+namespace tarvex {
+namespace {
+
+using testing::load_tle_fixture;
+using testing::sat_from_lines;
+
+std::vector<testing::FixtureSat> fixture_with_edges() {
+  auto all = load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  auto edges = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_edge_sets.txt");
+  for (auto& e : edges) all.push_back(std::move(e));
+  return all;
+}
+
+double perigee_km(const Sgp4Input& in, const Sgp4Coef& c) { return (c.aodp * (1.0 - in.eo) - 1.0) * 6378.135; }
+
+// Every near-earth set of the fixture, at whole UTC seconds from its epoch to three
+// days later, against python3-sgp4 (tests/make_sgp4_reference.py). This goes through
+// the whole chain: element conversion, epoch Julian date, calendar time, propagation.
+TEST(Sgp4, MatchesReferenceForEveryNearEarthSet) {
+  const auto sats = fixture_with_edges();
+  std::ifstream ref(TARVEX_TEST_DATA "/sgp4_reference.txt");
+  ASSERT_TRUE(ref.good());
+  std::string line;
+  std::vector<double> diffs;
+  double worst = 0;
+  std::string worst_row;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    size_t index = 0;
+    int catalog = 0;
+    long long unix = 0;
+    double x = 0, y = 0, z = 0;
+    row >> index >> catalog >> unix >> x >> y >> z;
+    ASSERT_LT(index, sats.size()) << line;
+    ASSERT_EQ(sats[index].catalog, catalog) << line;
+    GeoPos pos;
+    ASSERT_TRUE(sat_position(unix_to_tm(unix), sats[index].sat.kepler, pos)) << line;
+    const double d = std::hypot(pos.x - x, pos.y - y, pos.z - z);
+    diffs.push_back(d);
+    if (d > worst) {
+      worst = d;
+      worst_row = line;
+    }
+  }
+  ASSERT_GT(diffs.size(), 3000u);
+  std::sort(diffs.begin(), diffs.end());
+  const double median = diffs[diffs.size() / 2];
+  std::printf("sgp4 vs python3-sgp4: %zu positions, median %.4f km, max %.4f km (%s)\n", diffs.size(), median,
+              worst, worst_row.c_str());
+  EXPECT_LT(median, 0.01);
+  EXPECT_LT(worst, 0.1) << worst_row;
+}
+
+// The drag and atmosphere branches of the initialisation, on hand-made sets.
+TEST(Sgp4, InitialisationBranches) {
+  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_edge_sets.txt");
+  ASSERT_EQ(sats.size(), 4u);
+  struct Row {
+    const char* name;
+    double perigee_min, perigee_max;
+    int isimp;
+  };
+  const Row rows[] = {
+      {"PERIGEE 103 KM", 98, 156, 1},  // atmosphere moved down: s4 = perigee - 78
+      {"PERIGEE 68 KM", 0, 98, 1},     // s4 held at 20 km
+      {"PERIGEE 180 KM", 156, 220, 1}, // standard atmosphere, simple drag
+      {"NEAR CIRCULAR", 220, 2000, 0},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    const KeplerSet& k = sats[i].sat.kepler;
+    ASSERT_EQ(sats[i].sat.name, rows[i].name);
+    ASSERT_TRUE(k.sgp4_coef);
+    const Sgp4Coef& c = *k.sgp4_coef;
+    EXPECT_GT(perigee_km(k.sgp4_in, c), rows[i].perigee_min) << rows[i].name;
+    EXPECT_LT(perigee_km(k.sgp4_in, c), rows[i].perigee_max) << rows[i].name;
+    EXPECT_EQ(c.isimp, rows[i].isimp) << rows[i].name;
+  }
+  // Eccentricity below 1e-4: the terms that divide by it are off, nothing is NaN.
+  const KeplerSet& circ = sats[3].sat.kepler;
+  EXPECT_EQ(circ.sgp4_coef->omgcof, 0.0);
+  EXPECT_EQ(circ.sgp4_coef->xmcof, 0.0);
+  double p[3];
+  for (double t : {0.0, 100.0, 1440.0, 10000.0}) {
+    EXPECT_EQ(sgp4(t, circ.sgp4_in, *circ.sgp4_coef, p), kSgp4Ok);
+    EXPECT_NEAR(std::hypot(p[0], p[1], p[2]), 6878, 30) << t;
+  }
+}
+
+TEST(Sgp4, GeostationarySetUsesTheNearEarthModel) {
+  // A real geostationary set: propagated like any other, radius near 42164 km.
+  const Satellite s = sat_from_lines("GEO", "1 28884U 05041A   18020.50000000 -.00000263  00000-0  00000-0 0  9993",
+                                     "2 28884   0.0280 275.1622 0002233 114.0570 204.9034  1.00272113 45408");
+  double p[3];
+  for (double t : {0.0, 720.0, 4320.0}) {
+    ASSERT_EQ(sgp4(t, s.kepler.sgp4_in, *s.kepler.sgp4_coef, p), kSgp4Ok) << t;
+    EXPECT_NEAR(std::hypot(p[0], p[1], p[2]), 42164, 30) << t;
+  }
+}
+
+TEST(Sgp4, DecayedSetGivesZeroPositionAndFailure) {
+  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_edge_sets.txt");
+  const KeplerSet& k = sats[1].sat.kepler;  // perigee 68 km with drag
+  double p[3] = {1, 2, 3};
+  const int status = sgp4(400.0 * 1440.0, k.sgp4_in, *k.sgp4_coef, p);
+  EXPECT_TRUE(sgp4_failed(status)) << status;
+  EXPECT_EQ(p[0], 0.0);
+  EXPECT_EQ(p[1], 0.0);
+  EXPECT_EQ(p[2], 0.0);
+
+  // A set without any mean motion is initialised without a crash and never yields
+  // a position.
+  Satellite empty;
+  init_elements(empty, 0);
+  ASSERT_TRUE(empty.kepler.sgp4_coef);
+  EXPECT_TRUE(sgp4_failed(sgp4(10.0, empty.kepler.sgp4_in, *empty.kepler.sgp4_coef, p)));
+  EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0);
+}
+
+TEST(Sgp4, Fmod2pKeepsSignAndRange) {
+  const double pi = kTwoPiExact / 2;
+  struct Row {
+    double in, out;
+  };
+  const Row rows[] = {
+      {0.5, 0.5}, {-0.5, -0.5}, {4.0, 4.0 - kTwoPiExact}, {-4.0, -4.0 + kTwoPiExact},
+      {kTwoPiExact + 1.0, 1.0}, {-3 * kTwoPiExact - 1.0, -1.0}, {pi - 1e-9, pi - 1e-9},
+  };
+  for (const Row& r : rows) EXPECT_NEAR(fmod2p(r.in), r.out, 1e-12) << r.in;
+}
+
+}  // namespace
+}  // namespace tarvex
