@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "orbit/look.h"
 #include "orbit/records.h"
 #include "orbit/timeconv.h"
 
@@ -27,9 +28,6 @@ int find_pass(const GeoPos& observer, const Satellite& sat, PassInfo& pass, Pass
 
 // 270 degrees: a flip that starts beyond it is taken from the negative side.
 inline constexpr float kAzim270 = static_cast<float>(270.0 * 3.14159262 / 180.0);
-
-// The over-the-top direction with the azimuth limited to 1.5 half turns.
-LookAngles flip_pointing_limited(const LookAngles& look);
 
 // The search itself around any source of angles: `sample(when, look, pos)` gives the
 // look angles (elev, azim) and the sub-point of the object at Unix second `when`.
@@ -104,7 +102,7 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
       default:
         if (el > q.flip_elev) {
           pass.flip_end_time = when;
-          pass.flip_end_look = flip_pointing_limited(look);
+          pass.flip_end_look = flip_pointing(look, true);
         }
         pass.los_time = when;
         pass.los_tm = unix_to_tm(when);
