@@ -1,0 +1,25 @@
+// The "Kepler age" indicator: the text and the colour that show how old the followed
+// satellite's elements are. The main window applies them to its field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+struct KeplerAgeView {
+  std::string text;
+  int selector = 6;  // colour selector of the field (6 text colour, 10 base colour)
+  int rgb = 0x000;   // 12-bit 0xRGB
+};
+
+// `days`: the element age, -1 when unknown, -2 or lower when there is no satellite.
+KeplerAgeView kepler_age_view(std::int32_t days, std::int32_t max_age);
+
+// The age to show for the followed satellite: -2 when there is none or it is not an
+// orbiting object.
+std::int32_t followed_age(const Satellite* followed);
+
+}  // namespace tarvex

@@ -1,0 +1,193 @@
+// Element files into KeplerFile lists, and the main satellite list filled from them by
+// name. The main list never holds file records itself: it copies element data, so a
+// reload can free the files without touching what the user shows and follows.
+#include "elements/keplerfile.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "elements/omm_reader.h"
+#include "elements/tle_reader.h"
+#include "elements/weather_table.h"
+#include "orbit/elements_init.h"
+
+namespace tarvex {
+namespace {
+
+constexpr std::size_t kPatternsMax = 90;   // characters of a pattern list that are used
+constexpr float kGeoLowKm = 33000.0f;      // mean heights strictly between these two
+constexpr float kGeoHighKm = 39000.0f;     // mark an orbit geostationary
+
+std::vector<std::string_view> split_patterns(std::string_view patterns) {
+  patterns = patterns.substr(0, kPatternsMax);
+  std::vector<std::string_view> out;
+  for (;;) {
+    const std::size_t semi = patterns.find(';');
+    out.push_back(patterns.substr(0, semi));
+    if (semi == std::string_view::npos) break;
+    patterns.remove_prefix(semi + 1);
+  }
+  return out;
+}
+
+bool same_slot_name_earlier(const Settings& settings, std::size_t slot, const std::array<bool, 4>& taken) {
+  for (std::size_t j = 0; j < slot; ++j)
+    if (taken[j] && settings.kepler_slots[j].name == settings.kepler_slots[slot].name) return true;
+  return false;
+}
+
+// The character after the first '.' of the file's own name; 0 when there is none.
+char duplicate_mark(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.find('.', base);
+  if (dot == std::string::npos || dot + 1 >= path.size()) return 0;
+  return path[dot + 1];
+}
+
+}  // namespace
+
+Satellite& make_sat(SatList& list, const KeplerSet& set, std::string_view name, std::int64_t now_unix) {
+  Satellite& s = sat_append(list);
+  s.kepler = set;
+  s.kepler_orig = set;
+  init_elements(s, now_unix);
+  s.set_name(name);
+  const float km = s.orbit.height / 1000.0f;
+  if (km > kGeoLowKm && km < kGeoHighKm) s.kind = SAT_GEO;
+  apply_weather_params(s);
+  return s;
+}
+
+bool name_matches(std::string_view name, std::string_view pat) {
+  // Greedy match with one backtrack point at the last '*': linear in practice and never
+  // exponential, whatever a pattern holds.
+  std::size_t n = 0, p = 0;
+  std::size_t star = std::string_view::npos, star_n = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+      ++n;
+      ++p;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
+}
+
+void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat fmt, std::int64_t now_unix,
+               std::FILE* messages) {
+  const std::vector<std::string_view> pats = split_patterns(patterns);
+  std::rewind(f);
+  try {
+    std::string name;
+    KeplerSet set;
+    auto take = [&] {
+      for (std::string_view p : pats)
+        if (name_matches(name, p)) make_sat(list, set, name, now_unix);
+    };
+    if (fmt == SetFormat::Omm) {
+      OmmCursor c = omm_first(xml_parse(f, messages));
+      while (omm_next(c, name, set)) take();
+    } else {
+      while (read_tle_set(f, name, set)) take();
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the file ends here; what was read so far stays.
+  }
+}
+
+KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std::int64_t now_unix) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
+  if (!f) return nullptr;
+  KeplerFile& node = file_append(files);
+  std::fprintf(stderr, "Reading %s...\n", path.c_str());
+  const SetFormat fmt = path.find(".xml") != std::string::npos ? SetFormat::Omm : SetFormat::Tle;
+  read_sets(f.get(), "*", node.sats, fmt, now_unix);
+  node.path = path;
+  return node.sats.empty() ? nullptr : &node;
+}
+
+void load_enabled_files(AppState& state, const Settings& settings, std::int64_t now_unix) {
+  file_list_free(state.kepler_files);
+  std::array<bool, 4> used{};
+  for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) used[i] = settings.kepler_slots[i].use;
+  for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) {
+    if (!used[i] || same_slot_name_earlier(settings, i, used)) continue;
+    read_keplerfile(state.kepler_files, settings.kepler_slots[i].path, now_unix);
+  }
+}
+
+void refresh_from_files(AppState& state) {
+  for (Satellite& m : state.sats) {
+    for (const KeplerFile& file : state.kepler_files) {
+      for (const Satellite& s : file.sats) {
+        if (s.name != m.name) continue;
+        m.kepler = s.kepler;
+        m.kepler_orig = s.kepler_orig;
+        m.orbit = s.orbit;
+        m.freq_high = s.freq_high;
+        m.freq_low = s.freq_low;
+        m.kind = s.kind;
+      }
+    }
+    m.owner = &state;
+  }
+}
+
+void load_element_files(AppState& state, Settings& settings, std::int64_t now_unix) {
+  load_enabled_files(state, settings, now_unix);
+  refresh_from_files(state);
+}
+
+void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
+                         const PathResolver& resolve, std::int64_t now_unix) {
+  file_list_free(state.kepler_files);
+  for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) {
+    if (!selected[i] || same_slot_name_earlier(settings, i, selected)) continue;
+    KeplerFileSlot& slot = settings.kepler_slots[i];
+    slot.path = resolve(slot.name);
+    read_keplerfile(state.kepler_files, slot.path, now_unix);
+  }
+  mark_duplicate_names(state.kepler_files);
+}
+
+void mark_duplicate_names(KeplerFileList& files) {
+  for (auto f = files.begin(); f != files.end(); ++f) {
+    const char mark = duplicate_mark(f->path);
+    if (!mark) continue;
+    for (Satellite& s : f->sats) {
+      for (auto e = files.begin(); e != f; ++e) {
+        if (sat_find(e->sats, s.name)) {
+          s.set_name(s.name + mark);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void refresh_elements_only(AppState& state) {
+  for (Satellite& m : state.sats) {
+    for (KeplerFile& file : state.kepler_files) {
+      if (const Satellite* s = sat_find(file.sats, m.name)) {
+        m.kepler = s->kepler;
+        m.kepler_orig = s->kepler_orig;
+      }
+    }
+  }
+}
+
+}  // namespace tarvex

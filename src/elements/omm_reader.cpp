@@ -1,0 +1,288 @@
+// OMM XML: the whole file becomes a flat tree, then each "omm" element is mapped to
+// one element set. The reader is forgiving in the way element services need: it
+// reports a mismatched closing tag and reads on, and an unclosed element at the end
+// of a truncated file keeps what was read of it.
+#include "elements/omm_reader.h"
+
+#include <algorithm>
+
+#include "elements/text_number.h"
+
+namespace tarvex {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Tag names run to the first blank or '>'.
+std::size_t name_end(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+  while (i < s.size() && !is_blank(s[i]) && s[i] != '>') ++i;
+  return i;
+}
+
+std::string cut_text(std::string_view s) { return std::string(s.substr(0, kXmlTextMax)); }
+
+// The five predefined entities, so that "&amp;" in an object name reads as '&'.
+std::string decode_entities(std::string_view s) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    bool done = false;
+    if (s[i] == '&') {
+      for (const auto& [ent, ch] : kEntities) {
+        if (s.substr(i, ent.size()) == ent) {
+          out.push_back(ch);
+          i += ent.size();
+          done = true;
+          break;
+        }
+      }
+    }
+    if (!done) out.push_back(s[i++]);
+  }
+  return out;
+}
+
+struct OpenElement {
+  std::int32_t node;
+  std::size_t text_start;  // just after the opening tag's '>'
+  std::int32_t last_child = -1;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view s, std::FILE* messages) : s_(s), messages_(messages) {}
+
+  XmlTree run() {
+    std::size_t i = 0;
+    while (i < s_.size()) {
+      const std::size_t lt = s_.find('<', i);
+      if (lt == std::string_view::npos) break;
+      std::size_t next;
+      if (starts(lt, "</")) {
+        next = closing_tag(lt);
+      } else if (starts(lt, "<?")) {
+        next = skip_past(lt + 2, "?>");
+      } else if (starts(lt, "<!--")) {
+        next = skip_past(lt + 4, "-->");
+      } else {
+        next = opening_tag(lt);
+      }
+      i = next;
+    }
+    // The end of the text closes whatever is still open.
+    for (const OpenElement& o : stack_) node(o.node).end = count();
+    return std::move(t_);
+  }
+
+ private:
+  bool starts(std::size_t at, std::string_view what) const { return s_.substr(at, what.size()) == what; }
+
+  std::size_t skip_past(std::size_t from, std::string_view end) const {
+    const std::size_t e = s_.find(end, from);
+    return e == std::string_view::npos ? s_.size() : e + end.size();
+  }
+
+  XmlNode& node(std::int32_t i) { return t_.nodes[static_cast<std::size_t>(i)]; }
+  std::int32_t count() const { return static_cast<std::int32_t>(t_.nodes.size()); }
+
+  std::size_t opening_tag(std::size_t lt) {
+    const std::size_t ne = name_end(s_, lt + 1);
+    const std::size_t gt = s_.find('>', ne);
+    if (gt == std::string_view::npos) return s_.size();  // a tag cut off by the end
+    std::string_view name = s_.substr(lt + 1, ne - lt - 1);
+    const bool empty_element = gt > lt + 1 && s_[gt - 1] == '/';
+    if (empty_element && !name.empty() && name.back() == '/') name.remove_suffix(1);
+
+    const std::int32_t idx = count();
+    XmlNode n;
+    n.name = cut_text(name);
+    n.end = idx + 1;
+    if (stack_.empty()) {
+      n.prev = last_top_;
+      if (last_top_ >= 0) node(last_top_).next = idx;
+      last_top_ = idx;
+    } else {
+      OpenElement& parent = stack_.back();
+      n.parent = parent.node;
+      n.prev = parent.last_child;
+      if (parent.last_child >= 0)
+        node(parent.last_child).next = idx;
+      else
+        node(parent.node).child = idx;
+      parent.last_child = idx;
+    }
+    t_.nodes.push_back(std::move(n));
+    if (!empty_element) stack_.push_back({idx, gt + 1});
+    return gt + 1;
+  }
+
+  std::size_t closing_tag(std::size_t lt) {
+    const std::size_t ne = name_end(s_, lt + 2);
+    const std::size_t gt = s_.find('>', ne);
+    if (stack_.empty()) return gt == std::string_view::npos ? s_.size() : gt + 1;  // nothing open
+    const OpenElement open = stack_.back();
+    stack_.pop_back();
+    XmlNode& n = node(open.node);
+    if (n.child < 0) n.value = decode_entities(s_.substr(open.text_start, std::min(lt - open.text_start, kXmlTextMax)));
+    n.end = count();
+    const std::string found = cut_text(s_.substr(lt + 2, ne - lt - 2));
+    if (found != n.name) {
+      ++t_.mismatches;
+      if (messages_) std::fprintf(messages_, "XML PARSE ERROR: %s, expected %s\n", found.c_str(), n.name.c_str());
+    }
+    return gt == std::string_view::npos ? s_.size() : gt + 1;
+  }
+
+  std::string_view s_;
+  std::FILE* messages_;
+  XmlTree t_;
+  std::vector<OpenElement> stack_;
+  std::int32_t last_top_ = -1;
+};
+
+// strptime-style number: blanks skipped, then 1..width digits while the value can
+// still grow within `hi`; false when there is no digit or the value is out of range.
+bool read_number(std::string_view s, std::size_t& i, int lo, int hi, int width, int& out) {
+  while (i < s.size() && is_blank(s[i])) ++i;
+  if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+  int v = 0;
+  do {
+    v = v * 10 + (s[i++] - '0');
+  } while (--width > 0 && v * 10 <= hi && i < s.size() && s[i] >= '0' && s[i] <= '9');
+  if (v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool read_char(std::string_view s, std::size_t& i, char c) {
+  if (i >= s.size() || s[i] != c) return false;
+  ++i;
+  return true;
+}
+
+bool leap(int year) { return year % 4 == 0; }
+
+bool fill_set(const XmlTree& t, const XmlNode* seg, std::string& name_out, KeplerSet& k) {
+  const XmlNode* name = xml_find(t, seg, "OBJECT_NAME");
+  const XmlNode* data = xml_child(t, seg, "data");
+  const XmlNode* me = xml_child(t, data, "meanElements");
+  const XmlNode* tp = xml_child(t, data, "tleParameters");
+  const XmlNode* epoch = xml_child(t, me, "EPOCH");
+  const XmlNode* mm = xml_child(t, me, "MEAN_MOTION");
+  const XmlNode* ecc = xml_child(t, me, "ECCENTRICITY");
+  const XmlNode* incl = xml_child(t, me, "INCLINATION");
+  const XmlNode* raan = xml_child(t, me, "RA_OF_ASC_NODE");
+  const XmlNode* argp = xml_child(t, me, "ARG_OF_PERICENTER");
+  const XmlNode* ma = xml_child(t, me, "MEAN_ANOMALY");
+  const XmlNode* ndot = xml_child(t, tp, "MEAN_MOTION_DOT");
+  const XmlNode* nddot = xml_child(t, tp, "MEAN_MOTION_DDOT");
+  const XmlNode* bstar = xml_child(t, tp, "BSTAR");
+  if (!name || !epoch || !mm || !ecc || !incl || !raan || !argp || !ma || !ndot || !nddot || !bstar)
+    return false;
+
+  auto num = [](const XmlNode* n) { return static_cast<float>(text_to_double(n->value)); };
+  k = KeplerSet{};
+  const OmmEpoch e = parse_omm_epoch(epoch->value);
+  k.epoch_year = e.year;
+  k.epoch_day_read = e.day;
+  k.epoch_day = static_cast<float>(e.day);
+  k.mean_motion = num(mm);
+  k.ecc = num(ecc);
+  k.incl_deg = num(incl);
+  k.raan_deg = num(raan);
+  k.argp_deg = num(argp);
+  k.mean_anom_deg = num(ma);
+  k.ndot2 = num(ndot);
+  k.nddot6 = num(nddot);
+  k.bstar = num(bstar);
+  k.valid = true;
+  name_out = name->value.substr(0, kOmmNameMax);
+  return true;
+}
+
+}  // namespace
+
+XmlTree xml_parse_text(std::string_view text, std::FILE* messages) { return Parser(text, messages).run(); }
+
+XmlTree xml_parse(std::FILE* f, std::FILE* messages) {
+  std::string text;
+  std::rewind(f);
+  char buf[65536];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+  return xml_parse_text(text, messages);
+}
+
+const XmlNode* xml_find(const XmlTree& t, const XmlNode* node, std::string_view name) {
+  if (!node) return nullptr;
+  const std::size_t first = static_cast<std::size_t>(node - t.nodes.data());
+  // Document order is index order: the node's following siblings and all their
+  // descendants end where its parent's subtree ends.
+  const std::size_t limit = node->parent >= 0 ? static_cast<std::size_t>(t.at(node->parent)->end) : t.nodes.size();
+  for (std::size_t i = first; i < limit; ++i)
+    if (t.nodes[i].name == name) return &t.nodes[i];
+  return nullptr;
+}
+
+const XmlNode* xml_child(const XmlTree& t, const XmlNode* node, std::string_view name) {
+  if (!node) return nullptr;
+  for (const XmlNode* c = t.at(node->child); c; c = t.at(c->next))
+    if (c->name == name) return c;
+  return nullptr;
+}
+
+void xml_free(XmlTree& t) {
+  t.nodes.clear();
+  t.nodes.shrink_to_fit();
+}
+
+OmmCursor omm_first(XmlTree tree) {
+  OmmCursor c;
+  c.tree = std::move(tree);
+  c.cursor = c.tree.first();
+  return c;
+}
+
+int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out) {
+  while (!c.done) {
+    const XmlNode* omm = xml_find(c.tree, c.cursor, "omm");
+    if (!omm) break;
+    c.cursor = c.tree.at(omm->next);
+    const XmlNode* seg = xml_find(c.tree, omm, "segment");
+    if (!seg) break;
+    if (fill_set(c.tree, seg, name_out, set_out)) return 1;
+  }
+  c.done = true;
+  c.cursor = nullptr;
+  xml_free(c.tree);
+  return 0;
+}
+
+OmmEpoch parse_omm_epoch(std::string_view s) {
+  // Fields that cannot be read keep the values of a zeroed calendar time.
+  int year = 1900, mon = 1, mday = 0, hour = 0, min = 0, sec = 0;
+  double frac = 0;
+  std::size_t i = 0;
+  if (read_number(s, i, 0, 9999, 4, year) && read_char(s, i, '-') && read_number(s, i, 1, 12, 2, mon) &&
+      read_char(s, i, '-') && read_number(s, i, 1, 31, 2, mday) && read_char(s, i, 'T') &&
+      read_number(s, i, 0, 23, 2, hour) && read_char(s, i, ':') && read_number(s, i, 0, 59, 2, min) &&
+      read_char(s, i, ':') && read_number(s, i, 0, 61, 2, sec) && i < s.size() && s[i] == '.') {
+    // The fraction of the second: element services give microseconds, and a second
+    // is seven kilometres along a low orbit.
+    std::size_t j = i + 1;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    frac = text_to_double("0" + std::string(s.substr(i, j - i)));
+  }
+  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int yday = mday;
+  for (int m = 0; m < mon - 1; ++m) yday += (m == 1 && leap(year)) ? 29 : kMonthDays[m];
+  OmmEpoch e;
+  e.year = year - 1900;
+  e.day = yday + hour / 24.0 + min / 1440.0 + (sec + frac) / 86400.0;
+  return e;
+}
+
+}  // namespace tarvex

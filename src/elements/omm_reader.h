@@ -1,0 +1,73 @@
+// The OMM XML reader: a small XML reader that turns a whole file into a tree of named
+// elements with text values, and the mapping that walks the tree and delivers one
+// element set per "omm" element. The tree is flat (nodes in document order, linked by
+// index), so neither parsing nor searching nor freeing recurses, however deep the
+// nesting of a hostile file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+// Names and values are kept up to this many characters; the rest is cut.
+inline constexpr std::size_t kXmlTextMax = 5000;
+// OMM object names are kept up to this many characters.
+inline constexpr std::size_t kOmmNameMax = 19;
+
+struct XmlNode {
+  std::int32_t prev = -1;    // previous sibling (index into XmlTree::nodes, -1 none)
+  std::int32_t next = -1;    // next sibling
+  std::int32_t child = -1;   // first child element
+  std::int32_t parent = -1;
+  std::int32_t end = 0;      // one past the last descendant: the subtree is [self, end)
+  std::string name;          // without attributes
+  std::string value;         // text of an element without child elements
+};
+
+struct XmlTree {
+  std::vector<XmlNode> nodes;  // document order; nodes[0] is the first top-level node
+  int mismatches = 0;          // closing tags that did not match their element
+
+  bool empty() const { return nodes.empty(); }
+  const XmlNode* first() const { return nodes.empty() ? nullptr : &nodes.front(); }
+  const XmlNode* at(std::int32_t i) const { return i < 0 ? nullptr : &nodes[static_cast<std::size_t>(i)]; }
+};
+
+// Reads the whole of `f` from its start. Each mismatched closing tag writes
+// "XML PARSE ERROR: <found>, expected <expected>" to `messages` (none when null).
+XmlTree xml_parse(std::FILE* f, std::FILE* messages = stdout);
+XmlTree xml_parse_text(std::string_view text, std::FILE* messages = stdout);
+
+// The first node in document order named `name` among `node`, its descendants and its
+// following siblings with theirs; null when absent.
+const XmlNode* xml_find(const XmlTree& t, const XmlNode* node, std::string_view name);
+// The first direct child of `node` named `name`.
+const XmlNode* xml_child(const XmlTree& t, const XmlNode* node, std::string_view name);
+void xml_free(XmlTree& t);
+
+// Iterator over the "omm" elements of a tree.
+struct OmmCursor {
+  XmlTree tree;
+  const XmlNode* cursor = nullptr;
+  bool done = false;
+};
+
+OmmCursor omm_first(XmlTree tree);
+// 1 with the next complete set and its name, 0 at the end (the tree is then freed).
+int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out);
+
+// Day of the year (1 January = 1.0) with the time of day, and the year since 1900, of
+// an OMM epoch "YYYY-MM-DDTHH:MM:SS[.ffffff]".
+struct OmmEpoch {
+  std::int32_t year = 0;  // years since 1900
+  double day = 0;
+};
+OmmEpoch parse_omm_epoch(std::string_view text);
+
+}  // namespace tarvex

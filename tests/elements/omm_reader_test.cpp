@@ -1,0 +1,197 @@
+#include "elements/omm_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "elements/element_reference.h"
+#include "elements/mem_file.h"
+
+namespace tarvex {
+namespace {
+
+using testing::mem_file;
+
+struct Read {
+  std::string name;
+  KeplerSet set;
+};
+
+std::vector<Read> read_all(const std::string& xml, std::FILE* messages = nullptr) {
+  auto f = mem_file(xml);
+  OmmCursor c = omm_first(xml_parse(f.get(), messages));
+  std::vector<Read> out;
+  Read r;
+  while (omm_next(c, r.name, r.set)) out.push_back(r);
+  return out;
+}
+
+std::vector<std::string> names_of(const std::vector<Read>& sets) {
+  std::vector<std::string> out;
+  for (const auto& s : sets) out.push_back(s.name);
+  return out;
+}
+
+// One "omm" element in the service's layout; `tle_params` false leaves that block out.
+std::string omm(const std::string& name, const std::string& epoch = "2024-01-01T12:00:00.000000",
+                bool tle_params = true, const std::string& attrs = " id=\"CCSDS_OMM_VERS\" version=\"2.0\"") {
+  std::string s = "<omm" + attrs + ">\n <header><CREATION_DATE/></header>\n <body>\n  <segment>\n";
+  s += "   <metadata><OBJECT_NAME>" + name + "</OBJECT_NAME><OBJECT_ID>1998-067A</OBJECT_ID></metadata>\n";
+  s += "   <data>\n    <meanElements>\n     <EPOCH>" + epoch + "</EPOCH>\n";
+  s += "     <MEAN_MOTION>15.5</MEAN_MOTION><ECCENTRICITY>.0004</ECCENTRICITY>\n";
+  s += "     <INCLINATION>51.64</INCLINATION><RA_OF_ASC_NODE>200.1</RA_OF_ASC_NODE>\n";
+  s += "     <ARG_OF_PERICENTER>90.5</ARG_OF_PERICENTER><MEAN_ANOMALY>269.6</MEAN_ANOMALY>\n    </meanElements>\n";
+  if (tle_params)
+    s += "    <tleParameters><BSTAR>.00012</BSTAR><MEAN_MOTION_DOT>1.2e-05</MEAN_MOTION_DOT>"
+         "<MEAN_MOTION_DDOT>0</MEAN_MOTION_DDOT></tleParameters>\n";
+  s += "   </data>\n  </segment>\n </body>\n</omm>\n";
+  return s;
+}
+
+const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+std::string captured(std::FILE* f) {
+  std::rewind(f);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f)) out += buf;
+  return out;
+}
+
+TEST(OmmReader, AllReferenceSetsMatchPythonSgp4) {
+  const auto ref = testing::load_reference();
+  ASSERT_EQ(ref.size(), 979u);
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(TARVEX_TEST_DATA "/satellites_979.xml", "r"));
+  ASSERT_TRUE(f);
+  OmmCursor c = omm_first(xml_parse(f.get()));
+  EXPECT_EQ(c.tree.mismatches, 0);
+  std::string name;
+  KeplerSet k;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    ASSERT_EQ(omm_next(c, name, k), 1) << "set " << i;
+    EXPECT_EQ(name, ref[i].name.substr(0, 19));  // entities decoded ("&amp;" is '&')
+    // The EPOCH text is rounded to microseconds.
+    testing::expect_matches(k, ref[i], 1e-10, "set " + std::to_string(i) + " " + ref[i].name);
+  }
+  EXPECT_EQ(omm_next(c, name, k), 0);
+  EXPECT_TRUE(c.tree.empty());
+}
+
+TEST(OmmReader, Epochs) {
+  struct Row {
+    const char* text;
+    int year;
+    double day;
+  } rows[] = {
+      {"2024-01-01T12:00:00.000000", 124, 1.5},
+      {"2024-03-01T00:00:00", 124, 61.0},          // leap year: 31 + 29 + 1
+      {"2023-03-01T00:00:00", 123, 60.0},
+      {"2024-12-31T23:59:59.5", 124, 366 + (86399.5 / 86400)},
+      {"2018-01-20T22:08:35.423808", 118, 20 + (22 * 3600 + 8 * 60 + 35.423808) / 86400},
+      {" 2024-01-02T06:00:00Z", 124, 2.25},         // blanks before a number are allowed
+      {"2024-01-02 06:00:00", 124, 2.0},            // no 'T': the time of day is not read
+      {"2024-13-01T00:00:00", 124, 0.0},            // month out of range stops the reading
+      {"garbage", 0, 0.0},
+      {"", 0, 0.0},
+  };
+  for (const Row& r : rows) {
+    const OmmEpoch e = parse_omm_epoch(r.text);
+    EXPECT_EQ(e.year, r.year) << r.text;
+    EXPECT_NEAR(e.day, r.day, 1e-11) << r.text;
+  }
+}
+
+TEST(OmmReader, DocumentShapes) {
+  struct Row {
+    const char* what;
+    std::string xml;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"declaration and outer element", kDecl + std::string("<ndm xmlns:xsi=\"x\">\n") + omm("A") + omm("B") + "</ndm>\n",
+       {"A", "B"}},
+      {"bare omm elements", omm("A") + omm("B"), {"A", "B"}},
+      {"attributes on omm", omm("A", "2024-01-01T00:00:00", true, " id=\"x\" version=\"3.0\"") + omm("B"),
+       {"A", "B"}},
+      {"omm without tleParameters skipped", omm("A") + omm("B", "2024-01-01T00:00:00", false) + omm("C"),
+       {"A", "C"}},
+      {"name cut to 19 characters", omm("ABCDEFGHIJKLMNOPQRSTUVWXY"), {"ABCDEFGHIJKLMNOPQRS"}},
+      {"comments and processing instructions", "<!-- <omm> -->" + omm("A") + "<?pi <omm> ?>" + omm("B"),
+       {"A", "B"}},
+      {"empty file", "", {}},
+      {"no omm", "<html><body>404 Not Found</body></html>", {}},
+      {"stray '<' at the end", omm("A") + "<", {"A"}},
+      {"truncated in the second set", omm("A") + omm("B").substr(0, 200), {"A"}},
+      {"truncated inside a tag", omm("A") + "<omm id=\"", {"A"}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(names_of(read_all(r.xml)), r.names) << r.what;
+
+  const auto sets = read_all(kDecl + omm("ISS (ZARYA)"));
+  ASSERT_EQ(sets.size(), 1u);
+  const KeplerSet& k = sets[0].set;
+  EXPECT_EQ(k.epoch_year, 124);
+  EXPECT_FLOAT_EQ(k.epoch_day, 1.5f);
+  EXPECT_FLOAT_EQ(k.mean_motion, 15.5f);
+  EXPECT_FLOAT_EQ(k.ecc, 0.0004f);
+  EXPECT_FLOAT_EQ(k.incl_deg, 51.64f);
+  EXPECT_FLOAT_EQ(k.raan_deg, 200.1f);
+  EXPECT_FLOAT_EQ(k.argp_deg, 90.5f);
+  EXPECT_FLOAT_EQ(k.mean_anom_deg, 269.6f);
+  EXPECT_FLOAT_EQ(k.bstar, 0.00012f);
+  EXPECT_FLOAT_EQ(k.ndot2, 1.2e-5f);
+  EXPECT_EQ(k.rev_number, 0);
+  EXPECT_EQ(k.ephem_type, 0);
+}
+
+TEST(OmmReader, MismatchedClosingTagIsReportedOnceAndReadingGoesOn) {
+  std::string bad = omm("B");
+  bad.replace(bad.find("</OBJECT_ID>"), 12, "</OBJECT_IX>");
+  std::unique_ptr<std::FILE, FileCloser> msg(std::tmpfile());
+  const auto sets = read_all(kDecl + std::string("<ndm>") + omm("A") + bad + omm("C") + "</ndm>", msg.get());
+  EXPECT_EQ(names_of(sets), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(captured(msg.get()), "XML PARSE ERROR: OBJECT_IX, expected OBJECT_ID\n");
+}
+
+TEST(OmmReader, TreeShapeAndSearch) {
+  const XmlTree t = xml_parse_text(
+      "<a x='1'><b>one</b><c><b>two</b><d/></c><e>&lt;&amp;&gt;&quot;&apos;&nbsp;</e></a><f>three</f>", nullptr);
+  ASSERT_EQ(t.nodes.size(), 7u);
+  const XmlNode* a = t.first();
+  EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(a->value, "");
+  EXPECT_EQ(xml_child(t, a, "b")->value, "one");
+  EXPECT_EQ(xml_child(t, a, "d"), nullptr);  // a grandchild, not a child
+  const XmlNode* c = xml_child(t, a, "c");
+  EXPECT_EQ(xml_find(t, c, "b")->value, "two");
+  EXPECT_EQ(xml_find(t, c, "d")->name, "d");
+  EXPECT_EQ(xml_find(t, c, "f"), nullptr);  // beyond the siblings of c
+  EXPECT_EQ(xml_find(t, a, "f")->value, "three");
+  EXPECT_EQ(xml_child(t, a, "e")->value, "<&>\"'&nbsp;");
+}
+
+TEST(OmmReader, HostileDocumentsStayBounded) {
+  // Nesting far deeper than any stack would survive through recursion.
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<omm>";
+  XmlTree t = xml_parse_text(deep, nullptr);
+  EXPECT_EQ(t.nodes.size(), 200000u);
+  EXPECT_EQ(names_of(read_all(deep)), std::vector<std::string>{});
+
+  // Values and names are cut at 5000 characters.
+  const std::string longname(6000, 'n'), longvalue(7000, 'v');
+  t = xml_parse_text("<" + longname + ">" + longvalue + "</" + longname + ">", nullptr);
+  ASSERT_EQ(t.nodes.size(), 1u);
+  EXPECT_EQ(t.nodes[0].name.size(), kXmlTextMax);
+  EXPECT_EQ(t.nodes[0].value.size(), kXmlTextMax);
+  EXPECT_EQ(t.mismatches, 0);
+
+  // Unclosed comments and declarations swallow the rest; closing tags with nothing open
+  // are passed over.
+  EXPECT_TRUE(xml_parse_text("<!-- <a>x</a>", nullptr).empty());
+  EXPECT_TRUE(xml_parse_text("<? <a>x</a>", nullptr).empty());
+  EXPECT_EQ(xml_parse_text("</x></y><a>v</a>", nullptr).nodes.at(0).value, "v");
+  EXPECT_EQ(xml_parse_text(std::string("<a>\0b\0</a>", 10), nullptr).nodes.at(0).value, std::string("\0b\0", 3));
+}
+
+}  // namespace
+}  // namespace tarvex

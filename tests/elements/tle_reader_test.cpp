@@ -1,0 +1,161 @@
+#include "elements/tle_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "elements/element_reference.h"
+#include "elements/mem_file.h"
+
+namespace tarvex {
+namespace {
+
+using testing::mem_file;
+
+const char kL1[] = "1 25338U 98030A   24001.50000000  .00000123  00000-0  12345-4 0  9995";
+const char kL2[] = "2 25338  98.5000 123.4567 0001234  45.6789 314.5678 14.25000000345678";
+
+struct Read {
+  std::string name;
+  KeplerSet set;
+};
+
+std::vector<Read> read_all(std::string_view text) {
+  auto f = mem_file(text);
+  std::vector<Read> out;
+  Read r;
+  while (read_tle_set(f.get(), r.name, r.set)) out.push_back(r);
+  return out;
+}
+
+std::string with_cols(std::string line, std::size_t col, std::string_view text) {
+  line.replace(col - 1, text.size(), text);
+  return line;
+}
+
+TEST(TleReader, AllReferenceSetsMatchPythonSgp4) {
+  const auto ref = testing::load_reference();
+  ASSERT_EQ(ref.size(), 979u);
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(TARVEX_TEST_DATA "/satellites_979.txt", "r"));
+  ASSERT_TRUE(f);
+  std::string name;
+  KeplerSet k;
+  for (std::size_t i = 0; i < ref.size(); ++i) {
+    ASSERT_EQ(read_tle_set(f.get(), name, k), 1) << "set " << i;
+    std::string want = ref[i].name.substr(0, ref[i].name.find('('));
+    want.erase(want.find_last_not_of(" \t") + 1);
+    EXPECT_EQ(name, want);
+    EXPECT_TRUE(k.valid);
+    testing::expect_matches(k, ref[i], 0, "set " + std::to_string(i) + " " + ref[i].name);
+  }
+  EXPECT_EQ(read_tle_set(f.get(), name, k), 0);
+}
+
+TEST(TleReader, FieldsOfOneSet) {
+  const auto sets = read_all(std::string("TEST SAT\n") + kL1 + "\n" + kL2 + "\n");
+  ASSERT_EQ(sets.size(), 1u);
+  const KeplerSet& k = sets[0].set;
+  EXPECT_EQ(k.epoch_year, 124);
+  EXPECT_EQ(k.epoch_day_read, 1.5);
+  EXPECT_FLOAT_EQ(k.ndot2, 1.23e-6f);
+  EXPECT_FLOAT_EQ(k.bstar, 1.2345e-5f);
+  EXPECT_EQ(k.ephem_type, '0');
+  EXPECT_FLOAT_EQ(k.incl_deg, 98.5f);
+  EXPECT_FLOAT_EQ(k.raan_deg, 123.4567f);
+  EXPECT_FLOAT_EQ(k.ecc, 0.0001234f);
+  EXPECT_FLOAT_EQ(k.argp_deg, 45.6789f);
+  EXPECT_FLOAT_EQ(k.mean_anom_deg, 314.5678f);
+  EXPECT_FLOAT_EQ(k.mean_motion, 14.25f);
+  EXPECT_EQ(k.rev_number, 34567);
+}
+
+TEST(TleReader, AssumedDecimalForms) {
+  struct Row {
+    const char* field;
+    double want;
+  } rows[] = {
+      {" 12345-4", 1.2345e-5},
+      {" 00000+0", 0},
+      {"        ", 0},
+      {"-11606-4", -1.1606e-5},
+      {" 12345+1", 1.2345},
+      {" 12345-0", 0.12345},  // exponent digit 0: no scaling whatever the sign
+      {"+12345-1", 0.012345},
+      {" 1234", 0.01234},     // cut short: no exponent, the mantissa alone
+      {" ", 0},
+      {"", 0},
+  };
+  for (const Row& r : rows) {
+    EXPECT_NEAR(assumed_decimal(r.field), r.want, 1e-12 + 1e-9 * std::fabs(r.want)) << '"' << r.field << '"';
+  }
+  // Through the reader: BSTAR, and the second derivative written the same way.
+  const std::string l1 = with_cols(with_cols(kL1, 54, "-11606-4"), 45, " 12345-5");
+  const auto sets = read_all(l1 + "\n" + kL2);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_FLOAT_EQ(sets[0].set.bstar, -1.1606e-5f);
+  EXPECT_FLOAT_EQ(sets[0].set.nddot6, 1.2345e-6f);
+}
+
+TEST(TleReader, EpochYearsAndEccentricity) {
+  struct Row {
+    const char* year;
+    int want;
+  } rows[] = {{"69", 169}, {"70", 70}, {"00", 100}, {"99", 99}, {"24", 124}};
+  for (const Row& r : rows) {
+    const auto sets = read_all(with_cols(kL1, 19, r.year) + "\n" + kL2);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].set.epoch_year, r.want) << r.year;
+  }
+  const auto sets = read_all(std::string(kL1) + "\n" + with_cols(kL2, 27, "7000001"));
+  EXPECT_FLOAT_EQ(sets[0].set.ecc, 0.7000001f);
+}
+
+TEST(TleReader, NamesAndLineStructure) {
+  const std::string set = std::string(kL1) + "\n" + kL2 + "\n";
+  struct Row {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"cut at '(' and trailing blanks", "NOAA 19 (something)\n" + set, {"NOAA 19"}},
+      {"CR LF line ends", "ISS (ZARYA)  \r\n" + std::string(kL1) + "\r\n" + kL2 + "\r\n", {"ISS"}},
+      {"no name lines", set + set, {"", ""}},
+      {"line 2 last, no line end", "A\n" + std::string(kL1) + "\n" + kL2, {"A"}},
+      {"blank lines, comments and HTML between sets",
+       "<html><body>\n# comment\n\nA\n" + set + "\n\n<p>2 oops</p>\nB\n" + set + "</body></html>\n", {"A", "B"}},
+      {"line 1 without line 2", "A\n" + std::string(kL1) + "\nB\n" + set, {"B"}},
+      {"line 2 without line 1", "A\n" + std::string(kL2) + "\nB\n" + set, {"B"}},
+      {"truncated set", "A\n" + set + "B\n" + std::string(kL1).substr(0, 30), {"A"}},
+      {"empty", "", {}},
+      // A 98-character line fills the 99-byte piece with its line end: it is passed
+      // over, so the set below has no name line.
+      {"over-long name line", std::string(98, 'N') + "\n" + set, {""}},
+      // Of a long line only the rest after the dropped piece counts as a line.
+      {"rest of a long line", std::string(99, 'x') + "TAIL (x)\n" + set, {"TAIL"}},
+      {"NUL bytes in the name", std::string("AB\0CD\n", 6) + set, {"AB"}},
+  };
+  for (const Row& r : rows) {
+    const auto sets = read_all(r.text);
+    std::vector<std::string> names;
+    for (const auto& s : sets) names.push_back(s.name);
+    EXPECT_EQ(names, r.names) << r.what;
+  }
+}
+
+TEST(TleReader, ShortAndGarbledLinesReadWithoutOverrun) {
+  // Lines that stop early leave the missing fields at 0.
+  const auto sets = read_all("X\n1\n2 25338  98.5\n");
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_FLOAT_EQ(sets[0].set.incl_deg, 98.5f);
+  EXPECT_EQ(sets[0].set.mean_motion, 0);
+  EXPECT_EQ(sets[0].set.epoch_year, 100);  // no year digits: read as 0, i.e. 2000
+  EXPECT_EQ(sets[0].set.ephem_type, 0);
+  // A revolution number beyond any integer saturates instead of wrapping.
+  const auto big = read_all(std::string(kL1) + "\n" + with_cols(kL2, 64, "9e999"));
+  ASSERT_EQ(big.size(), 1u);
+  EXPECT_EQ(big[0].set.rev_number, 2147483647);
+}
+
+}  // namespace
+}  // namespace tarvex
