@@ -1,8 +1,50 @@
-// tarvex: start-up of the GTK program.
+// tarvex: start-up of the GTK program. The steps that need no window run in the core
+// (app/startup.h), shared with tarvex-cli; this file adds the toolkit around them.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/message_sink.h"
+#include "app/startup.h"
+#include "prefs/settings.h"
+
+namespace {
+
+tarvex::Settings g_settings;  // lives for the whole run
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Numbers are read and written with a decimal point whatever the user's locale.
   gtk_disable_setlocale();
-  gtk_init(&argc, &argv);
+  // Without a display the start-up steps still run, so that "-h" works anywhere; the
+  // window cannot be built then.
+  bool have_display = gtk_init_check(&argc, &argv);
+  if (have_display) gdk_rgb_init();
+
+  std::unique_ptr<tarvex::AppState> app(new (std::nothrow) tarvex::AppState());
+  if (!app) {
+    std::printf("OUT OF MEM!\n");
+    return 1;
+  }
+
+  std::vector<std::string> args(argv, argv + argc);
+  tarvex::StartupHooks hooks = tarvex::default_startup_hooks();
+  // The font-size step is added with the GUI layer (hooks.set_fontsize = set_fontsize).
+  tarvex::StartupResult r =
+      tarvex::run_startup(args, *app, g_settings, tarvex::stderr_sink(), hooks);
+  if (r.exit_now) return r.exit_status;
+
+  if (!have_display) {
+    std::fprintf(stderr, "%s: cannot open display\n", args.empty() ? "tarvex" : args[0].c_str());
+    return 1;
+  }
+  // The main window and the main loop follow here.
+  app.release();  // AppState lives until the process ends
   return 0;
 }

@@ -14,6 +14,9 @@ inline constexpr std::size_t kNameCap = 40;      // satellite names
 inline constexpr std::size_t kPathCap = 512;     // file names and paths
 inline constexpr std::size_t kCommandCap = 200;  // external-program commands, format texts
 inline constexpr std::size_t kLineCap = 100;     // protocol lines, message-area lines
+inline constexpr std::size_t kObserverNameCap = 104;  // "Observer_Name"
+inline constexpr std::size_t kHostCap = 20;           // controller host and port texts
+inline constexpr std::size_t kPoscmdCap = 100;        // serial position command format
 
 // Returns `text` cut so that it fits a field of `cap` bytes including the terminator.
 inline std::string cut_to_capacity(std::string_view text, std::size_t cap) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "orbit/records.h"
 
@@ -33,6 +34,14 @@ struct LinkParams {
   std::int32_t serial_baud = 19200;
   std::string tcp_host;           // at most 19 characters
   std::int32_t tcp_port = 23;
+};
+
+// One line of a key that may appear many times ("Satellite"): the key as read, its
+// value and the rest of the line after the value (empty when there was none).
+struct PrefEntry {
+  std::string key;
+  std::string value;
+  std::string rest;
 };
 
 struct RgbColor {
@@ -103,6 +112,7 @@ struct Settings {
   bool sunshadow = true;
   float shadow_fact = 0.8f;
   std::string sat_posfile;
+  std::vector<PrefEntry> satellite_entries;  // "Satellite" lines, in file order
 
   // Derived at load.
   ClockOffsets clock;

@@ -1,0 +1,43 @@
+// File-system services of the program: the three search directories (current, home,
+// program), finding a data file in them, and replacing a file's contents so that the
+// old file survives any failure. POSIX now; the Windows version keeps these names.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+// Current directory of the process, or "." when it cannot be determined.
+std::string current_dir();
+
+// $HOME, or "." when it is unset or empty.
+std::string home_dir();
+
+// Directory of the running executable: /proc/self/exe first, then the argv[0] rules of
+// program_dir_from_argv0 with the PATH of the environment.
+std::string program_dir(std::string_view argv0);
+
+// Directory part of argv0 when it contains a "/"; otherwise the first directory of
+// `path_env` (":"-separated; empty entries and a final extra entry mean ".") in which
+// argv0's name is a readable file. "." when none is found.
+std::string program_dir_from_argv0(std::string_view argv0, const char* path_env);
+
+// `dir` "/" `name`.
+std::string join_path(std::string_view dir, std::string_view name);
+
+// True when `path` names an existing regular file (symbolic links followed).
+bool is_regular_file(const std::string& path);
+
+// The first of dir/name for dir in `dirs` that names an existing regular file; empty
+// when there is none.
+std::string find_in_dirs(std::string_view name, const std::array<std::string, 3>& dirs);
+
+// Replaces the contents of `path` with `data`: a new file is written beside it, flushed
+// to the disk and renamed over the old one. A symbolic link is followed, so the file it
+// points at is replaced. On failure the old file is left as it was and the returned
+// value is the errno of the failing step; 0 on success.
+int replace_file(const std::string& path, std::string_view data);
+
+}  // namespace tarvex

@@ -1,0 +1,504 @@
+// The preference table and the reader and writer of "tarvex.ini".
+//
+// Reading is deliberately forgiving, because users edit the file by hand: a key may be
+// separated from its value by spaces, tabs, "=" or ":", a value in double quotes may
+// hold separators, unknown keys are skipped and a value of the wrong form reads as 0.
+// Writing produces one line per key in table order, so a saved file is easy to compare
+// with another one.
+#include "prefs/pref_table.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/message_sink.h"
+#include "platform/capacity.h"
+#include "platform/fs.h"
+
+namespace tarvex {
+
+namespace {
+
+// Row makers, so that each key of the table stays on one line.
+constexpr PrefRow flag(std::string_view name, bool def, FlagRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::Flag;
+  r.def_flag = def;
+  r.flag = f;
+  return r;
+}
+
+constexpr PrefRow option(std::string_view name, std::string_view false_word,
+                         std::string_view true_word, bool def, FlagRef f) {
+  PrefRow r = flag(name, def, f);
+  r.kind = PrefKind::Option;
+  r.false_word = false_word;
+  r.true_word = true_word;
+  return r;
+}
+
+constexpr PrefRow integer(std::string_view name, std::int32_t def, IntRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::Integer;
+  r.def_int = def;
+  r.integer = f;
+  return r;
+}
+
+constexpr PrefRow real(std::string_view name, int decimals, float def, FloatRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::Float;
+  r.decimals = decimals;
+  r.def_float = def;
+  r.real = f;
+  return r;
+}
+
+constexpr PrefRow colour(std::string_view name, std::uint32_t def, ColourRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::Colour;
+  r.def_colour = def;
+  r.colour = f;
+  return r;
+}
+
+constexpr PrefRow text(std::string_view name, std::size_t cap, std::string_view def,
+                       StringRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::String;
+  r.capacity = cap;
+  r.def_string = def;
+  r.text = f;
+  return r;
+}
+
+constexpr PrefRow multi(std::string_view name, MultiRef f) {
+  PrefRow r;
+  r.name = name;
+  r.kind = PrefKind::Multi;
+  r.multi = f;
+  return r;
+}
+
+// The field a row is bound to.
+#define AT(type, field) [](Settings& s) -> type& { return s.field; }
+
+constexpr int kFloatStd = -1;  // written with "%f"
+
+const auto kTable = std::to_array<PrefRow>({
+    flag("wnd_autoplace", true, AT(bool, wnd_autoplace)),
+    flag("show_rot_surr", false, AT(bool, show_rot_surr)),
+    text("Norad_file", kPathCap, "weather.txt", AT(std::string, kepler_slots[0].name)),
+    text("Norad_file1", kPathCap, "weather.txt", AT(std::string, kepler_slots[1].name)),
+    text("Norad_file2", kPathCap, "geo.txt", AT(std::string, kepler_slots[2].name)),
+    text("Norad_file3", kPathCap, "stations.txt", AT(std::string, kepler_slots[3].name)),
+    flag("use_Norad_file", true, AT(bool, kepler_slots[0].use)),
+    flag("use_Norad_file1", false, AT(bool, kepler_slots[1].use)),
+    flag("use_Norad_file2", false, AT(bool, kepler_slots[2].use)),
+    flag("use_Norad_file3", false, AT(bool, kepler_slots[3].use)),
+    integer("nor_elem.max_age", 5, AT(std::int32_t, nor_elem_max_age)),
+    real("Hour_Offset", 2, 0.0f, AT(float, hour_offset)),
+    real("Sec_Offset", 1, 0.0f, AT(float, sec_offset)),
+    real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset)),
+    text("Observer_Name", kObserverNameCap, "", AT(std::string, observer_name)),
+    real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon)),
+    real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat)),
+    option("Rotortype", "Elev-Azim", "X-Y", false, AT(bool, rotortype_xy)),
+    option("X_at_Disc", "0", "1", false, AT(bool, x_at_disc)),
+    option("X_Dir_0", "east", "west", false, AT(bool, x_dir_0_west)),
+    option("Y_Dir_0", "north", "south", false, AT(bool, y_dir_0_south)),
+    flag("Highpass_flip", false, AT(bool, highpass_flip)),
+    real("Passflip_if_maxelev", 0, 87.0f, AT(float, passflip_if_maxelev)),
+    real("Passflip_start_elev", 0, 83.0f, AT(float, passflip_start_elev)),
+    option("Ena_lookahead", "Off", "On", false, AT(bool, ena_lookahead)),
+    real("Look_ahead", 2, 0.0f, AT(float, look_ahead)),
+    real("Elev_detect", 0, 0.0f, AT(float, elev_detect)),
+    real("Elev_horizon", 0, 0.0f, AT(float, elev_horizon)),
+    option("Radio_horizon", "Off", "On", true, AT(bool, radio_horizon)),
+    option("Radio_horizon_obs", "Off", "On", false, AT(bool, radio_horizon_obs)),
+    option("Sat_visual_area", "Off", "On", true, AT(bool, sat_visual_area)),
+    real("Stormpos_x", 1, 90.0f, AT(float, stormpos_x)),
+    real("Stormpos_y", 1, 90.0f, AT(float, stormpos_y)),
+    integer("Storm_wait_x", 0, AT(std::int32_t, storm_wait_x)),
+    integer("Storm_wait_y", 0, AT(std::int32_t, storm_wait_y)),
+    real("Stormpos_elev", 1, 90.0f, AT(float, stormpos_elev)),
+    real("Stormpos_azim", 1, 0.0f, AT(float, stormpos_azim)),
+    real("Offset_x", 1, 0.0f, AT(float, offset_x)),
+    real("Offset_y", 1, 0.0f, AT(float, offset_y)),
+    real("Offset_elev", 1, 0.0f, AT(float, offset_elev)),
+    real("Offset_azim", 1, 0.0f, AT(float, offset_azim)),
+    real("AX_minspeed", 1, 0.0f, AT(float, ax_minspeed)),
+    real("AX_maxspeed", 1, 0.0f, AT(float, ax_maxspeed)),
+    real("EY_minspeed", 1, 0.0f, AT(float, ey_minspeed)),
+    real("EY_maxspeed", 1, 0.0f, AT(float, ey_maxspeed)),
+    integer("DiSEqC_Deg2step", 16, AT(std::int32_t, diseqc_deg2step)),
+    integer("DiSEqC_Limit", 0, AT(std::int32_t, diseqc_limit)),
+    option("Flip_X", "0", "1", false, AT(bool, flip_x)),
+    option("Flip_Y", "0", "1", false, AT(bool, flip_y)),
+    text("Map_file", kPathCap, "earthmap.gif", AT(std::string, map_file)),
+    text("Places_file", kPathCap, "", AT(std::string, places_file)),
+    real("Rep_time", 1, 1.0f, AT(float, rep_time)),
+    integer("Dec_display", 1, AT(std::int32_t, dec_display)),
+    flag("Run_at_start", false, AT(bool, run_at_start)),
+    flag("Output_pos", false, AT(bool, output_pos)),
+    flag("Ext_progs", false, AT(bool, ext_progs)),
+    option("Freq", "L", "H", false, AT(bool, freq_high)),
+    flag("USB", false, AT(bool, usb_decoder)),
+    flag("USB_DECODER", false, AT(bool, usb_decoder)),
+    flag("Serial", false, AT(bool, serial)),
+    flag("Ethernet", false, AT(bool, ethernet)),
+    flag("Calc_remote", false, AT(bool, calc_remote)),
+    text("Eth_IP", kHostCap, "", AT(std::string, eth_ip)),
+    text("Eth_IP1", kHostCap, "", AT(std::string, eth_ip1)),
+    text("Eth_IP2", kHostCap, "", AT(std::string, eth_ip2)),
+    text("Eth_IP3", kHostCap, "", AT(std::string, eth_ip3)),
+    text("Eth_IP4", kHostCap, "", AT(std::string, eth_ip4)),
+    text("Eth_IPA", kHostCap, "", AT(std::string, eth_ipa)),
+    text("Eth_PORT", kHostCap, "23", AT(std::string, eth_port)),
+    text("Eth_PORT1", kHostCap, "", AT(std::string, eth_port1)),
+    text("Eth_PORT2", kHostCap, "", AT(std::string, eth_port2)),
+    integer("Portnr", 0, AT(std::int32_t, portnr)),
+    integer("Baudrate", 19200, AT(std::int32_t, baudrate)),
+    text("Poscmd", kPoscmdCap, "%d,%d,%d", AT(std::string, poscmd)),
+    text("Prog_up", kCommandCap, "", AT(std::string, prog_up)),
+    text("Prog_down", kCommandCap, "", AT(std::string, prog_down)),
+    text("Prog_track", kCommandCap, "", AT(std::string, prog_track)),
+    text("Prog_trackup", kCommandCap, "", AT(std::string, prog_trackup)),
+    text("frmt_track", kCommandCap, "", AT(std::string, frmt_track)),
+    real("Map_size", kFloatStd, 2.0f, AT(float, map_size)),
+    integer("Compass_size", 300, AT(std::int32_t, compass_size)),
+    integer("Font_size", 0, AT(std::int32_t, font_size)),
+    option("Buttonsatsel_position", "right", "bottom", false, AT(bool, buttonsatsel_bottom)),
+    colour("Clr.sat_mark_sel", 0xff0000, AT(RgbColor, clr_sat_mark_sel)),
+    colour("Clr.sat_area_sel", 0xff0000, AT(RgbColor, clr_sat_area_sel)),
+    colour("Clr.sat_track_sel", 0xff0000, AT(RgbColor, clr_sat_track_sel)),
+    colour("Clr.sat_scanline_sel", 0xff0000, AT(RgbColor, clr_sat_scanline_sel)),
+    colour("Clr.sat_mark_ext", 0xff0000, AT(RgbColor, clr_sat_mark_ext)),
+    colour("Clr.sat_mark_nsel", 0xff0000, AT(RgbColor, clr_sat_mark_nsel)),
+    colour("Clr.sat_area_nsel", 0xff0000, AT(RgbColor, clr_sat_area_nsel)),
+    colour("Clr.sat_track_nsel", 0x404040, AT(RgbColor, clr_sat_track_nsel)),
+    colour("Clr.sat_scanline_nsel", 0x101010, AT(RgbColor, clr_sat_scanline_nsel)),
+    colour("Clr.ref_mark", 0xff00ff, AT(RgbColor, clr_ref_mark)),
+    colour("Clr.radio_hor", 0x0000ff, AT(RgbColor, clr_radio_hor)),
+    colour("Clr.radio_hor_obs", 0x00ff00, AT(RgbColor, clr_radio_hor_obs)),
+    colour("Clr.raster", 0xf0f0f0, AT(RgbColor, clr_raster)),
+    colour("Clr.number", 0x000000, AT(RgbColor, clr_number)),
+    flag("Sunshadow", true, AT(bool, sunshadow)),
+    real("Shadow_fact", 1, 0.8f, AT(float, shadow_fact)),
+    text("sat_posfile", kPathCap, "", AT(std::string, sat_posfile)),
+    multi("Satellite", AT(std::vector<PrefEntry>, satellite_entries)),
+});
+
+#undef AT
+
+void set_colour(RgbColor& c, std::uint32_t rgb) {
+  c.red = static_cast<std::uint16_t>((rgb >> 16) & 0xff);
+  c.green = static_cast<std::uint16_t>((rgb >> 8) & 0xff);
+  c.blue = static_cast<std::uint16_t>(rgb & 0xff);
+}
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '=' || c == ':' || c == '\n'; }
+
+// Standard conversions: the longest numeric prefix counts, anything else is 0.
+std::int32_t to_int(const std::string& v) {
+  errno = 0;
+  long n = std::strtol(v.c_str(), nullptr, 10);
+  if (n > INT32_MAX) return INT32_MAX;
+  if (n < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(n);
+}
+
+float to_float(const std::string& v) { return static_cast<float>(std::strtod(v.c_str(), nullptr)); }
+
+std::uint32_t to_colour(const std::string& v) {
+  return static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 16) & 0xffffffu);
+}
+
+std::string printf_string(const char* fmt, auto... args) {
+  int n = std::snprintf(nullptr, 0, fmt, args...);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), fmt, args...);
+  out.pop_back();
+  return out;
+}
+
+// Splits one line into tokens. `ended` says whether the line ran to its end (a newline,
+// a carriage return, a comment or the end of the file); a line cut at the length limit
+// has not, and its last token then does not count, since it may be cut in the middle.
+class Tokenizer {
+ public:
+  Tokenizer(std::string_view line, bool ended) : line_(line), ended_(ended) {}
+
+  bool next(std::string& out) {
+    skip_separators();
+    if (pos_ >= line_.size()) return false;
+    std::string_view tok;
+    if (line_[pos_] == '"') {
+      std::size_t start = pos_ + 1;
+      std::size_t close = line_.find('"', start);
+      if (close == std::string_view::npos) {
+        tok = line_.substr(start);
+        pos_ = line_.size();
+      } else {
+        tok = line_.substr(start, close - start);
+        pos_ = close + 1;
+      }
+    } else {
+      std::size_t start = pos_;
+      while (pos_ < line_.size() && !is_separator(line_[pos_])) ++pos_;
+      tok = line_.substr(start, pos_ - start);
+    }
+    // A token counts only when a separator (or the line's end) follows it.
+    bool counts = pos_ < line_.size() ? is_separator(line_[pos_]) : ended_;
+    if (!counts) {
+      pos_ = line_.size();
+      return false;
+    }
+    out.assign(tok);
+    return true;
+  }
+
+  // What follows the last token, without the separators before it or the blanks after.
+  std::string rest() {
+    skip_separators();
+    std::string_view r = line_.substr(pos_);
+    while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.remove_suffix(1);
+    return std::string(r);
+  }
+
+ private:
+  void skip_separators() {
+    while (pos_ < line_.size() && is_separator(line_[pos_])) ++pos_;
+  }
+
+  std::string_view line_;
+  bool ended_;
+  std::size_t pos_ = 0;
+};
+
+void apply_string(const PrefRow& row, std::string& field, const std::string& value,
+                  const std::string& rest, MessageSink& sink) {
+  const std::size_t max = row.capacity - 1;
+  std::string v = cut_to_capacity(value, row.capacity);
+  if (v.size() < value.size()) {
+    sink.diag(printf_string("Size problem:\n  %s (len=%d) ->\n  %s (len=%d) (maxlen=%d)\n",
+                            value.c_str(), static_cast<int>(value.size()), v.c_str(),
+                            static_cast<int>(v.size()), static_cast<int>(max)));
+  }
+  // Unquoted values with inner blanks arrive as value plus rest.
+  if (!rest.empty() && v.size() < max) {
+    v += ' ';
+    v += rest;
+    v = cut_to_capacity(v, row.capacity);
+  }
+  field = std::move(v);
+}
+
+void apply_line(std::string_view raw, bool complete, Settings& s, MessageSink& sink) {
+  std::string_view line = raw;
+  bool ended = complete;
+  std::size_t cut = line.find_first_of(std::string_view("\r#\0", 3));
+  if (cut != std::string_view::npos) {
+    line = line.substr(0, cut);
+    ended = true;
+  }
+  Tokenizer tok(line, ended);
+  std::string key, value;
+  if (!tok.next(key) || !tok.next(value)) return;
+  std::string rest = tok.rest();
+
+  for (const PrefRow& row : kTable) {
+    if (row.name != key) continue;
+    switch (row.kind) {
+      case PrefKind::Flag:
+        row.flag(s) = !value.empty() && value[0] == 'y';
+        break;
+      case PrefKind::Option:
+        row.flag(s) = value == row.true_word;
+        break;
+      case PrefKind::Integer:
+        row.integer(s) = to_int(value);
+        break;
+      case PrefKind::Colour:
+        set_colour(row.colour(s), to_colour(value));
+        break;
+      case PrefKind::Float:
+        row.real(s) = to_float(value);
+        break;
+      case PrefKind::String:
+        apply_string(row, row.text(s), value, rest, sink);
+        break;
+      case PrefKind::Multi:
+        row.multi(s).push_back(PrefEntry{key, value, rest});
+        break;
+    }
+  }
+}
+
+// Reads the input in lines of at most kPrefLineMax characters. A last line without a
+// newline is a whole line; only a line that really is longer than the limit is
+// reported, and its remainder is taken as the next line.
+template <class GetChar>
+void read_lines(GetChar get, Settings& s, MessageSink& sink) {
+  std::string line;
+  int pending = EOF;
+  bool have_pending = false;
+  auto next_char = [&]() {
+    if (have_pending) {
+      have_pending = false;
+      return pending;
+    }
+    return get();
+  };
+  while (true) {
+    line.clear();
+    int c = EOF;
+    bool newline = false;
+    while (line.size() < kPrefLineMax) {
+      c = next_char();
+      if (c == EOF) break;
+      if (c == '\n') {
+        newline = true;
+        break;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && line.empty()) return;
+    bool complete = newline || c == EOF;
+    if (!complete) {
+      // The limit was reached: the line is whole only when its end comes next.
+      int after = next_char();
+      if (after == '\n' || after == EOF) {
+        complete = true;
+      } else {
+        pending = after;
+        have_pending = true;
+        sink.diag(printf_string("Err in preferences: Line too long: > %d, max=%d\n%s\n",
+                                static_cast<int>(line.size()), static_cast<int>(kPrefLineMax),
+                                line.c_str()));
+      }
+    }
+    apply_line(line, complete, s, sink);
+    if (c == EOF) return;
+  }
+}
+
+bool needs_quotes(std::string_view v) {
+  return v.find_first_of(" \t=:") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::span<const PrefRow> pref_table() { return kTable; }
+
+void build_pref_defaults(Settings& s) {
+  for (const PrefRow& row : kTable) {
+    switch (row.kind) {
+      case PrefKind::Flag:
+      case PrefKind::Option:
+        row.flag(s) = row.def_flag;
+        break;
+      case PrefKind::Integer:
+        row.integer(s) = row.def_int;
+        break;
+      case PrefKind::Colour:
+        set_colour(row.colour(s), row.def_colour);
+        break;
+      case PrefKind::Float:
+        row.real(s) = row.def_float;
+        break;
+      case PrefKind::String:
+        row.text(s) = cut_to_capacity(row.def_string, row.capacity);
+        break;
+      case PrefKind::Multi:
+        row.multi(s).clear();
+        break;
+    }
+  }
+}
+
+void read_pref_text(std::string_view text, Settings& s, MessageSink& sink) {
+  std::size_t pos = 0;
+  read_lines([&]() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : EOF; },
+             s, sink);
+}
+
+int read_pref_file(const std::string& path, Settings& s, MessageSink& sink) {
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return 1;
+  std::FILE* fp = f.get();
+  read_lines([fp]() { return std::getc(fp); }, s, sink);
+  return 0;
+}
+
+std::string format_pref_file(const Settings& settings, char sep) {
+  Settings s = settings;  // the row accessors take a mutable record
+  std::string out;
+  for (const PrefRow& row : kTable) {
+    if (row.name.empty()) continue;
+    const std::string name(row.name);
+    const char* n = name.c_str();
+    switch (row.kind) {
+      case PrefKind::Flag:
+        out += printf_string("%-20s%c %c\n", n, sep, row.flag(s) ? 'y' : 'n');
+        break;
+      case PrefKind::Option: {
+        std::string word(row.flag(s) ? row.true_word : row.false_word);
+        out += printf_string("%-20s%c %s\n", n, sep, word.c_str());
+        break;
+      }
+      case PrefKind::Integer:
+        out += printf_string("%-20s%c %d\n", n, sep, row.integer(s));
+        break;
+      case PrefKind::Colour: {
+        const RgbColor& c = row.colour(s);
+        out += printf_string("%-20s%c %02x", n, sep, c.red & 0xff);
+        out += printf_string("%02x", c.green & 0xff);
+        out += printf_string("%02x", c.blue & 0xff);
+        out += '\n';
+        break;
+      }
+      case PrefKind::Float: {
+        double v = row.real(s);
+        if (row.decimals < 0)
+          out += printf_string("%-20s%c %f\n", n, sep, v);
+        else
+          out += printf_string("%-20s%c %.*f\n", n, sep, row.decimals, v);
+        break;
+      }
+      case PrefKind::String: {
+        const std::string& v = row.text(s);
+        // A quoted value ends at its next quote, so a value holding quotes is written
+        // bare: the reader then joins its words again from the rest of the line.
+        if (needs_quotes(v) && v.find('"') == std::string::npos)
+          out += printf_string("%-20s%c \"%s\"\n", n, sep, v.c_str());
+        else
+          out += printf_string("%-20s%c %s\n", n, sep, v.c_str());
+        break;
+      }
+      case PrefKind::Multi:
+        for (const PrefEntry& e : row.multi(s)) {
+          const char* fmt = e.value.find(' ') != std::string::npos ? "%-20s%c \"%s\"  %s\n"
+                                                                   : "%-20s%c %s  %s\n";
+          out += printf_string(fmt, e.key.c_str(), sep, e.value.c_str(), e.rest.c_str());
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+int write_pref_file(const std::string& path, const Settings& s, char sep) {
+  return replace_file(path, format_pref_file(s, sep)) == 0 ? 0 : 1;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,87 @@
+// The preference table: one row per key of "tarvex.ini", binding the key to its field
+// in Settings with its kind, default and, for text, its capacity. Building the
+// defaults, reading a file and writing a file all walk this one table, in its order,
+// which is also the order of the written file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prefs/settings.h"
+
+namespace tarvex {
+
+class MessageSink;
+
+// Longest line the reader takes at once, without its newline; the rest of a longer
+// line is read as a line of its own.
+inline constexpr std::size_t kPrefLineMax = 199;
+// The separator written between key and value.
+inline constexpr char kPrefSeparator = ':';
+// Width the key is padded to in the written file.
+inline constexpr int kPrefKeyWidth = 20;
+
+enum class PrefKind {
+  Flag,     // "y" / "n"
+  Option,   // a flag written and read as one of two words
+  Integer,
+  Colour,   // rrggbb in hexadecimal
+  Float,
+  String,
+  Multi,    // a key that may appear many times; each line is kept as an entry
+};
+
+using FlagRef = bool& (*)(Settings&);
+using IntRef = std::int32_t& (*)(Settings&);
+using FloatRef = float& (*)(Settings&);
+using ColourRef = RgbColor& (*)(Settings&);
+using StringRef = std::string& (*)(Settings&);
+using MultiRef = std::vector<PrefEntry>& (*)(Settings&);
+
+struct PrefRow {
+  std::string_view name;
+  PrefKind kind = PrefKind::Flag;
+  // Defaults, by kind.
+  bool def_flag = false;
+  std::int32_t def_int = 0;
+  float def_float = 0;
+  std::uint32_t def_colour = 0;   // 0xrrggbb
+  std::string_view def_string;
+  int decimals = -1;              // floats: digits after the point; -1 the "%f" form
+  std::string_view false_word, true_word;  // options
+  std::size_t capacity = 0;       // strings, counting the terminator
+  // The field, by kind (exactly one is set).
+  FlagRef flag = nullptr;
+  IntRef integer = nullptr;
+  FloatRef real = nullptr;
+  ColourRef colour = nullptr;
+  StringRef text = nullptr;
+  MultiRef multi = nullptr;
+};
+
+// The table in file order.
+std::span<const PrefRow> pref_table();
+
+// Writes every default of the table into `s` (multi-entry lists are emptied).
+void build_pref_defaults(Settings& s);
+
+// Applies the file at `path` to `s`. Returns 1 when the file cannot be opened, else 0.
+// Over-long lines and values are reported through `sink.diag`.
+int read_pref_file(const std::string& path, Settings& s, MessageSink& sink);
+
+// Applies preference text to `s`, as read_pref_file does with a file's contents.
+void read_pref_text(std::string_view text, Settings& s, MessageSink& sink);
+
+// The file text for `s`, every key in table order, `sep` between key and value.
+std::string format_pref_file(const Settings& s, char sep = kPrefSeparator);
+
+// Writes the file for `s` to `path`, replacing an existing file only once the new one is
+// complete on the disk. Returns 1 when it cannot be written (the old file is then left
+// as it was), else 0.
+int write_pref_file(const std::string& path, const Settings& s, char sep = kPrefSeparator);
+
+}  // namespace tarvex

@@ -1,0 +1,252 @@
+#include "prefs/pref_load.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "orbit/angles.h"
+#include "prefs/pref_table.h"
+#include "support/recording_sink.h"
+#include "support/sandbox.h"
+
+namespace tarvex {
+namespace {
+
+using test::RecordingSink;
+using test::Sandbox;
+
+float rad(double deg) { return static_cast<float>(deg_to_rad(deg)); }
+
+std::vector<std::string> names(const SatList& l) {
+  std::vector<std::string> out;
+  for (const auto& s : l) out.push_back(s.name);
+  return out;
+}
+
+// Three search directories inside a sandbox, and a loader run against them.
+struct PrefLoad : ::testing::Test {
+  Sandbox box;
+  AppState app;
+  Settings s;
+  RecordingSink sink;
+  int loader_calls = 0;
+
+  void SetUp() override {
+    app.dir_current = box.mkdir("cur");
+    app.dir_home = box.mkdir("home");
+    app.dir_program = box.mkdir("prog");
+    build_pref_defaults(s);
+  }
+
+  void load() {
+    load_preferences(app, s, sink, [this](AppState& a, Settings&) {
+      ++loader_calls;
+      // The list is complete when the element files are read.
+      EXPECT_NE(sat_find(a.sats, "FIXED"), nullptr);
+    });
+  }
+};
+
+TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
+  box.write("home/earth.gif", "GIF");
+  box.write("prog/earth.gif", "GIF");  // the home directory is searched first
+  box.write("prog/stations.txt", "");
+  box.write("cur/places.xml", "");
+  const std::string ini = box.write("home/tarvex.ini",
+                                    "Observer_Lon 10\n"
+                                    "Observer_Lat -33.5\n"
+                                    "Elev_horizon 5\n"
+                                    "Elev_detect 2\n"
+                                    "Passflip_start_elev 80\n"
+                                    "Passflip_if_maxelev 85\n"
+                                    "Portnr 3\n"
+                                    "Baudrate 9600\n"
+                                    "Ethernet y\n"
+                                    "Eth_IP 192.168.4.1\n"
+                                    "Eth_PORT 4533\n"
+                                    "Hour_Offset 1.5\n"
+                                    "Map_file earth.gif\n"
+                                    "Places_file places.xml\n"
+                                    "Norad_file /abs/weather.txt\n"
+                                    "Norad_file1 ./here.txt\n"
+                                    "Norad_file2 missing.txt\n"
+                                    "Satellite NOAA-19 1 1\n"
+                                    "Satellite NOAA-19 0 0\n"  // a second time: ignored
+                                    "Satellite ext 0 1\n"      // not a satellite
+                                    "Satellite \"METEOR-M 2\"  0 1\n"
+                                    "Satellite NO_FLAGS\n"     // no rest text: no satellite
+                                    "Run_at_start y\n"
+                                    "Output_pos y\n"
+                                    "Rep_time 2.5\n");
+  load();
+  EXPECT_EQ(sink.diags, "Read preferences '" + ini + "'...\n");
+  EXPECT_EQ(app.pref_path, ini);
+
+  EXPECT_EQ(s.observer.lon, rad(10));
+  EXPECT_EQ(s.observer.lat, rad(-33.5));
+  EXPECT_EQ(s.elev_horizon, rad(5.01));
+  EXPECT_EQ(s.elev_detect, rad(2.01));
+  EXPECT_EQ(s.passflip_start_elev, rad(80.01));
+  EXPECT_EQ(s.passflip_if_maxelev, rad(85.01));
+  EXPECT_EQ(s.portnr, 2);
+
+  EXPECT_EQ(s.link.link_type, 2);
+  EXPECT_EQ(s.link.serial_index, 2);
+  EXPECT_EQ(s.link.serial_baud, 9600);
+  EXPECT_EQ(s.link.tcp_host, "192.168.4.1");
+  EXPECT_EQ(s.link.tcp_port, 4533);
+  EXPECT_EQ(s.clock.hour_offset, 1.5f);
+
+  EXPECT_EQ(app.map_path, app.dir_home + "/earth.gif");
+  EXPECT_EQ(app.places_path, app.dir_current + "/places.xml");
+  EXPECT_EQ(s.kepler_slots[0].path, "/abs/weather.txt");
+  EXPECT_EQ(s.kepler_slots[1].path, "./here.txt");
+  EXPECT_EQ(s.kepler_slots[2].path, "");
+  EXPECT_EQ(s.kepler_slots[3].path, app.dir_program + "/stations.txt");
+
+  EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON", "NOAA-19", "METEOR-M 2"}));
+  const Satellite* noaa = sat_find(app.sats, "NOAA-19");
+  EXPECT_EQ(noaa->sel, 1);
+  EXPECT_EQ(noaa->vis, 1);
+  EXPECT_EQ(noaa->orbit.age_days, -1);
+  const Satellite* meteor = sat_find(app.sats, "METEOR-M 2");
+  EXPECT_EQ(meteor->sel, 0);
+  EXPECT_EQ(meteor->vis, 1);
+  EXPECT_EQ(sat_find(app.sats, "SUN")->kind, SAT_SUN);
+  EXPECT_EQ(sat_find(app.sats, "SUN")->orbit.height, kSunHeight);
+  EXPECT_EQ(sat_find(app.sats, "MOON")->kind, SAT_MOON);
+  EXPECT_EQ(sat_find(app.sats, "MOON")->orbit.height, kMoonHeight);
+  EXPECT_EQ(sat_find(app.sats, "FIXED")->kind, SAT_FIXED);
+
+  EXPECT_TRUE(app.run_at_start);
+  EXPECT_EQ(app.output_on, 1);
+  EXPECT_EQ(app.rep_time, 2.5f);
+  EXPECT_EQ(loader_calls, 1);
+}
+
+TEST_F(PrefLoad, NoFileKeepsTheDefaults) {
+  load();
+  EXPECT_EQ(sink.diags, "");
+  EXPECT_EQ(app.pref_path, "");
+  EXPECT_EQ(s.observer.lon, rad(5));
+  EXPECT_EQ(s.observer.lat, rad(52));
+  EXPECT_EQ(s.portnr, -1);  // an unset port
+  EXPECT_EQ(s.link.link_type, 0);
+  EXPECT_EQ(s.link.tcp_port, 23);
+  EXPECT_EQ(app.map_path, "");  // earthmap.gif is nowhere
+  EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON"}));
+  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(loader_calls, 1);
+}
+
+TEST_F(PrefLoad, CurrentDirectoryComesFirst) {
+  box.write("cur/tarvex.ini", "Rep_time 3\n");
+  box.write("home/tarvex.ini", "Rep_time 4\n");
+  box.mkdir("prog/tarvex.ini");  // a directory is no preference file
+  load();
+  EXPECT_EQ(app.rep_time, 3.0f);
+}
+
+TEST_F(PrefLoad, SunAndMoonNamedInTheFileGetTheirKinds) {
+  box.write("cur/tarvex.ini", "Satellite NOAA-15 0 1\nSatellite SUN 0 1\n");
+  load();
+  EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "MOON", "NOAA-15", "SUN"}));
+  EXPECT_EQ(sat_find(app.sats, "SUN")->kind, SAT_SUN);
+  EXPECT_EQ(sat_find(app.sats, "SUN")->vis, 1);
+  EXPECT_EQ(sat_find(app.sats, "SUN")->orbit.height, kSunHeight);
+}
+
+TEST_F(PrefLoad, SavedAnglesAreWholeDegreesAndLoadBackWithTheMargin) {
+  box.write("cur/tarvex.ini", "Elev_horizon 5\nObserver_Lon 4.9\nPortnr 2\n"
+                              "Satellite NOAA-18 1 1\nSatellite NOAA-19 0 1\n");
+  load();
+  const float horizon = s.elev_horizon, lon = s.observer.lon;
+  sat_find(app.sats, "NOAA-19")->sel = 1;
+
+  const std::string out = box.path("cur/saved.ini");
+  ASSERT_EQ(save_preferences(s, app.sats, true, out, sink), 0);
+  // The values in use are not touched by the save.
+  EXPECT_EQ(s.elev_horizon, horizon);
+  EXPECT_EQ(s.observer.lon, lon);
+  EXPECT_EQ(s.portnr, 1);
+  const std::string text = Sandbox::read(out);
+  EXPECT_NE(text.find("Elev_horizon        : 5\n"), std::string::npos);
+  EXPECT_NE(text.find("Observer_Lon        : 4.900000\n"), std::string::npos);
+  EXPECT_NE(text.find("Portnr              : 2\n"), std::string::npos);
+  EXPECT_NE(text.find("Satellite           : FIXED  0 0\n"
+                      "Satellite           : SUN  0 0\n"
+                      "Satellite           : MOON  0 0\n"
+                      "Satellite           : NOAA-18  1 1\n"
+                      "Satellite           : NOAA-19  1 1\n"),
+            std::string::npos)
+      << text;
+
+  // Loading the saved file again gives the same internal values.
+  std::filesystem::rename(out, box.path("cur/tarvex.ini"));
+  AppState app2;
+  app2.dir_current = app.dir_current;
+  app2.dir_home = app.dir_home;
+  app2.dir_program = app.dir_program;
+  Settings s2;
+  build_pref_defaults(s2);
+  load_preferences(app2, s2, sink, nullptr);
+  EXPECT_EQ(s2.elev_horizon, rad(5.01));
+  EXPECT_EQ(s2.portnr, 1);
+  EXPECT_EQ(names(app2.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON", "NOAA-18", "NOAA-19"}));
+  EXPECT_EQ(sat_find(app2.sats, "NOAA-19")->sel, 1);
+}
+
+TEST_F(PrefLoad, SaveWithoutTheListKeepsTheEntriesRead) {
+  box.write("cur/tarvex.ini", "Satellite \"NOAA 19\" 1 1\nSatellite ext 0 0\n");
+  load();
+  const std::string out = box.path("cur/saved.ini");
+  ASSERT_EQ(save_preferences(s, app.sats, false, out, sink), 0);
+  const std::string text = Sandbox::read(out);
+  EXPECT_NE(text.find("Satellite           : \"NOAA 19\"  1 1\nSatellite           : ext  0 0\n"),
+            std::string::npos);
+}
+
+// Writing fails half-way (the file-size limit stops it even for root): the old file
+// must stay as it was, and no stray file may be left beside it.
+TEST_F(PrefLoad, FailedSaveLeavesTheOldFileUntouched) {
+  const std::string path = box.write("cur/tarvex.ini", "Rep_time 3\n");
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int rc = save_preferences(s, app.sats, false, path, sink);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(Sandbox::read(path), "Rep_time 3\n");
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].first, "Error");
+  EXPECT_EQ(sink.shown[0].second, "Can't open pref-file " + path + " for write.");
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(app.dir_current)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(PrefLoad, SaveIntoAMissingDirectoryOrOverADirectoryFails) {
+  for (const std::string& path : {box.path("nodir/tarvex.ini"), box.mkdir("cur/tarvex.ini")}) {
+    RecordingSink rec;
+    EXPECT_EQ(save_preferences(s, app.sats, false, path, rec), 1) << path;
+    ASSERT_EQ(rec.shown.size(), 1u);
+    EXPECT_EQ(rec.shown[0].second, "Can't open pref-file " + path + " for write.");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(box.path("cur/tarvex.ini")));
+}
+
+}  // namespace
+}  // namespace tarvex

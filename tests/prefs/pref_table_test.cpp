@@ -1,0 +1,342 @@
+#include "prefs/pref_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/recording_sink.h"
+#include "support/sandbox.h"
+
+namespace tarvex {
+namespace {
+
+using test::RecordingSink;
+using test::Sandbox;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+Settings defaults() {
+  Settings s;
+  build_pref_defaults(s);
+  return s;
+}
+
+Settings read_text(const std::string& text, RecordingSink& sink) {
+  Settings s = defaults();
+  read_pref_text(text, s, sink);
+  return s;
+}
+
+TEST(PrefTable, DefaultsAreWrittenInTableOrderWithTheFormatOfEachKind) {
+  // A record filled with other values gets every default back from the table.
+  Settings scrambled;
+  scrambled.wnd_autoplace = false;
+  scrambled.rep_time = 9;
+  scrambled.poscmd = "x";
+  scrambled.clr_raster = RgbColor{0, 1, 2, 3};
+  scrambled.satellite_entries.push_back({"Satellite", "X", "1 1"});
+  build_pref_defaults(scrambled);
+  const std::string text = format_pref_file(scrambled);
+  EXPECT_EQ(text, format_pref_file(defaults()));
+
+  const auto lines = lines_of(text);
+  const auto table = pref_table();
+  ASSERT_EQ(lines.size(), table.size() - 1);  // "Satellite" has no entry by default
+  for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+    std::string key(table[i].name);
+    if (key.size() < 20) key.resize(20, ' ');
+    EXPECT_EQ(lines[i].substr(0, key.size() + 2), key + ": ");
+  }
+
+  const char* expected[] = {
+      "wnd_autoplace       : y",
+      "show_rot_surr       : n",
+      "Norad_file          : weather.txt",
+      "Norad_file2         : geo.txt",
+      "nor_elem.max_age    : 5",
+      "Hour_Offset         : 0.00",
+      "Sec_Offset          : 0.0",
+      "Localtime_UTCOffset : 1.00",
+      "Observer_Name       : ",
+      "Observer_Lon        : 5.000000",
+      "Observer_Lat        : 52.000000",
+      "Rotortype           : Elev-Azim",
+      "X_Dir_0             : east",
+      "Passflip_if_maxelev : 87",
+      "Ena_lookahead       : Off",
+      "Radio_horizon       : On",
+      "DiSEqC_Deg2step     : 16",
+      "Eth_PORT            : 23",
+      "Baudrate            : 19200",
+      "Poscmd              : %d,%d,%d",
+      "Map_size            : 2.000000",
+      "Buttonsatsel_position: right",  // a key longer than the padding is not cut
+      "Clr.sat_track_nsel  : 404040",
+      "Clr.ref_mark        : ff00ff",
+      "Clr.radio_hor       : 0000ff",
+      "Clr.number          : 000000",
+      "Shadow_fact         : 0.8",
+  };
+  for (const char* e : expected)
+    EXPECT_NE(std::find(lines.begin(), lines.end(), e), lines.end()) << e;
+}
+
+// A value for every key that differs from its default and exercises the writer's
+// forms: quoted text, text with quotes, each float precision, option words.
+Settings all_changed() {
+  Settings s = defaults();
+  const std::map<std::string, std::string, std::less<>> texts = {
+      {"Norad_file", "/data/my elements/weather.txt"},  // quoted: holds a space
+      {"Norad_file1", "amateur.txt"},
+      {"Norad_file2", "./geo:2.txt"},                   // quoted: holds a colon
+      {"Norad_file3", "st=ations.xml"},                 // quoted: holds "="
+      {"Observer_Name", "Home\troof"},
+      {"Map_file", "/maps/big earth.jpg"},
+      {"Places_file", "places.xml"},
+      {"Eth_IP", "192.168.1.77"},
+      {"Eth_IP1", "rotor.local"},
+      {"Eth_IP2", "10.0.0.2"},
+      {"Eth_IP3", "10.0.0.3"},
+      {"Eth_IP4", "10.0.0.4"},
+      {"Eth_IPA", "esp"},
+      {"Eth_PORT", "4533"},
+      {"Eth_PORT1", "23"},
+      {"Eth_PORT2", "8080"},
+      {"Poscmd", "P %d %d %d"},
+      {"Prog_up", "rotor.sh \"%s\" up"},                // holds quotes: written bare
+      {"Prog_down", "beep"},
+      {"Prog_track", "log %e %a"},
+      {"Prog_trackup", "start"},
+      {"frmt_track", "%t %e %a"},
+      {"sat_posfile", "pos file.txt"},
+  };
+  int n = 0;
+  for (const PrefRow& row : pref_table()) {
+    ++n;
+    switch (row.kind) {
+      case PrefKind::Flag:
+      case PrefKind::Option:
+        row.flag(s) = !row.def_flag;
+        break;
+      case PrefKind::Integer:
+        row.integer(s) = row.def_int + 100 + n;
+        break;
+      case PrefKind::Colour:
+        row.colour(s) = RgbColor{0, static_cast<std::uint16_t>(n), 0x80, static_cast<std::uint16_t>(255 - n)};
+        break;
+      case PrefKind::Float:
+        // Values each precision writes exactly.
+        row.real(s) = row.decimals < 0 ? -12.5f - static_cast<float>(n) : row.decimals == 0 ? 17.0f + static_cast<float>(n) : 3.25f + static_cast<float>(n);
+        break;
+      case PrefKind::String: {
+        auto it = texts.find(row.name);
+        EXPECT_NE(it, texts.end()) << "no test value for " << row.name;
+        if (it != texts.end()) row.text(s) = it->second;
+        break;
+      }
+      case PrefKind::Multi:
+        row.multi(s) = {{"Satellite", "NOAA 19", "1 1"}, {"Satellite", "METOP-B", "0 1"}};
+        break;
+    }
+  }
+  return s;
+}
+
+TEST(PrefTable, EveryKeyRoundTripsThroughWriteAndRead) {
+  Sandbox box;
+  const Settings changed = all_changed();
+  const std::string path = box.path("tarvex.ini");
+  ASSERT_EQ(write_pref_file(path, changed), 0);
+  const std::string text = Sandbox::read(path);
+  EXPECT_EQ(text, format_pref_file(changed));
+
+  // Every line differs from the default line, so nothing passes by staying default.
+  const auto def_lines = lines_of(format_pref_file(defaults()));
+  const auto new_lines = lines_of(text);
+  for (std::size_t i = 0; i < def_lines.size(); ++i) EXPECT_NE(def_lines[i], new_lines[i]);
+
+  RecordingSink sink;
+  Settings back = defaults();
+  ASSERT_EQ(read_pref_file(path, back, sink), 0);
+  EXPECT_EQ(sink.diags, "");
+  EXPECT_EQ(format_pref_file(back), text);
+  // Spot checks on the fields themselves.
+  EXPECT_EQ(back.kepler_slots[0].name, "/data/my elements/weather.txt");
+  EXPECT_EQ(back.observer_name, "Home\troof");
+  EXPECT_EQ(back.prog_up, "rotor.sh \"%s\" up");
+  EXPECT_TRUE(back.rotortype_xy);
+  EXPECT_FALSE(back.wnd_autoplace);
+  EXPECT_EQ(back.clr_raster.blue, changed.clr_raster.blue);
+  EXPECT_EQ(back.map_size, changed.map_size);
+  ASSERT_EQ(back.satellite_entries.size(), 2u);
+  EXPECT_EQ(back.satellite_entries[0].value, "NOAA 19");
+  EXPECT_EQ(back.satellite_entries[0].rest, "1 1");
+
+  const auto has = [&](const std::string& line) {
+    return std::find(new_lines.begin(), new_lines.end(), line) != new_lines.end();
+  };
+  EXPECT_TRUE(has("Map_file            : \"/maps/big earth.jpg\""));
+  EXPECT_TRUE(has("Prog_up             : rotor.sh \"%s\" up"));
+  EXPECT_TRUE(has("Rotortype           : X-Y"));
+  EXPECT_TRUE(has("Satellite           : \"NOAA 19\"  1 1"));
+  EXPECT_TRUE(has("Satellite           : METOP-B  0 1"));
+}
+
+TEST(PrefTable, ReadSideRules) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(const Settings&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"'=' separates", "Rep_time = 2.5\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); }},
+      {"tabs and colons", "Rep_time\t:\t2.5\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); }},
+      {"last line without newline", "Baudrate 9600\nRep_time 2.5",
+       [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); EXPECT_EQ(s.baudrate, 9600); }},
+      {"CR LF line ends", "Rep_time 2.5\r\nBaudrate 9600\r\n",
+       [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); EXPECT_EQ(s.baudrate, 9600); }},
+      {"comment after value", "Rep_time 2.5# two and a half\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); }},
+      {"commented-out line", "# Rep_time 2.5\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 1.0f); }},
+      {"option words match exactly", "Rotortype x-y\n", [](const Settings& s) { EXPECT_FALSE(s.rotortype_xy); }},
+      {"option true word", "Rotortype X-Y\n", [](const Settings& s) { EXPECT_TRUE(s.rotortype_xy); }},
+      {"option unknown word gives false", "Radio_horizon yes\n", [](const Settings& s) { EXPECT_FALSE(s.radio_horizon); }},
+      {"colour", "Clr.raster 808080\n",
+       [](const Settings& s) {
+         EXPECT_EQ(s.clr_raster.red, 128); EXPECT_EQ(s.clr_raster.green, 128); EXPECT_EQ(s.clr_raster.blue, 128);
+       }},
+      {"colour components", "Clr.number 0a0b0c\n",
+       [](const Settings& s) {
+         EXPECT_EQ(s.clr_number.red, 10); EXPECT_EQ(s.clr_number.green, 11); EXPECT_EQ(s.clr_number.blue, 12);
+       }},
+      {"flag begins with y", "Serial yes\nEthernet Y\nSunshadow no\n",
+       [](const Settings& s) { EXPECT_TRUE(s.serial); EXPECT_FALSE(s.ethernet); EXPECT_FALSE(s.sunshadow); }},
+      {"USB sets the decoder field", "USB y\n", [](const Settings& s) { EXPECT_TRUE(s.usb_decoder); }},
+      {"USB_DECODER sets it too", "USB_DECODER y\n", [](const Settings& s) { EXPECT_TRUE(s.usb_decoder); }},
+      {"numbers of the wrong form read as 0", "Baudrate fast\nRep_time abc\nCompass_size 12px\n",
+       [](const Settings& s) { EXPECT_EQ(s.baudrate, 0); EXPECT_EQ(s.rep_time, 0.0f); EXPECT_EQ(s.compass_size, 12); }},
+      {"huge integer is held at the limit", "Baudrate 99999999999999\n",
+       [](const Settings& s) { EXPECT_EQ(s.baudrate, INT32_MAX); }},
+      {"quoted path with spaces", "Map_file \"/my maps/earth map.gif\"\n",
+       [](const Settings& s) { EXPECT_EQ(s.map_file, "/my maps/earth map.gif"); }},
+      {"unquoted words joined by the rest text", "Observer_Name  My home   # comment\n",
+       [](const Settings& s) { EXPECT_EQ(s.observer_name, "My home"); }},
+      {"rest keeps inner spacing", "Prog_up run.sh  %s x\n", [](const Settings& s) { EXPECT_EQ(s.prog_up, "run.sh %s x"); }},
+      {"key without value is ignored", "Map_file\nMap_file   \n", [](const Settings& s) { EXPECT_EQ(s.map_file, "earthmap.gif"); }},
+      {"quote followed by no separator does not count", "Map_file \"a b\"c\n",
+       [](const Settings& s) { EXPECT_EQ(s.map_file, "earthmap.gif"); }},
+      {"unknown keys are skipped", "No_such_key 5\nrep_time 7\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 1.0f); }},
+      {"last occurrence wins", "Rep_time 2\nRep_time 3\n", [](const Settings& s) { EXPECT_EQ(s.rep_time, 3.0f); }},
+      {"empty quoted value", "Eth_PORT \"\"\n", [](const Settings& s) { EXPECT_EQ(s.eth_port, ""); }},
+      {"satellite entries in order", "Satellite NOAA-19 1 0\nSatellite \"NOAA 18\"  0 1\nSatellite ext\n",
+       [](const Settings& s) {
+         ASSERT_EQ(s.satellite_entries.size(), 3u);
+         EXPECT_EQ(s.satellite_entries[0].value, "NOAA-19");
+         EXPECT_EQ(s.satellite_entries[0].rest, "1 0");
+         EXPECT_EQ(s.satellite_entries[1].value, "NOAA 18");
+         EXPECT_EQ(s.satellite_entries[1].rest, "0 1");
+         EXPECT_EQ(s.satellite_entries[2].rest, "");
+       }},
+      {"NUL ends a line", std::string("Rep_time 2.5\0garbage\n", 21), [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingSink sink;
+    c.check(read_text(c.text, sink));
+    EXPECT_EQ(sink.diags, "");
+  }
+}
+
+TEST(PrefTable, OverLongLineIsReportedAndItsRestReadAsTheNextLine) {
+  // 199 characters of comment, then 51 more that form a line of their own.
+  std::string tail = "Rep_time = 2.5";
+  tail += std::string(51 - tail.size(), ' ');
+  std::string head = "#" + std::string(198, 'x');
+  std::string line = head + tail;
+  ASSERT_EQ(line.size(), 250u);
+  RecordingSink sink;
+  Settings s = read_text(line + "\nBaudrate 9600\n", sink);
+  EXPECT_EQ(s.rep_time, 2.5f);
+  EXPECT_EQ(s.baudrate, 9600);
+  EXPECT_EQ(sink.diags, "Err in preferences: Line too long: > 199, max=199\n" + head + "\n");
+}
+
+TEST(PrefTable, LineLengthLimit) {
+  struct Case {
+    std::size_t length;  // characters before the newline
+    bool reported;
+  };
+  for (Case c : {Case{199, false}, Case{200, true}}) {
+    SCOPED_TRACE(c.length);
+    std::string line = "Observer_Name abc";
+    line += std::string(c.length - line.size(), ' ');
+    RecordingSink sink;
+    Settings s = read_text(line + "\n", sink);
+    EXPECT_EQ(!sink.diags.empty(), c.reported);
+    EXPECT_EQ(s.observer_name, "abc");
+  }
+  // A value cut by the limit does not count: it would be stored cut.
+  RecordingSink sink;
+  Settings s = read_text("Observer_Name " + std::string(300, 'n') + "\n", sink);
+  EXPECT_EQ(s.observer_name, "");
+  EXPECT_NE(sink.diags.find("Line too long"), std::string::npos);
+}
+
+TEST(PrefTable, OverLongValueIsCutWithAMessage) {
+  RecordingSink sink;
+  Settings s = read_text("Eth_IP 123456789012345678901234\n", sink);
+  EXPECT_EQ(s.eth_ip, "1234567890123456789");
+  EXPECT_EQ(sink.diags,
+            "Size problem:\n  123456789012345678901234 (len=24) ->\n"
+            "  1234567890123456789 (len=19) (maxlen=19)\n");
+
+  // The rest text is added only within the capacity, without a message.
+  RecordingSink sink2;
+  Settings s2 = read_text("Eth_IP abc defghijklmnopqrstuvwxyz\n", sink2);
+  EXPECT_EQ(s2.eth_ip, "abc defghijklmnopqr");
+  EXPECT_EQ(sink2.diags, "");
+}
+
+TEST(PrefTable, MissingFileIsReportedByStatus) {
+  Sandbox box;
+  Settings s = defaults();
+  RecordingSink sink;
+  EXPECT_EQ(read_pref_file(box.path("none.ini"), s, sink), 1);
+  EXPECT_EQ(format_pref_file(s), format_pref_file(defaults()));
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// The bundled sample is in the writer's own form: reading and writing it again
+// changes nothing.
+TEST(PrefTable, BundledSampleIsInTheWrittenForm) {
+  const std::string path = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
+  const std::string text = test::Sandbox::read(path);
+  Settings s;
+  build_pref_defaults(s);
+  test::RecordingSink sink;
+  ASSERT_EQ(read_pref_file(path, s, sink), 0);
+  EXPECT_EQ(sink.diags, "");
+  EXPECT_EQ(format_pref_file(s), text);
+  EXPECT_EQ(s.observer.lat, 52.0f);
+  EXPECT_EQ(s.observer.lon, 5.0f);
+  EXPECT_TRUE(s.kepler_slots[0].use);
+  EXPECT_EQ(s.kepler_slots[0].name, "weather.txt");
+  EXPECT_EQ(s.satellite_entries.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvex
