@@ -15,7 +15,9 @@
 
 namespace {
 
-tarvex::Settings g_settings;  // lives for the whole run
+// Both live for the whole run.
+tarvex::Settings g_settings;
+std::unique_ptr<tarvex::AppState> g_app;
 
 }  // namespace
 
@@ -27,8 +29,8 @@ int main(int argc, char** argv) {
   bool have_display = gtk_init_check(&argc, &argv);
   if (have_display) gdk_rgb_init();
 
-  std::unique_ptr<tarvex::AppState> app(new (std::nothrow) tarvex::AppState());
-  if (!app) {
+  g_app.reset(new (std::nothrow) tarvex::AppState());
+  if (!g_app) {
     std::printf("OUT OF MEM!\n");
     return 1;
   }
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   tarvex::StartupHooks hooks = tarvex::default_startup_hooks();
   // The font-size step is added with the GUI layer (hooks.set_fontsize = set_fontsize).
   tarvex::StartupResult r =
-      tarvex::run_startup(args, *app, g_settings, tarvex::stderr_sink(), hooks);
+      tarvex::run_startup(args, *g_app, g_settings, tarvex::stderr_sink(), hooks);
   if (r.exit_now) return r.exit_status;
 
   if (!have_display) {
@@ -45,6 +47,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The main window and the main loop follow here.
-  app.release();  // AppState lives until the process ends
   return 0;
 }

@@ -15,7 +15,10 @@ namespace {
 // The value as the reader saw it while the float field still holds its rounding; once
 // the field was edited (or no reader filled the double) the field wins.
 double as_read(double read, float stored) {
-  return (read != 0 && static_cast<float>(read) == stored) ? read : static_cast<double>(stored);
+  // Only a value within float range can be compared by rounding it (a garbled file
+  // can give anything).
+  const bool agrees = read != 0 && std::fabs(read) < 3.0e38 && static_cast<float>(read) == stored;
+  return agrees ? read : static_cast<double>(stored);
 }
 
 }  // namespace
@@ -68,6 +71,9 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   e = TimeRec{};
   e.year = k.epoch_year;
   double day = k.epoch_day - 1.0f;
+  // A garbled file can hold any epoch day (NaN, 1e30): keep the conversions defined and
+  // the calendar walk short; such an epoch is meaningless either way.
+  if (!(std::fabs(day) < 1e6)) day = 0;
   e.yday = static_cast<int>(day);
   double frac = (day - e.yday) * 24.0;
   e.hour = static_cast<int>(frac);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "app/message_sink.h"
 #include "orbit/angles.h"
@@ -50,10 +51,13 @@ void derive_link_params(Settings& s) {
 }
 
 void sats_from_entries(AppState& app, const Settings& s) {
+  // A set keeps a file with very many entries from costing quadratic time.
+  std::unordered_set<std::string> known;
+  for (const Satellite& sat : app.sats) known.insert(sat.name);
   for (const PrefEntry& e : s.satellite_entries) {
     if (e.rest.empty() || e.value == "ext") continue;
     std::string name = cut_to_capacity(e.value, kNameCap);
-    if (sat_find(app.sats, name)) continue;
+    if (!known.insert(name).second) continue;
     Satellite& sat = sat_append(app.sats);
     sat.set_name(name);
     read_sel_vis(e.rest, sat.sel, sat.vis);

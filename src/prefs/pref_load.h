@@ -54,5 +54,9 @@ void load_preferences_from(const std::string& path, AppState& app, Settings& s, 
 // open pref-file ... for write." through `sink`; the old file is then unchanged.
 int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
                      const std::string& path, MessageSink& sink);
+inline int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
+                            MessageSink& sink) {
+  return save_preferences(s, sats, store_sat_list, std::string(kPrefFileName), sink);
+}
 
 }  // namespace tarvex

@@ -140,6 +140,19 @@ TEST(MakeSat, FillsRecordAndMarksGeostationary) {
   EXPECT_EQ(make_sat(l, set_with_motion(lower), "ABOVE 33000", kNow).kind, SAT_GEO);
 }
 
+TEST(MakeSat, GarbledEpochsStayDefined) {
+  // Files hold whatever an editor or a broken download left; the sanitizer build
+  // watches the conversions.
+  const std::string text = tle("NAN EPOCH", "14.12345678", "24nan        ") +
+                           tle("HUGE EPOCH", "14.12345678", "241e30       ") +
+                           tle("NEGATIVE", "-1.00000000", "24-999999999");
+  auto f = mem_file(text);
+  SatList l;
+  read_sets(f.get(), "*", l, SetFormat::Tle, kNow);
+  ASSERT_EQ(names(l), (std::vector<std::string>{"NAN EPOCH", "HUGE EPOCH", "NEGATIVE"}));
+  EXPECT_EQ(l.back().orbit.height, 0);  // no mean motion: no orbit summary
+}
+
 TEST(ReadSets, Patterns) {
   struct Row {
     const char* pattern;

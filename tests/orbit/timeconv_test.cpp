@@ -1,0 +1,85 @@
+#include "orbit/timeconv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "orbit/angles.h"
+
+namespace tarvex {
+namespace {
+
+TimeRec tm_of(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0) {
+  TimeRec t;
+  t.year = year - 1900;
+  t.mon = mon - 1;
+  t.mday = mday;
+  t.hour = hour;
+  t.min = min;
+  t.sec = sec;
+  return t;
+}
+
+TEST(TmToUnix, ConversionAndNormalisation) {
+  struct Row {
+    const char* what;
+    TimeRec in;
+    std::int32_t unix;
+    int year, mon, mday, hour, min, sec, yday;  // normalised, calendar year and month 1-12
+  };
+  const Row rows[] = {
+      {"epoch", tm_of(1970, 1, 1), 0, 1970, 1, 1, 0, 0, 0, 0},
+      {"2000-03-01", tm_of(2000, 3, 1), 951868800, 2000, 3, 1, 0, 0, 0, 60},
+      {"75 seconds carry", tm_of(2000, 3, 1, 0, 0, 75), 951868875, 2000, 3, 1, 0, 1, 15, 60},
+      {"day 0 of March, leap", tm_of(2024, 3, 0), 1709164800, 2024, 2, 29, 0, 0, 0, 59},
+      {"day 0 of March", tm_of(2023, 3, 0), 1677542400, 2023, 2, 28, 0, 0, 0, 58},
+      // No century rule: 2100 has a 29 February, one day more than the Gregorian count.
+      // The 32-bit count has wrapped by then; the calendar still normalises.
+      {"2100-02-29", tm_of(2100, 2, 29), static_cast<std::int32_t>(4107542400LL - 4294967296LL), 2100, 2, 29, 0, 0, 0, 59},
+      {"day 0 of March 2100", tm_of(2100, 3, 0), static_cast<std::int32_t>(4107542400LL - 4294967296LL), 2100, 2, 29, 0, 0, 0, 59},
+      {"borrow into last year", tm_of(2000, 1, 1, 0, 0, -1), 946684799, 1999, 12, 31, 23, 59, 59, 364},
+      {"month 12 carries", tm_of(2019, 13, 1), 1577836800, 2020, 1, 1, 0, 0, 0, 0},
+      {"minutes and hours", tm_of(2020, 1, 1, 25, 61, 0), 1577836800 + 26 * 3600 + 60, 2020, 1, 2, 2, 1, 0, 1},
+  };
+  for (const Row& r : rows) {
+    TimeRec t = r.in;
+    EXPECT_EQ(tm_to_unix(t), r.unix) << r.what;
+    EXPECT_EQ(t.year + 1900, r.year) << r.what;
+    EXPECT_EQ(t.mon + 1, r.mon) << r.what;
+    EXPECT_EQ(t.mday, r.mday) << r.what;
+    EXPECT_EQ(t.hour, r.hour) << r.what;
+    EXPECT_EQ(t.min, r.min) << r.what;
+    EXPECT_EQ(t.sec, r.sec) << r.what;
+    EXPECT_EQ(t.yday, r.yday) << r.what;
+  }
+}
+
+TEST(TmToUnix, RoundTripsWithUnixToTm) {
+  for (std::int64_t s : {0LL, 951868800LL, 1516486115LL, 1709164799LL, 2147483000LL}) {
+    TimeRec t = unix_to_tm(s);
+    EXPECT_EQ(tm_to_unix(t), s);
+  }
+}
+
+TEST(JulianDate, UnixToJd) {
+  EXPECT_DOUBLE_EQ(unix_to_jd(0, 0), 2440587.5);
+  EXPECT_DOUBLE_EQ(unix_to_jd(946728000, 0), 2451545.0);
+  EXPECT_NEAR(unix_to_jd(946728000, 500), 2451545.0 + 0.5 / 86400, 1e-9);
+}
+
+double gmst_deg(double jd) { return gmst(jd) * 360.0 / kTwoPiExact; }
+
+TEST(Sidereal, GmstAndModulus) {
+  EXPECT_NEAR(gmst_deg((2451545.0)), 280.46061837, 1e-6);
+  // One solar day later the sidereal time has gained about 0.9856 degrees.
+  EXPECT_NEAR(gmst_deg((2451546.0)), 280.46061837 + 0.98564736629, 1e-5);
+  // Midnight: the day fraction of the sidereal rate is zero.
+  // Midnight before: only the polynomial in T enters.
+  EXPECT_NEAR(gmst_deg((2451544.5)), 99.96779, 1e-4);
+  EXPECT_DOUBLE_EQ(modulus(725, 360), 5);
+  EXPECT_DOUBLE_EQ(modulus(-1, 360), 359);
+  EXPECT_DOUBLE_EQ(modulus(-720, 360), 0);
+}
+
+}  // namespace
+}  // namespace tarvex
