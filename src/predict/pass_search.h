@@ -29,11 +29,13 @@ int find_pass(const GeoPos& observer, const Satellite& sat, PassInfo& pass, Pass
 // 270 degrees: a flip that starts beyond it is taken from the negative side.
 inline constexpr float kAzim270 = static_cast<float>(270.0 * 3.14159262 / 180.0);
 
-// The search itself around any source of angles: `sample(when, look, pos)` gives the
-// look angles (elev, azim) and the sub-point of the object at Unix second `when`.
-template <class Sampler>
+// The search itself around any source of angles. `src.look(when, look)` gives the
+// elevation and azimuth of the object at Unix second `when`; `src.position(when, pos)`
+// its sub-point. Sub-points and broken-down times are only taken where the pass
+// records them (rise, maximum, set): every other second needs the elevation alone.
+template <class Source>
 int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, PassQuery& q,
-                   int skip, Sampler&& sample) {
+                   int skip, Source& src) {
   std::int32_t when = tm_to_unix(q.start_tm);
   std::int32_t end = tm_to_unix(q.end_tm);
   if (end < when) end = when + 86400;
@@ -46,22 +48,35 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   const std::int32_t extra = sun_or_moon ? 10 : 0;
   std::int32_t last = when;
   int state = 0;
+  bool max_pending = false, los_pending = false;
+  const auto settle = [&] {
+    if (max_pending) {
+      pass.max_tm = unix_to_tm(pass.max_time);
+      src.position(pass.max_time, pass.max_pos);
+      max_pending = false;
+    }
+    if (los_pending) {
+      pass.los_tm = unix_to_tm(pass.los_time);
+      src.position(pass.los_time, pass.los_pos);
+      los_pending = false;
+    }
+  };
   LookAngles look;
-  GeoPos pos;
   for (;;) {
     if (when >= end) {
+      settle();
       q.start_tm = unix_to_tm(last);
       return 0;
     }
     look = LookAngles{};
-    pos = GeoPos{};
-    sample(when, look, pos);
+    src.look(when, look);
     last = when;
     const float el = look.elev;
     switch (state) {
       case 0:
         if (el < q.horizon) {
           clear();
+          max_pending = los_pending = false;
           state = 1;
         } else {
           when += skip ? 1200 : -1200;
@@ -79,7 +94,7 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
         if (el >= q.horizon) {
           pass.aos_time = when;
           pass.aos_tm = unix_to_tm(when);
-          pass.aos_pos = pos;
+          src.position(when, pass.aos_pos);
           state = 3;
         }
         break;
@@ -89,14 +104,14 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
           pass.flip_start_look = look;
         }
         if (el < pass.max_elev) {
+          settle();
           pass.east = observer.lon < pass.max_pos.lon ? 1 : 0;
           pass.southbound = pass.max_pos.lat < pass.aos_pos.lat ? 1 : 0;
           state = 4;
         } else {
           pass.max_time = when;
-          pass.max_tm = unix_to_tm(when);
-          pass.max_pos = pos;
           pass.max_elev = el;
+          max_pending = true;
         }
         break;
       default:
@@ -105,9 +120,9 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
           pass.flip_end_look = flip_pointing(look, true);
         }
         pass.los_time = when;
-        pass.los_tm = unix_to_tm(when);
-        pass.los_pos = pos;
+        los_pending = true;
         if (el <= q.horizon) {
+          settle();
           const bool dir_ok = q.dir_filter == 's'   ? pass.southbound != 0
                               : q.dir_filter == 'n' ? pass.southbound == 0
                                                     : true;

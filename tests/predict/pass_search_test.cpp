@@ -28,8 +28,16 @@ struct Scene {
   explicit Scene(std::vector<ScenePass> p) : passes(std::move(p)) {}
   std::vector<ScenePass> passes;
   std::vector<std::int32_t> calls;
-  void operator()(std::int32_t when, LookAngles& look, GeoPos& pos) {
+  void look(std::int32_t when, LookAngles& l) {
     calls.push_back(when);
+    GeoPos unused;
+    sample(when, l, unused);
+  }
+  void position(std::int32_t when, GeoPos& pos) {
+    LookAngles unused;
+    sample(when, unused, pos);
+  }
+  void sample(std::int32_t when, LookAngles& look, GeoPos& pos) {
     look.elev = -0.5f;
     for (const ScenePass& p : passes) {
       std::int32_t d = when - p.peak;
