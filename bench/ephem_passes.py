@@ -39,6 +39,7 @@ def main():
     start = ephem.Date("2018/1/21 00:00:00")
     end = ephem.Date(start + DAYS)
     t0 = time.perf_counter()
+    c0 = time.process_time()
     passes = 0
     for name, l1, l2 in sets:
         sat = ephem.readtle(name, l1, l2)
@@ -57,7 +58,8 @@ def main():
             passes += 1
             obs.date = ephem.Date(set_time + ephem.second)
     elapsed = time.perf_counter() - t0
-    print(f"python3-ephem: {passes} passes of {len(sets)} satellites over {DAYS} days in {elapsed:.2f} s")
+    cpu = time.process_time() - c0
+    print(f"python3-ephem: {passes} passes of {len(sets)} satellites over {DAYS} days in {elapsed:.2f} s ({cpu:.2f} s CPU)")
 
 
 if __name__ == "__main__":
