@@ -2,10 +2,12 @@
 // does and runs the same core routines as the prediction window.
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
@@ -238,7 +240,8 @@ int cmd_passes(int argc, char** argv) {
                "  The passes.txt table (local times) of the named satellites, or of those with\n"
                "  Sel or Vis, from the full hour of T (default now) over the range (default one\n"
                "  month). --horizon and --detect as in the prediction window (default: the\n"
-               "  settings). --json gives UTC times and unrounded numbers.\n"))
+               "  settings). --json gives UTC times and unrounded numbers. --threads: satellites\n"
+               "  searched side by side (default: the processor count, at most 8).\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
@@ -248,7 +251,9 @@ int cmd_passes(int argc, char** argv) {
   range.mon = static_cast<int>(o.integer("--months", ranged ? 0 : 1, -120, 120));
   const double horizon = o.number("--horizon", 0, -90, 90);
   const double detect = o.number("--detect", 0, -90, 90);
-  const int threads = static_cast<int>(o.integer("--threads", 1, 1, 256));
+  // Satellites are searched side by side; the table is the same for any count.
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  const int threads = static_cast<int>(o.integer("--threads", std::min(cores, 8L), 1, 256));
   Station st;
   load_station(st);
   const TimeRec from = from_opt.value_or(station_now(st));
