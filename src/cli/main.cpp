@@ -7,11 +7,15 @@
 
 #include "app/startup.h"
 #include "cli/cli.h"
+#include "cli/cli_controller.h"
 #include "cli/commands.h"
 
 namespace {
 
 using tarvex::cli::Command;
+
+// The controller command takes the words after its name.
+int controller(int argc, char** argv) { return cli_controller(argc - 1, argv + 1); }
 
 // Built-in commands, in the order the overview lists them.
 const Command kCommands[] = {
@@ -21,6 +25,7 @@ const Command kCommands[] = {
     {"passes", "pass table of the chosen satellites", tarvex::cli::cmd_passes},
     {"track", "track file of one satellite", tarvex::cli::cmd_track},
     {"calendar", "PostScript pass calendar of one satellite", tarvex::cli::cmd_calendar},
+    {"controller", "one exchange with the rotor controller", controller},
 };
 
 void overview(std::FILE* out) {

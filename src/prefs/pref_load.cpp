@@ -2,7 +2,6 @@
 // program.
 #include "prefs/pref_load.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
@@ -31,7 +30,6 @@ void read_sel_vis(std::string_view rest, std::int32_t& sel, std::int32_t& vis) {
   std::int32_t* out[2] = {&sel, &vis};
   for (std::int32_t* o : out) {
     char* end = nullptr;
-    errno = 0;
     long v = std::strtol(p, &end, 10);
     if (end == p) return;
     *o = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
