@@ -7,10 +7,6 @@
 
 namespace tarvex {
 
-namespace {
-constexpr std::size_t kHostCap = 20;  // "Eth_IP": at most 19 characters
-}
-
 LinkParams link_params_from_settings(const Settings& s) {
   LinkParams p;
   p.link_type = s.serial ? kLinkSerial : s.ethernet ? kLinkTcp : kLinkNone;
