@@ -12,17 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex {
+#include "platform/rgb_color.h"
 
-// A drawing colour in the shape of the toolkit's colour record. Only the low 8 bits of
-// red, green and blue are used: callers fill them with 0-255. `pixel` is carried for
-// the toolkit's sake and never read here.
-struct RgbColor {
-  std::uint32_t pixel = 0;
-  std::uint16_t red = 0;
-  std::uint16_t green = 0;
-  std::uint16_t blue = 0;
-};
+namespace tarvex {
 
 // The drawing buffer of one canvas. `rgbbuf` holds `height` rows of `width` pixels,
 // 3 bytes each (red, green, blue), top row first, no row padding.
