@@ -29,7 +29,7 @@ TEST(ParseCtrldata, ItemsAndTheirTexts) {
       {"spd=[1e30,nan]", "!speed", "2147483647 , 0"}, // held in range, no undefined cast
   };
   for (const auto& r : rows) {
-    test::RecordingSink sink;
+    test::RotorRecorder sink;
     const CtrlData d = parse_ctrldata(r.text, &sink);
     ASSERT_EQ(d.shown.size(), 1u) << r.text;
     EXPECT_EQ(d.shown[0].id, r.id) << r.text;
@@ -39,7 +39,7 @@ TEST(ParseCtrldata, ItemsAndTheirTexts) {
 }
 
 TEST(ParseCtrldata, TimeSplitsIntoDateAndTime) {
-  test::RecordingSink sink;
+  test::RotorRecorder sink;
   parse_ctrldata("time=2024-05-01_12:00:00", &sink);
   EXPECT_EQ(sink.entry("!Date"), "2024-05-01");
   EXPECT_EQ(sink.entry("!Time"), "12:00:00");
@@ -79,7 +79,7 @@ TEST(StatusLine, CalibrationStatesAndCounts) {
       {"STAT:", "?", "?", "<unset>", "<unset>"},
   };
   for (const auto& r : rows) {
-    test::RecordingSink sink;
+    test::RotorRecorder sink;
     show_status_line(parse_status_line(r.line), sink);
     EXPECT_EQ(sink.entry("AX"), r.ax) << r.line;
     EXPECT_EQ(sink.entry("EY"), r.ey) << r.line;

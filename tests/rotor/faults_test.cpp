@@ -16,7 +16,7 @@ namespace tarvex {
 namespace {
 
 using test::elapsed_ms;
-using test::RecordingSink;
+using test::RotorRecorder;
 using test::ScopedEnv;
 using test::Sim;
 
@@ -37,7 +37,7 @@ class FaultTest : public ::testing::TestWithParam<int> {
   test::NoComPorts no_ports_;
   std::unique_ptr<ScopedEnv> com3_;
   RotorLink link_;
-  RecordingSink sink_;
+  RotorRecorder sink_;
 };
 
 TEST_P(FaultTest, GarbageLinesAreSkipped) {

@@ -11,7 +11,7 @@ namespace tarvex {
 namespace {
 
 using test::RawPty;
-using test::RecordingSink;
+using test::RotorRecorder;
 using test::ScopedEnv;
 
 class PortSearchTest : public ::testing::Test {
@@ -23,7 +23,7 @@ class PortSearchTest : public ::testing::Test {
   test::NoComPorts no_ports_;
   RotorLink link_;
   PortSearch search_;
-  RecordingSink sink_;
+  RotorRecorder sink_;
   Settings settings_;
 };
 

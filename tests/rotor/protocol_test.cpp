@@ -13,7 +13,7 @@
 namespace tarvex {
 namespace {
 
-using test::RecordingSink;
+using test::RotorRecorder;
 using test::ScopedEnv;
 using test::Sim;
 
@@ -36,7 +36,7 @@ class ProtocolTest : public ::testing::TestWithParam<int> {
   test::NoComPorts no_ports_;
   std::unique_ptr<ScopedEnv> com3_;
   RotorLink link_;
-  RecordingSink sink_;
+  RotorRecorder sink_;
 };
 
 TEST_P(ProtocolTest, VersionAndSession) {

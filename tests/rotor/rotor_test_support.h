@@ -29,7 +29,7 @@
 
 namespace tarvex::test {
 
-class RecordingSink : public RotorSink {
+class RotorRecorder : public RotorSink {
  public:
   void pump_events() override { ++pumps; }
   void message_box(std::string_view title, std::string_view text) override {
