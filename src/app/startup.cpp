@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/message_sink.h"
+#include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
@@ -50,8 +51,11 @@ int probe_download_tool() {
 StartupHooks default_startup_hooks() {
   StartupHooks h;
   h.probe_downloader = probe_download_tool;
-  // Element files are not read yet: this is where their loader is plugged in.
-  h.load_element_files = nullptr;
+  // Element ages count to the start-up time read by init_defaults.
+  h.load_element_files = [](AppState& app, Settings& s) {
+    TimeRec now = app.now;
+    load_element_files(app, s, tm_to_unix(now));
+  };
   return h;
 }
 

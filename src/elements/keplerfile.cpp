@@ -6,13 +6,18 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "elements/omm_reader.h"
 #include "elements/tle_reader.h"
 #include "elements/weather_table.h"
 #include "orbit/elements_init.h"
+#include "platform/capacity.h"
+#include "prefs/pref_load.h"
 
 namespace tarvex {
 namespace {
@@ -131,17 +136,20 @@ void load_enabled_files(AppState& state, const Settings& settings, std::int64_t 
 }
 
 void refresh_from_files(AppState& state) {
+  // Every match is copied in file order, so the last occurrence of a name is what
+  // stays: take that one directly.
+  std::unordered_map<std::string_view, const Satellite*> last;
+  for (const KeplerFile& file : state.kepler_files)
+    for (const Satellite& s : file.sats) last[s.name] = &s;
   for (Satellite& m : state.sats) {
-    for (const KeplerFile& file : state.kepler_files) {
-      for (const Satellite& s : file.sats) {
-        if (s.name != m.name) continue;
-        m.kepler = s.kepler;
-        m.kepler_orig = s.kepler_orig;
-        m.orbit = s.orbit;
-        m.freq_high = s.freq_high;
-        m.freq_low = s.freq_low;
-        m.kind = s.kind;
-      }
+    if (auto it = last.find(m.name); it != last.end()) {
+      const Satellite& s = *it->second;
+      m.kepler = s.kepler;
+      m.kepler_orig = s.kepler_orig;
+      m.orbit = s.orbit;
+      m.freq_high = s.freq_high;
+      m.freq_low = s.freq_low;
+      m.kind = s.kind;
     }
     m.owner = &state;
   }
@@ -164,28 +172,37 @@ void read_selected_files(AppState& state, Settings& settings, const std::array<b
   mark_duplicate_names(state.kepler_files);
 }
 
+void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
+                         std::int64_t now_unix) {
+  const PathResolver resolve = [&state](const std::string& name) {
+    return cut_to_capacity(resolve_data_file(name, state), kPathCap);
+  };
+  read_selected_files(state, settings, selected, resolve, now_unix);
+}
+
 void mark_duplicate_names(KeplerFileList& files) {
-  for (auto f = files.begin(); f != files.end(); ++f) {
-    const char mark = duplicate_mark(f->path);
-    if (!mark) continue;
-    for (Satellite& s : f->sats) {
-      for (auto e = files.begin(); e != f; ++e) {
-        if (sat_find(e->sats, s.name)) {
-          s.set_name(s.name + mark);
-          break;
-        }
-      }
-    }
+  std::unordered_set<std::string> earlier;  // names of the files before the current one
+  for (KeplerFile& f : files) {
+    const char mark = duplicate_mark(f.path);
+    if (mark)
+      for (Satellite& s : f.sats)
+        if (earlier.count(s.name)) s.set_name(s.name + mark);
+    for (const Satellite& s : f.sats) earlier.insert(s.name);
   }
 }
 
 void refresh_elements_only(AppState& state) {
+  // The first satellite of a name in each file, the last file winning.
+  std::unordered_map<std::string_view, const Satellite*> pick;
+  for (const KeplerFile& file : state.kepler_files) {
+    std::unordered_set<std::string_view> in_file;
+    for (const Satellite& s : file.sats)
+      if (in_file.insert(s.name).second) pick[s.name] = &s;
+  }
   for (Satellite& m : state.sats) {
-    for (KeplerFile& file : state.kepler_files) {
-      if (const Satellite* s = sat_find(file.sats, m.name)) {
-        m.kepler = s->kepler;
-        m.kepler_orig = s->kepler_orig;
-      }
+    if (auto it = pick.find(m.name); it != pick.end()) {
+      m.kepler = it->second->kepler;
+      m.kepler_orig = it->second->kepler_orig;
     }
   }
 }

@@ -56,6 +56,10 @@ using PathResolver = std::function<std::string(const std::string& name)>;
 void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
                          const PathResolver& resolve, std::int64_t now_unix);
 
+// The same, with each name resolved as the preference loading resolves it.
+void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
+                         std::int64_t now_unix);
+
 // A satellite named like one of an earlier file gets the character after the '.' of
 // its file's name appended ("NOAA 19" from noaa.xml becomes "NOAA 19x").
 void mark_duplicate_names(KeplerFileList& files);

@@ -165,8 +165,7 @@ bool read_char(std::string_view s, std::size_t& i, char c) {
 
 bool leap(int year) { return year % 4 == 0; }
 
-bool fill_set(const XmlTree& t, const XmlNode* seg, std::string& name_out, KeplerSet& k) {
-  const XmlNode* name = xml_find(t, seg, "OBJECT_NAME");
+bool fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::string& name_out, KeplerSet& k) {
   const XmlNode* data = xml_child(t, seg, "data");
   const XmlNode* me = xml_child(t, data, "meanElements");
   const XmlNode* tp = xml_child(t, data, "tleParameters");
@@ -189,7 +188,8 @@ bool fill_set(const XmlTree& t, const XmlNode* seg, std::string& name_out, Keple
   k.epoch_year = e.year;
   k.epoch_day_read = e.day;
   k.epoch_day = static_cast<float>(e.day);
-  k.mean_motion = num(mm);
+  k.mean_motion_read = text_to_double(mm->value);
+  k.mean_motion = static_cast<float>(k.mean_motion_read);
   k.ecc = num(ecc);
   k.incl_deg = num(incl);
   k.raan_deg = num(raan);
@@ -246,14 +246,41 @@ OmmCursor omm_first(XmlTree tree) {
   return c;
 }
 
+const XmlNode* XmlForwardFind::next_from(const XmlTree& t, const XmlNode* node) {
+  if (!node) return nullptr;
+  const std::size_t first = static_cast<std::size_t>(node - t.nodes.data());
+  if (found == SIZE_MAX || found < first) {
+    found = SIZE_MAX;
+    for (std::size_t i = std::max(first, scanned); i < t.nodes.size(); ++i) {
+      if (t.nodes[i].name == name) {
+        found = i;
+        break;
+      }
+    }
+    scanned = found == SIZE_MAX ? t.nodes.size() : found;
+  }
+  // The same answer as xml_find: the match must lie before the end of the parent's
+  // subtree.
+  const std::size_t limit = node->parent >= 0 ? static_cast<std::size_t>(t.at(node->parent)->end) : t.nodes.size();
+  return found < limit ? &t.nodes[found] : nullptr;
+}
+
 int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out) {
   while (!c.done) {
     const XmlNode* omm = xml_find(c.tree, c.cursor, "omm");
     if (!omm) break;
     c.cursor = c.tree.at(omm->next);
-    const XmlNode* seg = xml_find(c.tree, omm, "segment");
+    const XmlNode* seg = c.segment_find.next_from(c.tree, omm);
     if (!seg) break;
-    if (fill_set(c.tree, seg, name_out, set_out)) return 1;
+    if (seg != c.last_segment) {
+      c.last_segment = seg;
+      c.last_ok = fill_set(c.tree, seg, c.name_find.next_from(c.tree, seg), c.last_name, c.last_set);
+    }
+    if (c.last_ok) {
+      name_out = c.last_name;
+      set_out = c.last_set;
+      return 1;
+    }
   }
   c.done = true;
   c.cursor = nullptr;

@@ -5,6 +5,7 @@
 // nesting of a hostile file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -51,11 +52,29 @@ const XmlNode* xml_find(const XmlTree& t, const XmlNode* node, std::string_view 
 const XmlNode* xml_child(const XmlTree& t, const XmlNode* node, std::string_view name);
 void xml_free(XmlTree& t);
 
-// Iterator over the "omm" elements of a tree.
+// The first node named `name` at or after a position, for positions that only grow:
+// the scan never goes back, so a run of queries costs one pass over the tree.
+struct XmlForwardFind {
+  std::string_view name;
+  std::size_t scanned = 0;           // nodes before this index hold no match after `found`
+  std::size_t found = SIZE_MAX;      // index of the last match found, SIZE_MAX none
+
+  const XmlNode* next_from(const XmlTree& t, const XmlNode* node);
+};
+
+// Iterator over the "omm" elements of a tree. The searches from each "omm" move forward
+// only, and a segment that several "omm" elements lead to is mapped once, so a hostile
+// file cannot make the walk quadratic.
 struct OmmCursor {
   XmlTree tree;
   const XmlNode* cursor = nullptr;
   bool done = false;
+  XmlForwardFind segment_find{"segment"};
+  XmlForwardFind name_find{"OBJECT_NAME"};
+  const XmlNode* last_segment = nullptr;
+  bool last_ok = false;
+  std::string last_name;
+  KeplerSet last_set;
 };
 
 OmmCursor omm_first(XmlTree tree);

@@ -112,7 +112,8 @@ KeplerSet decode_tle_lines(std::string_view l1, std::string_view l2) {
   k.ecc = static_cast<float>(text_to_double("0." + std::string(field(l2, kL2Ecc))));
   k.argp_deg = static_cast<float>(decimal(l2, kL2Argp));
   k.mean_anom_deg = static_cast<float>(decimal(l2, kL2MeanAnom));
-  k.mean_motion = static_cast<float>(decimal(l2, kL2MeanMotion));
+  k.mean_motion_read = decimal(l2, kL2MeanMotion);
+  k.mean_motion = static_cast<float>(k.mean_motion_read);
   k.rev_number = trunc_to_int32(decimal(l2, kL2RevNumber));
   k.valid = true;
   return k;

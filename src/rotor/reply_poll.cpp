@@ -77,14 +77,14 @@ bool status_reply_line(std::string_view line, RotorSink& window) {
   return false;
 }
 
-std::optional<PrefRow> parse_pref_line(std::string_view line) {
+std::optional<CtrlPrefRow> parse_pref_line(std::string_view line) {
   if (!starts_with(line, "PREF:")) return std::nullopt;
   const auto colon = line.find(':');
   std::string_view rest = line.substr(colon + 1);
   rest = rest.substr(rest.empty() ? 0 : 1);  // the blank after the colon
   const auto eq = rest.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
-  return PrefRow{std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))};
+  return CtrlPrefRow{std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))};
 }
 
 bool start_config_request(RotorLink& link, RotorSink& sink) {

@@ -54,11 +54,11 @@ bool config_reply_line(std::string_view line, RotorSink& window);
 bool status_reply_line(std::string_view line, RotorSink& window);
 // Preferences: a "PREF:" line as name and value (the text from the second character
 // after the first ':', split at the first '='); nothing for any other line.
-struct PrefRow {
+struct CtrlPrefRow {
   std::string name;
   std::string value;
 };
-std::optional<PrefRow> parse_pref_line(std::string_view line);
+std::optional<CtrlPrefRow> parse_pref_line(std::string_view line);
 bool is_reply_end(std::string_view line);  // starts with "END!"
 
 // Starting the exchanges (each only while the link is open; false otherwise). The

@@ -60,6 +60,8 @@ inline void expect_matches(const KeplerSet& k, const ReferenceRow& r, double epo
   EXPECT_TRUE(float_close("argp_deg", k.argp_deg, r.argp));
   EXPECT_TRUE(float_close("mean_anom_deg", k.mean_anom_deg, r.mean_anom));
   EXPECT_TRUE(float_close("mean_motion", k.mean_motion, r.mean_motion));
+  EXPECT_NEAR(k.mean_motion_read, r.mean_motion, 1e-14 * r.mean_motion);
+  EXPECT_EQ(k.mean_motion, static_cast<float>(k.mean_motion_read));
   EXPECT_TRUE(float_close("ndot2", k.ndot2, r.ndot));
   EXPECT_TRUE(float_close("nddot6", k.nddot6, r.nddot));
 }

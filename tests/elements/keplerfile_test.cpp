@@ -1,47 +1,24 @@
 #include "elements/keplerfile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "elements/mem_file.h"
 #include "orbit/elements_init.h"
+#include "support/recording_sink.h"
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::mem_file;
+using test::Sandbox;
 
 constexpr std::int64_t kNow = 1704110400;  // 2024-01-01 12:00 UTC
-
-// A scratch folder removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "tarvex-elements-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string write(const std::string& name, const std::string& text) const {
-    const std::string p = path_ + "/" + name;
-    fs::create_directories(fs::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A two-line set; `mm` is the mean motion (rev/day) in columns 53-63.
 std::string tle(const std::string& name, const char* mm = "14.12345678", const char* day = "24001.50000000") {
@@ -181,7 +158,7 @@ TEST(ReadSets, Patterns) {
 }
 
 TEST(ReadKeplerfile, FilesOfBothFormats) {
-  TempDir dir;
+  Sandbox dir;
   const std::string txt = dir.write("weather.txt", "# header\n" + tle("NOAA 19 (x)") + tle("METEOR-M 2"));
   const std::string xml = dir.write("sats.xml", "<?xml version=\"1.0\"?><ndm>" + omm("NOAA 19") + "</ndm>");
   const std::string empty = dir.write("empty.txt", "");
@@ -191,8 +168,8 @@ TEST(ReadKeplerfile, FilesOfBothFormats) {
   const KeplerFile* a = read_keplerfile(files, txt, kNow);
   const KeplerFile* b = read_keplerfile(files, xml, kNow);
   const KeplerFile* c = read_keplerfile(files, empty, kNow);
-  EXPECT_EQ(read_keplerfile(files, dir.path() + "/missing.txt", kNow), nullptr);
-  EXPECT_EQ(read_keplerfile(files, dir.path(), kNow), nullptr);  // a folder is no file
+  EXPECT_EQ(read_keplerfile(files, dir.dir() + "/missing.txt", kNow), nullptr);
+  EXPECT_EQ(read_keplerfile(files, dir.dir(), kNow), nullptr);  // a folder is no file
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Reading " + txt + "...\nReading " + xml + "...\nReading " + empty + "...\n");
 
@@ -208,14 +185,13 @@ TEST(ReadKeplerfile, FilesOfBothFormats) {
 }
 
 struct Fixture {
-  TempDir dir;
+  Sandbox dir;
   AppState state;
   Settings settings;
 
   // An empty text leaves a file written for an earlier slot of the same name alone.
   void slot(int i, bool use, const std::string& name, const std::string& text) {
-    const std::string path = dir.path() + "/" + name;
-    settings.kepler_slots[i] = {use, name, text.empty() ? path : dir.write(name, text)};
+    settings.kepler_slots[i] = {use, name, text.empty() ? dir.path(name) : dir.write(name, text)};
   }
   Satellite& main_sat(const char* name) {
     Satellite& s = sat_append(state.sats);
@@ -293,7 +269,7 @@ TEST(ReadSelectedFiles, MarksDuplicatesAndRefreshesElementsOnly) {
   std::vector<std::string> asked;
   auto resolve = [&](const std::string& name) {
     asked.push_back(name);
-    return fx.dir.path() + "/" + name;
+    return fx.dir.path(name);
   };
 
   ::testing::internal::CaptureStderr();
@@ -313,6 +289,37 @@ TEST(ReadSelectedFiles, MarksDuplicatesAndRefreshesElementsOnly) {
   EXPECT_FLOAT_EQ(noaa.kepler_orig.mean_motion, 14.6666666f);
   EXPECT_EQ(noaa.orbit.age_days, orbit_before.age_days);
   EXPECT_EQ(noaa.orbit.period, orbit_before.period);
+}
+
+TEST(LoadElementFiles, StartUpReadsTheFilesNamedInThePreferences) {
+  Sandbox box;
+  test::CwdGuard cwd{box.dir()};
+  test::EnvGuard home{"HOME", box.dir()};
+  box.write("tarvex.ini",
+            "Norad_file: weather.txt\nuse_Norad_file: y\nNorad_file2: sats.xml\nuse_Norad_file2: y\n"
+            "Satellite: \"NOAA 19\"  1 1\nSatellite: ISS  0 1\nSatellite: GONE  0 0\n");
+  box.write("weather.txt", tle("NOAA 19") + tle("ISS (ZARYA)"));
+  box.write("sats.xml", "<ndm>" + omm("ISS") + "</ndm>");
+  AppState app;
+  Settings s;
+  test::RecordingSink sink;
+  StartupHooks hooks = default_startup_hooks();
+  hooks.probe_downloader = [] { return DL_NONE; };
+  ::testing::internal::CaptureStderr();
+  run_startup(std::vector<std::string>{"tarvex"}, app, s, sink, hooks);
+  ::testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(app.kepler_files.size(), 2u);
+  const Satellite* noaa = sat_find(app.sats, "NOAA 19");
+  const Satellite* iss = sat_find(app.sats, "ISS");
+  ASSERT_TRUE(noaa && iss);
+  EXPECT_TRUE(noaa->kepler.valid);
+  EXPECT_EQ(noaa->sel, 1);
+  EXPECT_GT(noaa->orbit.age_days, 365);  // 2024 elements, counted to the clock
+  EXPECT_NE(noaa->kepler.sgp4_coef, nullptr);
+  EXPECT_FLOAT_EQ(iss->kepler.mean_motion, 14.5f);  // the XML file is read later and wins
+  EXPECT_EQ(sat_find(app.sats, "GONE")->orbit.age_days, -1);
+  EXPECT_EQ(sat_find(app.sats, "SUN")->kind, SAT_SUN);
 }
 
 }  // namespace

@@ -177,6 +177,19 @@ TEST(OmmReader, HostileDocumentsStayBounded) {
   EXPECT_EQ(t.nodes.size(), 200000u);
   EXPECT_EQ(names_of(read_all(deep)), std::vector<std::string>{});
 
+  // Many "omm" elements that all lead to one segment far away, and one with very many
+  // children: each search and each mapping is done once, not once per "omm".
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += "<omm/>";
+  std::string seg = omm("FAR");
+  seg = seg.substr(seg.find("<segment>"));
+  seg = seg.substr(0, seg.find("</segment>"));
+  for (int i = 0; i < 50000; ++i) seg += "<x/>";
+  EXPECT_EQ(read_all(many + seg + "</segment>").size(), 50000u);
+  std::string bare = many;
+  for (int i = 0; i < 50000; ++i) bare += "<segment/>";
+  EXPECT_TRUE(read_all(bare).empty());
+
   // Values and names are cut at 5000 characters.
   const std::string longname(6000, 'n'), longvalue(7000, 'v');
   t = xml_parse_text("<" + longname + ">" + longvalue + "</" + longname + ">", nullptr);

@@ -126,7 +126,7 @@ TEST_P(ProtocolTest, PrefsPoll) {
   ASSERT_TRUE(start_prefs_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollPrefs, 0};
-  std::vector<PrefRow> rows;
+  std::vector<CtrlPrefRow> rows;
   drive_poll(link_, shared, poll, [&](std::string_view l) {
     if (auto row = parse_pref_line(l)) rows.push_back(*row);
     return is_reply_end(l);
