@@ -72,7 +72,7 @@ TEST(RotorSimProgram, ServesTcpAndPseudoTerminal) {
   ASSERT_EQ(pty_line.rfind("pty /dev/", 0), 0u) << pty_line;
   const int port = std::stoi(tcp_line.substr(9));
 
-  test::RecordingSink sink;
+  test::RotorRecorder sink;
   RotorLink tcp;
   test::use_tcp(tcp, port);
   tcp.set_read_wait_ms(300);
