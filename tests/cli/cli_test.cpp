@@ -75,6 +75,18 @@ TEST_F(Cli, PassTableOfTheBundledStation) {
   EXPECT_EQ(run_cli("passes --from '2018-01-21 00:00:00' --days 3 --threads 2").out, r.out);
 }
 
+TEST_F(Cli, NamedPreferenceFileAndElementFile) {
+  test::Sandbox box;
+  const std::string ini = box.write("station.ini", "Observer_Lon        : -71.5\nObserver_Lat        : -33.25\n"
+                                                   "Satellite           : \"NOAA 19\"  1 0\n");
+  const CliRun r = run_cli("--ini " + quoted(ini) + " --elements " +
+                           quoted(std::string(TARVEX_SOURCE_DIR) + "/data/weather.txt") + " info");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Preference file     : " + ini + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Observer            : lon -71.5000  lat -33.2500"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("METOP-B                  sat    1   0   "), std::string::npos) << r.out;  // every set taken
+}
+
 TEST_F(Cli, JsonShapes) {
   const CliRun p = run_cli("passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --json");
   ASSERT_EQ(p.status, 0) << p.err;
