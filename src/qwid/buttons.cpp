@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "qwid/adjust.h"
 #include "qwid/gtk_led.h"
+#include "qwid/menus.h"
 #include "qwid/packing.h"
 #include "qwid/qwid_misc.h"
-#if __has_include("qwid/adjust.h")
-#include "qwid/adjust.h"
-#define QWID_HAVE_ADJUST 1
-#endif
-#if __has_include("qwid/menus.h")
-#include "qwid/menus.h"
-#define QWID_HAVE_MENUS 1
-#endif
 
 #define TOGGLAB_KEY "TOGGLAB"
 
@@ -349,11 +343,7 @@ namespace {
 const char* option_text(GtkWidget* widget, const char* id) {
   GtkWidget* combo = Find_Widget(widget, id);
   if (!combo || !GTK_IS_COMBO_BOX(combo)) return nullptr;
-#ifdef QWID_HAVE_MENUS
   return soption_menu_get_history(combo);
-#else
-  return nullptr;
-#endif
 }
 }  // namespace
 
@@ -418,54 +408,29 @@ namespace {
 
 // The numbers a scale or spin format takes: each "d" (and for spin buttons "x") an
 // int, each "f" a double. With any "f" they are all passed on as doubles.
-struct Numbers {
-  std::vector<double> d;
-  std::vector<int> i;
+std::vector<QArg> read_numbers(QArgs& args, const char* frmt, bool spin) {
+  std::vector<QArg> n;
   bool floating = false;
-};
-
-Numbers read_numbers(QArgs& args, const char* frmt, bool spin) {
-  Numbers n;
-  std::vector<QArg> raw;
   for (const char* p = frmt ? frmt : ""; *p; p++) {
     if (*p != '%') continue;
     const char* q = p + 1;
     while (*q && !std::strchr("dxf?", *q)) q++;
     if (!*q) break;
     if (*q == 'f') {
-      n.floating = true;
-      raw.emplace_back(args.next_double("number"));
+      floating = true;
+      n.emplace_back(args.next_double("number"));
     } else if (*q == 'd' || (*q == 'x' && spin)) {
-      raw.emplace_back(static_cast<int>(args.next_int("number")));
+      n.emplace_back(static_cast<int>(args.next_int("number")));
     }
     p = q;
   }
-  for (const QArg& a : raw) {
-    const double v = a.kind == QArg::Kind::Double ? a.d : static_cast<double>(a.i);
-    n.d.push_back(v);
-    n.i.push_back(static_cast<int>(v));
+  if (floating) {
+    for (QArg& a : n) {
+      if (a.kind == QArg::Kind::Int) a = QArg(static_cast<double>(a.i));
+    }
   }
   return n;
 }
-
-#ifdef QWID_HAVE_ADJUST
-template <class T, class F>
-GtkWidget* call_with(const std::vector<T>& v, F f) {
-  switch (v.size()) {
-    case 0: return f();
-    case 1: return f(v[0]);
-    case 2: return f(v[0], v[1]);
-    case 3: return f(v[0], v[1], v[2]);
-    case 4: return f(v[0], v[1], v[2], v[3]);
-    default: return f(v[0], v[1], v[2], v[3], v[4]);
-  }
-}
-
-template <class F>
-GtkWidget* call_numbers(const Numbers& n, F f) {
-  return n.floating ? call_with(n.d, f) : call_with(n.i, f);
-}
-#endif
 
 }  // namespace
 
@@ -514,19 +479,11 @@ GtkWidget* Create_ButtonArray_v(const char* frame_name, QwidCallback func, int n
       case NSPIN: {
         const char* frmt = entries.next_str("number format");
         const bool spin = kind == SPIN || kind == NSPIN;
-        const Numbers n = read_numbers(entries, frmt, spin);
-        if (kind == NSCALE || kind == NSPIN) break;
-#ifdef QWID_HAVE_ADJUST
-        const char* hv = kind == VSCALE ? "v" : "h";
-        if (spin) {
-          w = call_numbers(n, [&](auto... v) { return Create_Spin(name, func.f, frmt, v...); });
-        } else {
-          w = call_numbers(n, [&](auto... v) { return Create_Scale(name, hv, func.f, frmt, v...); });
-        }
-#else
-        (void)n;
-        std::fprintf(stderr, "qwid: no scales or spin buttons in this build: %s\n", safe_name(name));
-#endif
+        const std::vector<QArg> n = read_numbers(entries, frmt, spin);
+        const QArgs numbers(n.data(), n.size());
+        if (kind == SPIN) w = Create_Spin_v(name, func, frmt, numbers);
+        if (kind == HSCALE) w = Create_Scale_v(name, "h", func, frmt, numbers);
+        if (kind == VSCALE) w = Create_Scale_v(name, "v", func, frmt, numbers);
         break;
       }
       default:

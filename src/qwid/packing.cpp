@@ -1,21 +1,11 @@
 // Pack and SPack: boxes, paned containers, frames and scrolled windows.
 #include "qwid/packing.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "qwid/qwid_misc.h"
 
 namespace {
-
-int first_number(const char* s, int dflt) {
-  if (!s) return dflt;
-  while (*s && !std::isdigit(static_cast<unsigned char>(*s))) ++s;
-  if (!*s) return dflt;
-  int v = 0;
-  while (std::isdigit(static_cast<unsigned char>(*s)) && v < 100000) v = v * 10 + (*s++ - '0');
-  return v;
-}
 
 bool has(const char* s, const char* what) { return s && std::strstr(s, what); }
 
@@ -39,10 +29,9 @@ GtkWidget* child_widget(QArgs& args) {
   return GTK_WIDGET(p);
 }
 
-// Frame rule and identifiers shared by both packers. Identifiers are kept as private
-// copies: callers often name rows from a reused buffer ("%s%d").
-GtkWidget* finish(const char* label, GtkWidget* box, GtkWidget* result_hint) {
-  GtkWidget* result = result_hint ? result_hint : box;
+// The frame rule of both packers: a frame for every label but "!" ones, untitled for "".
+GtkWidget* frame_unit(const char* label, GtkWidget* box) {
+  GtkWidget* result = box;
   if (label && label[0] != '!') {
     GtkWidget* frame = gtk_frame_new(label[0] ? label : nullptr);
     gtk_widget_show(frame);
@@ -62,6 +51,7 @@ GtkWidget* Pack_v(const char* label, char hv, QArgs children) {
     case 'v': box = gtk_vbox_new(FALSE, 0); break;
     default: box = gtk_hbox_new(FALSE, 0); break;
   }
+  // Labels are kept as private copies: callers often name rows from a reused buffer.
   if (label) qwid_keep_copy(box, QWID_ID, label);
   for (;;) {
     GtkWidget* child = child_widget(children);
@@ -76,14 +66,14 @@ GtkWidget* Pack_v(const char* label, char hv, QArgs children) {
     }
   }
   gtk_widget_show(box);
-  GtkWidget* result = finish(label, box, nullptr);
+  GtkWidget* result = frame_unit(label, box);
   if (label) qwid_keep_copy(result, QWID_TOP_ID, label);
   return result;
 }
 
 GtkWidget* SPack_v(const char* label, const char* hv, QArgs children) {
   const bool horizontal = has(hv, "h") || !has(hv, "v");
-  const int spacing = first_number(hv, 0);
+  const int spacing = qwid_first_number(hv, 0);
   const gboolean homogeneous = has(hv, "H");
   const bool paned = has(hv, "p");
   GtkWidget* box;
@@ -101,7 +91,7 @@ GtkWidget* SPack_v(const char* label, const char* hv, QArgs children) {
     child = packable(child);
     gboolean expand = has(opt, "e");
     gboolean fill = has(opt, "f");
-    const int pad = first_number(opt, 0);
+    const int pad = qwid_first_number(opt, 0);
     if (has(opt, "a")) expand = fill = grows(child);
     if (paned) {
       // A paned container holds two children; further ones stay unpacked.
@@ -115,7 +105,7 @@ GtkWidget* SPack_v(const char* label, const char* hv, QArgs children) {
     }
   }
   gtk_widget_show(box);
-  GtkWidget* result = finish(label, box, nullptr);
+  GtkWidget* result = frame_unit(label, box);
   if (has(hv, "s")) {
     GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
     GtkCornerType corner = GTK_CORNER_TOP_LEFT;

@@ -326,9 +326,7 @@ GtkWidget* Find_iw_Widget(GtkWidget* iwdgt, const char* idw, const char* idb) {
 
 // ==== units =========================================================================
 
-namespace {
-
-int first_number(const char* s, int dflt) {
+int qwid_first_number(const char* s, int dflt) {
   if (!s) return dflt;
   while (*s && !std::isdigit(static_cast<unsigned char>(*s))) ++s;
   if (!*s) return dflt;
@@ -337,12 +335,10 @@ int first_number(const char* s, int dflt) {
   return v;
 }
 
-}  // namespace
-
 int Add_Widget(GtkWidget* w, GtkWidget* w_add, const char* name, const char* option) {
   const gboolean expand = option && std::strchr(option, 'f');
   const gboolean fill = option && std::strchr(option, 'e');
-  const int pad = first_number(option, 0);
+  const int pad = qwid_first_number(option, 0);
   GtkWidget* box = name ? Find_Widget(w, name) : w;
   if (!box || !GTK_IS_BOX(box) || !w_add) return 0;
   gtk_box_pack_start(GTK_BOX(box), w_add, expand, fill, pad);

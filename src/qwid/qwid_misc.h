@@ -47,6 +47,8 @@ char* qwid_keep_copy(GtkWidget* widget, const char* key, const char* text);
 GtkWidget* add_label(const char* name);
 // The identifier of a widget ("qwid_id"), or NULL.
 const char* qwid_get_id(GtkWidget* widget);
+// The first run of decimal digits in an option text (a padding or spacing), or `dflt`.
+int qwid_first_number(const char* s, int dflt);
 
 // ---- colours -------------------------------------------------------------------------
 // `fb`: 'f' foreground, 'b' background, 't' text, 'B' base, or a mask of 1 (fg),

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qwid/qwid_args.h"
+#include "qwid/rgbdraw.h"
 
 #define QWID_TITLE_CAP 100  // window titles keep at most 99 characters
 
@@ -21,6 +22,7 @@ typedef struct Wnd_data {
   GtkWidget* window;
   int default_width, default_height;  // 0 when no default size was set
   GdkPixmap* pixmap;       // backing pixmap of the window's canvas
+  tarvex::RGBI rgbi;       // kept with the window; each drawing area has its own
   GdkGC** gc;              // drawing-colour palette
   int gc_size;             // entries in gc
   char title[QWID_TITLE_CAP];

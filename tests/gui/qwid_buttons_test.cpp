@@ -390,6 +390,46 @@ TEST(ButtonArray, EveryKindConsumesItsArguments) {
   EXPECT_EQ(calls, (std::vector<std::string>{"Push", "Freq"}));
 }
 
+TEST(ButtonArray, ScalesAndSpinButtons) {
+  GtkWidget* t = Create_ButtonArray(nullptr, record, 2,                       //
+                                    HSCALE, "Gain", "%3d%d%d", 5, 1, 12,      //
+                                    VSCALE, "Vol", "%3.1f%f%f%f", 0.1, 2.0, -60.0, 60.0,
+                                    NSCALE, "gone", "%d%d%d", 1, 2, 3,        //
+                                    SPIN, "Count", "%3d%d%d", 4, 0, 10,       //
+                                    NSPIN, "gone", "%3.1f%f%f%f", 0.1, 1.0, 0.0, 5.0,
+                                    SPIN, "Step", "%3.1f%f%f%f", 1, 3, 0, 10,  // ints for "f": converted
+                                    BUTTON, "after", 0);
+  Window w(Pack(nullptr, 'v', t, 0, NULL));
+  EXPECT_FLOAT_EQ(Get_Adjust(w.wnd, "Gain"), 5.0f);
+  EXPECT_FLOAT_EQ(Get_Adjust(w.wnd, "Vol"), 2.0f);
+  EXPECT_FLOAT_EQ(Get_Adjust(w.wnd, "Count"), 4.0f);
+  EXPECT_FLOAT_EQ(Get_Adjust(w.wnd, "Step"), 3.0f);
+  EXPECT_EQ(Find_Widget(w.wnd, "gone"), nullptr);
+  EXPECT_TRUE(GTK_IS_HSCALE(Find_Widget(w.wnd, "Gain")));
+  EXPECT_TRUE(GTK_IS_VSCALE(Find_Widget(w.wnd, "Vol")));
+  struct Cell {
+    const char* id;
+    guint col, row;
+  } cells[] = {{"Gain", 0, 0}, {"Vol", 1, 0}, {"Count", 1, 1}, {"Step", 1, 2}, {"after", 0, 3}};
+  for (const Cell& c : cells) {
+    auto [col, row] = cell_of(t, Find_Widget(w.wnd, c.id));
+    EXPECT_EQ(col, c.col) << c.id;
+    EXPECT_EQ(row, c.row) << c.id;
+  }
+}
+
+TEST(Options, CurrentOptionByText) {
+  GtkWidget* om = Create_Optionmenu("Mode", nullptr, 1, "AZ/EL", "X/Y", NULL);
+  Window w(Pack(nullptr, 'v', om, 0, NULL));
+  EXPECT_TRUE(Get_Options(w.wnd, "X/Y", "Mode"));
+  EXPECT_FALSE(Get_Options(w.wnd, "AZ/EL", "Mode"));
+  EXPECT_TRUE(Get_Option(w.wnd, "X/Y", "Mode", "X/Y"));
+  EXPECT_FALSE(Get_Option(w.wnd, "X/Y", "Mode", "AZ/EL"));
+  EXPECT_FALSE(Get_Options(w.wnd, "X/Y", "NoMenu"));
+  Set_Optionsmenu(w.wnd, "Mode", 0);
+  EXPECT_TRUE(Get_Options(w.wnd, "AZ/EL", "Mode"));
+}
+
 TEST(ButtonArray, RadioAfterOtherKindStartsNewGroup) {
   GtkWidget* t = Create_ButtonArray(nullptr, nullptr, 0, RADIO, "a", RADIO, "b", BUTTON, "x", RADIO, "c", 0);
   Window w(Pack(nullptr, 'v', t, 0, NULL));

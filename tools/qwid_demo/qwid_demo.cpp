@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
                             Pack(nullptr, 'h', Create_Radio("North", TRUE, on_control), 2,
                                  Create_Radio("South", FALSE, on_control), 2, NULL), 1,
                             NULL);
+  GtkWidget* mode = Create_Optionmenu("Mount", on_control, 0, "AZ/EL", "X/Y", NULL);
   GtkWidget* leds = SPack("Status", "h5", Create_Led("Link", 0xF00), "1", Create_Led("^Rotor", 0x0F0), "1",
                           Create_Led("!bare", 0xFF0), "1", Create_Label("%d sats", 12), "ef5", NULL);
   GtkWidget* table = Create_ButtonArray("Control table", on_control, 3,                          //
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
                                         CHECK, "Check", CHECKI, "Checked", 1, LED, "Lamp", 0x0F0, //
                                         RADIO, "A", RADIO, "B", RADIO, "C",                       //
                                         ENTRY, "Freq", "%7.3f", 145.8, NBUTTON, "hidden",
-                                        ENTRY_NOFUNC, "!ro", "%5d", 42, 0);
+                                        ENTRY_NOFUNC, "!ro", "%5d", 42,                           //
+                                        HSCALE, "Gain", "%3d%d%d", 5, 1, 12, NSCALE, "hidden", "%d%d%d", 1, 2, 3,
+                                        SPIN, "Step", "%3.1f%f%f%f", 0.1, 2.0, -60.0, 60.0, 0);
   GtkWidget* rows = SPack("!rows", "vs", NULL);
   for (int i = 0; i < 12; i++) {
     char id[32];
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
   GtkWidget* colours = Create_Button("Coloured", on_control);
   Set_Buttoncolor(colours, 0x8CF);
 
-  GtkWidget* left = Pack(nullptr, 'v', entries, 2, buttons, 2, leds, 2, NULL);
+  GtkWidget* left = Pack(nullptr, 'v', entries, 2, buttons, 2, leds, 2, mode, 2, NULL);
   GtkWidget* right = Pack(nullptr, 'v', table, 2, panes, -2, NULL);
   GtkWidget* content = Pack(nullptr, 'v', Pack(nullptr, 'h', left, 2, right, -2, NULL), -2,
                             dialogs, 2,
