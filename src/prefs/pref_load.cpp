@@ -111,7 +111,11 @@ void to_file_units(Settings& s) {
 
 void load_preferences(AppState& app, Settings& s, MessageSink& sink,
                       const ElementFileLoader& load_element_files) {
-  std::string path = find_in_dirs(kPrefFileName, search_dirs(app));
+  load_preferences_from(find_in_dirs(kPrefFileName, search_dirs(app)), app, s, sink, load_element_files);
+}
+
+void load_preferences_from(const std::string& path, AppState& app, Settings& s, MessageSink& sink,
+                           const ElementFileLoader& load_element_files) {
   if (!path.empty()) {
     sink.diag("Read preferences '" + path + "'...\n");
     app.pref_path = cut_to_capacity(path, kPathCap);

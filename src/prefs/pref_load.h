@@ -43,6 +43,11 @@ void to_file_units(Settings& s);
 void load_preferences(AppState& app, Settings& s, MessageSink& sink,
                       const ElementFileLoader& load_element_files);
 
+// load_preferences from the file at `path` instead of the one found in the search
+// directories (tarvex-cli --ini); an empty path reads no file (the defaults stay).
+void load_preferences_from(const std::string& path, AppState& app, Settings& s, MessageSink& sink,
+                           const ElementFileLoader& load_element_files);
+
 // Saves `s` to `path` (normally "tarvex.ini" in the current directory). With
 // `store_sat_list` the "Satellite" entries are first replaced by the satellites of
 // `sats` with their sel and vis flags. Returns 0, or 1 after showing "Error" / "Can't

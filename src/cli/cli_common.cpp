@@ -1,0 +1,398 @@
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "app/message_sink.h"
+#include "app/startup.h"
+#include "cli/cli.h"
+#include "elements/keplerfile.h"
+#include "orbit/clock.h"
+#include "orbit/timeconv.h"
+#include "platform/fs.h"
+#include "prefs/pref_load.h"
+
+namespace tarvex::cli {
+namespace {
+
+std::vector<Command>& registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+// Loading reports on standard output in places (element-file messages); a command's
+// standard output is its result, so while loading it goes to standard error.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StdoutToStderr() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      dup2(saved_, STDOUT_FILENO);
+      close(saved_);
+    }
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+Registration::Registration(Command c) { registry().push_back(c); }
+const std::vector<Command>& registered_commands() { return registry(); }
+
+GlobalOptions& globals() {
+  static GlobalOptions g;
+  return g;
+}
+
+void load_station(Station& st) {
+  const GlobalOptions& g = globals();
+  if (!g.ini.empty() && !is_regular_file(g.ini)) throw UsageError{"no preference file '" + g.ini + "'"};
+  for (const std::string& e : g.elements)
+    if (!is_regular_file(e)) throw UsageError{"no element file '" + e + "'"};
+
+  StdoutToStderr quiet;
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  StartupHooks hooks;  // no downloader probe: the companion downloads nothing
+  init_defaults(st.app, st.settings, hooks);
+  determine_search_dirs(st.app, g.program);
+  ElementFileLoader loader;
+  if (g.elements.empty())
+    loader = [now](AppState& app, Settings& s) { load_element_files(app, s, now); };
+  if (g.ini.empty())
+    load_preferences(st.app, st.settings, stderr_sink(), loader);
+  else
+    load_preferences_from(g.ini, st.app, st.settings, stderr_sink(), loader);
+
+  if (!g.elements.empty()) {
+    // Every set of the named files, in file order, instead of the preference slots.
+    file_list_free(st.app.kepler_files);
+    for (const std::string& path : g.elements) {
+      KeplerFile* f = read_keplerfile(st.app.kepler_files, path, now);
+      if (!f || f->sats.empty()) throw UsageError{"no element sets in '" + path + "'"};
+    }
+    SatList fresh;
+    for (KeplerFile& f : st.app.kepler_files) {
+      for (const Satellite& s : f.sats) {
+        Satellite& copy = fresh.emplace_back(s);
+        copy.sel = 1;
+        copy.owner = &st.app;
+      }
+    }
+    for (auto it = st.app.sats.begin(); it != st.app.sats.end();) {
+      if (it->kind == SAT_NORMAL || it->kind == SAT_GEO) it = st.app.sats.erase(it);
+      else ++it;
+    }
+    const std::size_t before = st.app.sats.size();
+    st.app.sats.splice(st.app.sats.end(), fresh);
+    auto it = st.app.sats.begin();
+    std::advance(it, static_cast<long>(before));
+    for (; it != st.app.sats.end(); ++it) st.chosen.push_back(&*it);
+  } else {
+    for (Satellite& s : st.app.sats)
+      if ((s.sel || s.vis) && (s.kind == SAT_NORMAL || s.kind == SAT_GEO)) st.chosen.push_back(&s);
+  }
+}
+
+Satellite& find_satellite(Station& st, const std::string& name) {
+  Satellite* s = sat_find(st.app.sats, name);
+  if (!s) throw UsageError{"no satellite named '" + name + "'"};
+  if ((s->kind == SAT_NORMAL || s->kind == SAT_GEO) && !s->kepler.valid)
+    throw UsageError{"no elements for satellite '" + name + "' in the element files"};
+  return *s;
+}
+
+TimeRec station_now(const Station& st) {
+  ClockOffsets off;
+  off.hour_offset = st.settings.hour_offset;
+  off.sec_offset = st.settings.sec_offset;
+  off.rep_time = st.settings.rep_time;
+  TimeRec t = now_utc(0, &off);
+  t.msec = 0;
+  return t;
+}
+
+TimeRec parse_time(std::string_view text) {
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  const int widths[6] = {4, 2, 2, 2, 2, 2};
+  const char seps[6] = {'-', '-', ' ', ':', ':', '\0'};
+  std::size_t pos = 0;
+  int fields = 0;
+  auto bad = [&]() { return UsageError{"bad time '" + std::string(text) + "' (want YYYY-MM-DD HH:MM:SS, UTC)"}; };
+  for (int i = 0; i < 6; ++i) {
+    if (pos + static_cast<std::size_t>(widths[i]) > text.size()) throw bad();
+    for (int k = 0; k < widths[i]; ++k)
+      if (!std::isdigit(static_cast<unsigned char>(text[pos + static_cast<std::size_t>(k)]))) throw bad();
+    std::from_chars(text.data() + pos, text.data() + pos + widths[i], v[i]);
+    pos += static_cast<std::size_t>(widths[i]);
+    ++fields;
+    if (pos == text.size()) break;
+    const char sep = text[pos];
+    if (sep != seps[i] && !(i == 2 && sep == 'T')) throw bad();
+    ++pos;
+  }
+  if (pos != text.size() || (fields != 3 && fields != 6)) throw bad();
+  const int days_in[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (v[0] < 1970 || v[0] > 2037 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > days_in[v[1] - 1] ||
+      (v[1] == 2 && v[2] == 29 && v[0] % 4 != 0) || v[3] > 23 || v[4] > 59 || v[5] > 59)
+    throw bad();
+  TimeRec t;
+  t.year = v[0] - 1900;
+  t.mon = v[1] - 1;
+  t.mday = v[2];
+  t.hour = v[3];
+  t.min = v[4];
+  t.sec = v[5];
+  tm_to_unix(t);
+  return t;
+}
+
+std::string format_time(const TimeRec& t) {
+  char buf[48];
+  if (t.msec != 0)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.year + 1900, t.mon + 1, t.mday,
+                  t.hour, t.min, t.sec, t.msec);
+  else
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year + 1900, t.mon + 1, t.mday, t.hour,
+                  t.min, t.sec);
+  return buf;
+}
+
+Options::Options(int argc, char** argv, std::vector<Spec> specs) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      help_ = true;
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]))) {
+      positional_.push_back(arg);
+      continue;
+    }
+    std::string inline_value;
+    bool has_inline = false;
+    if (const std::size_t eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
+      inline_value = arg.substr(eq + 1);
+      arg.resize(eq);
+      has_inline = true;
+    }
+    const Spec* spec = nullptr;
+    for (const Spec& s : specs)
+      if (arg == s.name) spec = &s;
+    if (!spec) throw UsageError{"unknown option '" + arg + "'"};
+    if (!spec->repeatable && has(arg)) throw UsageError{"option '" + arg + "' given twice"};
+    if (spec->takes_value) {
+      if (has_inline) {
+        given_.emplace_back(arg, inline_value);
+      } else {
+        if (i + 1 >= argc) throw UsageError{"option '" + arg + "' needs a value"};
+        given_.emplace_back(arg, argv[++i]);
+      }
+    } else {
+      if (has_inline) throw UsageError{"option '" + arg + "' takes no value"};
+      given_.emplace_back(arg, "");
+    }
+  }
+}
+
+bool Options::has(std::string_view name) const {
+  for (const auto& g : given_)
+    if (g.first == name) return true;
+  return false;
+}
+
+std::optional<std::string> Options::value(std::string_view name) const {
+  for (const auto& g : given_)
+    if (g.first == name) return g.second;
+  return std::nullopt;
+}
+
+std::vector<std::string> Options::values(std::string_view name) const {
+  std::vector<std::string> out;
+  for (const auto& g : given_)
+    if (g.first == name) out.push_back(g.second);
+  return out;
+}
+
+double Options::number(std::string_view name, double fallback, double min, double max) const {
+  const auto v = value(name);
+  if (!v) return fallback;
+  double d = 0;
+  const auto r = std::from_chars(v->data(), v->data() + v->size(), d);
+  if (v->empty() || r.ec != std::errc() || r.ptr != v->data() + v->size() || !std::isfinite(d) || d < min ||
+      d > max) {
+    char range[96];
+    std::snprintf(range, sizeof range, " (a number from %g to %g)", min, max);
+    throw UsageError{"bad value '" + *v + "' for " + std::string(name) + range};
+  }
+  return d;
+}
+
+long Options::integer(std::string_view name, long fallback, long min, long max) const {
+  const auto v = value(name);
+  if (!v) return fallback;
+  long n = 0;
+  const auto r = std::from_chars(v->data(), v->data() + v->size(), n);
+  if (v->empty() || r.ec != std::errc() || r.ptr != v->data() + v->size() || n < min || n > max)
+    throw UsageError{"bad value '" + *v + "' for " + std::string(name) + " (a whole number from " +
+                     std::to_string(min) + " to " + std::to_string(max) + ")"};
+  return n;
+}
+
+std::string json_escape(std::string_view s) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    char buf[8];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+    } else if (c < 0x20 || c == 0x7f) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+      }
+      ++i;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+    } else {
+      // Valid UTF-8 passes through; any other byte is taken as Latin-1.
+      std::size_t len = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c <= 0xdf ? 2 : 0;
+      bool ok = len > 0 && i + len <= n;
+      for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xc0) == 0x80;
+      if (ok && len == 3) {
+        const unsigned cp = ((c & 0x0fu) << 12) | ((p[i + 1] & 0x3fu) << 6) | (p[i + 2] & 0x3fu);
+        ok = cp >= 0x800 && (cp < 0xd800 || cp > 0xdfff);
+      }
+      if (ok && len == 4) {
+        const unsigned cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3fu) << 12) | ((p[i + 2] & 0x3fu) << 6) |
+                            (p[i + 3] & 0x3fu);
+        ok = cp >= 0x10000 && cp <= 0x10ffff;
+      }
+      if (ok) {
+        out.append(s.substr(i, len));
+        i += len;
+      } else {
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
+void Json::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!first_.empty()) {
+    if (!first_.back()) out_ += ", ";
+    first_.back() = false;
+  }
+}
+
+Json& Json::begin_object() {
+  separate();
+  out_ += '{';
+  first_.push_back(true);
+  return *this;
+}
+Json& Json::end_object() {
+  out_ += '}';
+  first_.pop_back();
+  return *this;
+}
+Json& Json::begin_array() {
+  separate();
+  out_ += '[';
+  first_.push_back(true);
+  return *this;
+}
+Json& Json::end_array() {
+  out_ += ']';
+  first_.pop_back();
+  return *this;
+}
+Json& Json::key(std::string_view k) {
+  separate();
+  out_ += '"';
+  out_ += json_escape(k);
+  out_ += "\": ";
+  after_key_ = true;
+  return *this;
+}
+Json& Json::str(std::string_view s) {
+  separate();
+  out_ += '"';
+  out_ += json_escape(s);
+  out_ += '"';
+  return *this;
+}
+Json& Json::num(double v) {
+  separate();
+  if (!std::isfinite(v)) {
+    out_ += "null";
+    return *this;
+  }
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+  return *this;
+}
+Json& Json::num(float v) {
+  separate();
+  if (!std::isfinite(v)) {
+    out_ += "null";
+    return *this;
+  }
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+  return *this;
+}
+Json& Json::num(long long v) {
+  separate();
+  out_ += std::to_string(v);
+  return *this;
+}
+Json& Json::boolean(bool b) {
+  separate();
+  out_ += b ? "true" : "false";
+  return *this;
+}
+
+void write_output_file(const std::string& path, const std::string& data) {
+  if (const int err = replace_file(path, data); err != 0)
+    throw RunError{"can't write '" + path + "': " + std::strerror(err)};
+}
+
+std::string read_all(std::FILE* f) {
+  std::string out;
+  std::rewind(f);
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return out;
+}
+
+}  // namespace tarvex::cli

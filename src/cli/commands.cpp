@@ -1,0 +1,346 @@
+// info, look, propagate, passes, track and calendar: each loads the station as tarvex
+// does and runs the same core routines as the prediction window.
+#include "cli/commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli.h"
+#include "orbit/angles.h"
+#include "orbit/look.h"
+#include "orbit/sat_compute.h"
+#include "orbit/sgp4.h"
+#include "orbit/timeconv.h"
+#include "predict/calendar.h"
+#include "predict/pass_table.h"
+#include "predict/predict_run.h"
+#include "predict/track.h"
+
+namespace tarvex::cli {
+namespace {
+
+const char* kind_name(std::int32_t kind) {
+  switch (kind) {
+    case SAT_NORMAL: return "sat";
+    case SAT_GEO: return "geo";
+    case SAT_SUN: return "sun";
+    case SAT_MOON: return "moon";
+    case SAT_EXTPOS: return "extpos";
+    case SAT_FIXED: return "fixed";
+    default: return "?";
+  }
+}
+
+bool usage(const Options& o, const char* text) {
+  if (!o.help()) return false;
+  std::fputs(text, stdout);
+  return true;
+}
+
+// A time option checked before anything is loaded; empty means "now".
+std::optional<TimeRec> time_option(const Options& o, const char* name) {
+  const auto v = o.value(name);
+  if (!v) return std::nullopt;
+  return parse_time(*v);
+}
+
+TimeRec required_time(const Options& o, const char* name) {
+  const auto v = o.value(name);
+  if (!v) throw UsageError{std::string("missing ") + name + " T"};
+  return parse_time(*v);
+}
+
+Satellite& required_sat(const Options& o, Station& st) {
+  const auto v = o.value("--sat");
+  if (!v) throw UsageError{"missing --sat NAME"};
+  return find_satellite(st, *v);
+}
+
+PredictUi cli_ui() {
+  PredictUi ui;
+  ui.message = [](std::string_view title, std::string_view text) {
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
+                 static_cast<int>(text.size()), text.data());
+  };
+  ui.diag = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+  return ui;
+}
+
+void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+// The satellites a prediction runs over, as selected copies in their own list.
+SatList working_list(const std::vector<Satellite*>& sats) {
+  SatList work;
+  for (const Satellite* s : sats) {
+    Satellite& c = work.emplace_back(*s);
+    c.sel = 1;
+    c.vis = 0;
+  }
+  return work;
+}
+
+std::vector<Satellite*> named_or_chosen(const Options& o, Station& st, const std::vector<std::string>& names) {
+  std::vector<Satellite*> out;
+  for (const std::string& n : names) out.push_back(&find_satellite(st, n));
+  if (names.empty()) out = st.chosen;
+  (void)o;
+  if (out.empty()) throw UsageError{"no satellites: name one, or mark some with Sel or Vis in the preference file"};
+  return out;
+}
+
+}  // namespace
+
+int cmd_info(int argc, char** argv) {
+  Options o(argc, argv, {});
+  if (usage(o, "usage: tarvex-cli info\n"
+               "  The settings in force, the search directories, the element files and the\n"
+               "  satellite list (kind, Sel, Vis, element age in days).\n"))
+    return kExitOk;
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+  Station st;
+  load_station(st);
+  const Settings& s = st.settings;
+  std::printf("Preference file     : %s\n", st.app.pref_path.empty() ? "(none found, defaults)" : st.app.pref_path.c_str());
+  std::printf("Search directories  : %s\n", st.app.dir_current.c_str());
+  std::printf("                      %s\n", st.app.dir_home.c_str());
+  std::printf("                      %s\n", st.app.dir_program.c_str());
+  std::printf("Observer            : lon %.4f  lat %.4f  (degrees)  height %.3f km\n",
+              rad_to_deg(s.observer.lon), rad_to_deg(s.observer.lat), static_cast<double>(s.observer.height));
+  std::printf("Elev_horizon        : %.2f\n", rad_to_deg(s.elev_horizon));
+  std::printf("Elev_detect         : %.2f\n", rad_to_deg(s.elev_detect));
+  std::printf("Passflip_start_elev : %.2f\n", rad_to_deg(s.passflip_start_elev));
+  std::printf("Passflip_if_maxelev : %.2f\n", rad_to_deg(s.passflip_if_maxelev));
+  std::printf("Localtime_UTCOffset : %.2f\n", static_cast<double>(s.localtime_utcoffset));
+  std::printf("Hour_Offset         : %.2f\n", static_cast<double>(s.hour_offset));
+  std::printf("Sec_Offset          : %.1f\n", static_cast<double>(s.sec_offset));
+  std::printf("Rep_time            : %.1f\n", static_cast<double>(s.rep_time));
+  std::printf("Freq                : %s\n", s.freq_high ? "H" : "L");
+  std::printf("frmt_track          : %s\n", s.frmt_track.empty() ? "(default)" : s.frmt_track.c_str());
+  const GlobalOptions& g = globals();
+  if (!g.elements.empty()) {
+    for (const std::string& e : g.elements) std::printf("Element file        : %s (--elements)\n", e.c_str());
+  } else {
+    for (std::size_t i = 0; i < s.kepler_slots.size(); ++i) {
+      const KeplerFileSlot& k = s.kepler_slots[i];
+      std::printf("Element file %zu      : %s %s -> %s\n", i, k.use ? "on " : "off", k.name.c_str(),
+                  k.path.empty() ? "(not found)" : k.path.c_str());
+    }
+  }
+  std::printf("\n%-24s %-6s %-3s %-3s %s\n", "Satellite", "Kind", "Sel", "Vis", "Age");
+  for (const Satellite& sat : st.app.sats) {
+    std::string age = "-";
+    if (sat.kind == SAT_NORMAL || sat.kind == SAT_GEO)
+      age = sat.kepler.valid && sat.orbit.age_days >= 0 ? std::to_string(sat.orbit.age_days) + " days" : "no elements";
+    std::printf("%-24s %-6s %-3d %-3d %s\n", sat.name.c_str(), kind_name(sat.kind), sat.sel, sat.vis, age.c_str());
+  }
+  return kExitOk;
+}
+
+int cmd_look(int argc, char** argv) {
+  Options o(argc, argv, {{"--at", true}, {"--json", false}});
+  if (usage(o, "usage: tarvex-cli look [--at T] [--json] [SAT]...\n"
+               "  Per satellite (default: those with Sel or Vis): time, sub-point lon/lat,\n"
+               "  elevation, azimuth, X and Y of an X-Y mount (90 - mount angle, as in track\n"
+               "  files), range km, range rate km/h (positive approaching), Doppler ppm.\n"))
+    return kExitOk;
+  const std::optional<TimeRec> at = time_option(o, "--at");
+  Station st;
+  load_station(st);
+  const TimeRec t = at.value_or(station_now(st));
+  const std::vector<Satellite*> sats = named_or_chosen(o, st, o.positional());
+  const LookConfig cfg = look_config(st.settings);
+  Json j;
+  j.begin_object().key("satellites").begin_array();
+  if (!o.has("--json"))
+    std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s\n", "Satellite", "Time (UTC)", "Lon", "Lat",
+                "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm");
+  for (Satellite* sat : sats) {
+    sat_compute(t, *sat, nullptr, &st.settings.observer, true, cfg, st.app.fixed_point);
+    const LookAngles& l = sat->look;
+    const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
+    if (o.has("--json")) {
+      j.begin_object().key("name").str(sat->name).key("time").str(format_time(t));
+      if (l.failed) {
+        j.key("failed").boolean(true);
+      } else {
+        j.key("lon_deg").num(rad_to_deg(sat->subsat.lon)).key("lat_deg").num(rad_to_deg(sat->subsat.lat));
+        j.key("elev_deg").num(rad_to_deg(l.elev)).key("azim_deg").num(rad_to_deg(l.azim));
+        j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
+        j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
+      }
+      j.end_object();
+    } else if (l.failed) {
+      std::printf("%-20s %-19s propagation failed\n", sat->name.c_str(), format_time(t).c_str());
+    } else {
+      std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f\n", sat->name.c_str(),
+                  format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
+                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm);
+    }
+  }
+  j.end_array().end_object();
+  if (o.has("--json")) print(j.text() + "\n");
+  return kExitOk;
+}
+
+int cmd_propagate(int argc, char** argv) {
+  Options o(argc, argv, {{"--sat", true}, {"--at", true}, {"--step", true}, {"--count", true}, {"--json", false}});
+  if (usage(o, "usage: tarvex-cli propagate --sat NAME --at T [--step S] [--count N] [--json]\n"
+               "  SGP4 position in the TEME frame, km, at T and then every S seconds\n"
+               "  (default 60; fractions allowed), N points (default 1).\n"))
+    return kExitOk;
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+  TimeRec t0 = required_time(o, "--at");
+  const double step = o.number("--step", 60, -86400, 86400);
+  const long count = o.integer("--count", 1, 1, 1000000);
+  Station st;
+  load_station(st);
+  Satellite& sat = required_sat(o, st);
+  if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) throw UsageError{"'" + sat.name + "' has no orbit elements"};
+  const std::int64_t start_ms = static_cast<std::int64_t>(tm_to_unix(t0)) * 1000;
+  Json j;
+  j.begin_object().key("name").str(sat.name).key("points").begin_array();
+  for (long k = 0; k < count; ++k) {
+    const std::int64_t ms = start_ms + std::llround(step * 1000.0 * static_cast<double>(k));
+    const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    TimeRec t = unix_to_tm(secs);
+    t.msec = static_cast<int>(ms - secs * 1000);
+    double pos[3] = {0, 0, 0};
+    bool ok = false;
+    if (sat.kepler.sgp4_coef) {
+      const double tsince = (unix_to_jd(static_cast<double>(secs), t.msec) - sat.kepler.sgp4_in.epoch_jd) * 1440.0;
+      ok = !sgp4_failed(sgp4(tsince, sat.kepler.sgp4_in, *sat.kepler.sgp4_coef, pos));
+    }
+    if (o.has("--json")) {
+      j.begin_object().key("time").str(format_time(t));
+      if (ok) j.key("x_km").num(pos[0]).key("y_km").num(pos[1]).key("z_km").num(pos[2]);
+      else j.key("failed").boolean(true);
+      j.end_object();
+    } else if (ok) {
+      std::printf("%s  %15.6f %15.6f %15.6f\n", format_time(t).c_str(), pos[0], pos[1], pos[2]);
+    } else {
+      std::printf("%s  propagation failed\n", format_time(t).c_str());
+    }
+  }
+  j.end_array().end_object();
+  if (o.has("--json")) print(j.text() + "\n");
+  return kExitOk;
+}
+
+int cmd_passes(int argc, char** argv) {
+  Options o(argc, argv,
+            {{"--from", true}, {"--days", true}, {"--months", true}, {"--horizon", true}, {"--detect", true},
+             {"--sat", true, true}, {"--threads", true}, {"--json", false}});
+  if (usage(o, "usage: tarvex-cli passes [--from T] [--days N] [--months N] [--horizon DEG]\n"
+               "                         [--detect DEG] [--sat NAME]... [--threads N] [--json]\n"
+               "  The passes.txt table (local times) of the named satellites, or of those with\n"
+               "  Sel or Vis, from the full hour of T (default now) over the range (default one\n"
+               "  month). --horizon and --detect as in the prediction window (default: the\n"
+               "  settings). --json gives UTC times and unrounded numbers. --threads: satellites\n"
+               "  searched side by side (default: the processor count, at most 8).\n"))
+    return kExitOk;
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+  const std::optional<TimeRec> from_opt = time_option(o, "--from");
+  TimeRec range;
+  const bool ranged = o.has("--days") || o.has("--months");
+  range.mday = static_cast<int>(o.integer("--days", 0, -3660, 3660));
+  range.mon = static_cast<int>(o.integer("--months", ranged ? 0 : 1, -120, 120));
+  const double horizon = o.number("--horizon", 0, -90, 90);
+  const double detect = o.number("--detect", 0, -90, 90);
+  // Satellites are searched side by side; the table is the same for any count.
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  const int threads = static_cast<int>(o.integer("--threads", std::min(cores, 8L), 1, 256));
+  Station st;
+  load_station(st);
+  const TimeRec from = from_opt.value_or(station_now(st));
+  PredictParams p = predict_params(st.settings);
+  if (o.has("--horizon")) p.horizon = predict_window_angle(horizon);
+  if (o.has("--detect")) p.detect = predict_window_angle(detect);
+  p.threads = threads;
+  SatList work = working_list(named_or_chosen(o, st, o.values("--sat")));
+  const PassList passes = predict_all(work, false, from, range, p, PredictUi{});
+  if (o.has("--json")) {
+    Json j;
+    j.begin_object().key("passes").begin_array();
+    for (const PassInfo& ps : passes) {
+      j.begin_object().key("name").str(ps.sat->name);
+      j.key("aos").str(format_time(ps.aos_tm)).key("max_time").str(format_time(ps.max_tm));
+      j.key("los").str(format_time(ps.los_tm)).key("max_elev_deg").num(rad_to_deg(ps.max_elev));
+      j.key("east").boolean(ps.east != 0).key("southbound").boolean(ps.southbound != 0);
+      j.key("aos_unix").num(static_cast<long long>(ps.aos_time)).key("los_unix").num(static_cast<long long>(ps.los_time));
+      j.end_object();
+    }
+    j.end_array().end_object();
+    print(j.text() + "\n");
+  } else {
+    write_pass_table(stdout, passes, st.settings.localtime_utcoffset);
+  }
+  return kExitOk;
+}
+
+int cmd_track(int argc, char** argv) {
+  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--to", true}, {"--format", true}, {"-o", true}});
+  if (usage(o, "usage: tarvex-cli track --sat NAME --from T --to T [--format FMT] [-o FILE]\n"
+               "  The track file: the format line, then one line per sample at the repetition\n"
+               "  time (Rep_time), in FMT (default: frmt_track of the settings, else the\n"
+               "  standard format). At most one day. Standard output without -o.\n"))
+    return kExitOk;
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+  TimeRec from = required_time(o, "--from");
+  TimeRec to = required_time(o, "--to");
+  const std::int64_t n = static_cast<std::int64_t>(tm_to_unix(to)) - tm_to_unix(from);
+  if (n < 1 || n > 86400)
+    throw UsageError{"track of " + std::to_string(n) + " s refused: --to must be 1 s to one day after --from"};
+  Station st;
+  load_station(st);
+  Satellite& sat = required_sat(o, st);
+  if (const auto f = o.value("--format")) st.settings.frmt_track = *f;
+  std::FILE* tmp = std::tmpfile();
+  if (!tmp) throw RunError{"can't create a temporary file"};
+  write_track(tmp, sat, from, to, st.app, st.settings, cli_ui());
+  const std::string text = read_all(tmp);
+  std::fclose(tmp);
+  if (const auto out = o.value("-o")) write_output_file(*out, text);
+  else print(text);
+  return kExitOk;
+}
+
+int cmd_calendar(int argc, char** argv) {
+  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}});
+  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE]\n"
+               "  The PostScript pass calendar of one satellite from the full hour of T\n"
+               "  (default now) over N months (default 1), written to FILE (default:\n"
+               "  NAME_MONTH.ps in the current directory, as tarvex names it).\n"))
+    return kExitOk;
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+  const std::optional<TimeRec> from_opt = time_option(o, "--from");
+  TimeRec range;
+  range.mon = static_cast<int>(o.integer("--months", 1, 1, 120));
+  Station st;
+  load_station(st);
+  Satellite& sat = required_sat(o, st);
+  const TimeRec from = from_opt.value_or(station_now(st));
+  SatList work = working_list({&sat});
+  const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), PredictUi{});
+  CalendarParams cp;
+  cp.sat_name = sat.name;
+  cp.start = from;
+  cp.utc_offset = st.settings.localtime_utcoffset;
+  cp.observer = st.settings.observer;
+  const std::string path = o.value("-o").value_or(calendar_file_name(sat.name, from, cp.utc_offset));
+  std::FILE* tmp = std::tmpfile();
+  if (!tmp) throw RunError{"can't create a temporary file"};
+  const PredictUi ui = cli_ui();
+  write_calendar(tmp, passes, cp, ui);
+  const std::string text = read_all(tmp);
+  std::fclose(tmp);
+  write_output_file(path, text);
+  ui.show_message("Info", "Generated " + path);
+  return kExitOk;
+}
+
+}  // namespace tarvex::cli

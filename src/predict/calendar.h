@@ -1,0 +1,35 @@
+// The PostScript pass calendar: one block per month (local time of day across, day of
+// the month down), one bar per pass of one satellite, filled for southbound passes,
+// three blocks to a page. The hour range is taken over the whole prediction list, so
+// the blocks of every satellite's calendar share one time axis.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "orbit/records.h"
+#include "predict/predict_ui.h"
+
+namespace tarvex {
+
+struct CalendarParams {
+  std::string sat_name;   // whose passes get bars
+  TimeRec start;          // prediction start, UTC
+  float utc_offset = 0;   // hours
+  GeoPos observer;        // rad
+};
+
+// "<name>_<local month of the start>.ps" with '/', '-' and ' ' turned into '_'.
+std::string calendar_file_name(std::string_view sat_name, const TimeRec& start, float utc_offset);
+
+// Writes the calendar of the passes of `params.sat_name` in `passes` to `file`.
+void write_calendar(std::FILE* file, const PassList& passes, const CalendarParams& params,
+                    const PredictUi& ui);
+
+// Creates `path` (or the calendar's own name when empty) and writes the calendar;
+// reports success with an "Info" box. Returns 0 on success.
+int save_calendar(const std::string& path, const PassList& passes, const CalendarParams& params,
+                  const PredictUi& ui);
+
+}  // namespace tarvex

@@ -1,0 +1,25 @@
+// The prediction list as text: the rows of the prediction window's list and the
+// "passes.txt" table. Times are local (UTC plus the whole hours of the offset).
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "orbit/records.h"
+
+namespace tarvex {
+
+inline constexpr const char* kPassSeparator = "-----------------------------------------";
+
+// One row of the list: name, AOS, LOS, maximum time, maximum elevation, "E"/"W",
+// "N->S"/"S->N", frequency, and the hidden index ("0" on separator rows).
+using PassRow = std::array<std::string, 9>;
+
+std::vector<PassRow> prediction_rows(const PassList& passes, float utc_offset, bool freq_high);
+
+// Writes the "passes.txt" table of `passes` to `file`.
+void write_pass_table(std::FILE* file, const PassList& passes, float utc_offset);
+
+}  // namespace tarvex

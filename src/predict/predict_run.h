@@ -1,0 +1,50 @@
+// Pass prediction over a date range: all passes of one satellite, of every selected
+// satellite sorted by rise time, and the next-pass text of the followed satellite.
+#pragma once
+
+#include <string>
+
+#include "orbit/records.h"
+#include "predict/pass_search.h"
+#include "predict/predict_ui.h"
+
+namespace tarvex {
+
+struct AppState;
+struct Settings;
+
+// The thresholds of a prediction run (the prediction window's "^Horizon" and "^Detect",
+// degrees x 3.14159262/180 without the 0.01 the settings add) and what stays fixed.
+struct PredictParams {
+  float horizon = 0;      // rad
+  float detect = 0;       // rad
+  float flip_elev = 0;    // rad, "Passflip_start_elev"
+  GeoPos observer;
+  int threads = 1;        // satellites predicted side by side; the result is the same
+};
+
+// Thresholds given in degrees as the prediction window takes them.
+float predict_window_angle(double degrees);
+
+PredictParams predict_params(const Settings& settings);
+
+// All passes of `sat` from the full hour of `start` to `end`; each found pass is also
+// left in `sat.pass`. `nsats` below 2 shows a progress window.
+PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, int nsats,
+                     const PredictParams& params, const PredictUi& ui);
+
+// The passes of every selected (and, with `include_visible`, visible) satellite from
+// `start` over `range` (its months and days), sorted by rise time; passes that rise in
+// the same second keep the satellite order.
+PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, const TimeRec& range,
+                     const PredictParams& params, const PredictUi& ui);
+
+// End of a prediction: `start` plus the days and months of `range`, normalised.
+TimeRec predict_end(const TimeRec& start, const TimeRec& range);
+
+// Writes the next pass of `sat` (searched from `app.now` over a day, or `given`) as
+// the lines of the main window's text box.
+void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, int skip,
+                    AppState& app, const Settings& settings);
+
+}  // namespace tarvex

@@ -1,0 +1,165 @@
+// tarvex-cli as a user runs it: on the bundled data, from the data directory, with its
+// exit statuses, one-line errors and JSON output.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/sandbox.h"
+
+namespace tarvex {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CliRun run_cli(const std::string& args, const std::string& dir = TARVEX_SOURCE_DIR "/data") {
+  static int counter = 0;
+  const std::string err_path = ::testing::TempDir() + "cli_err_" + std::to_string(++counter);
+  const std::string cmd = "cd " + quoted(dir) + " && TZ=UTC LC_ALL=C " + quoted(TARVEX_BIN_DIR "/tarvex-cli") +
+                          " " + args + " 2>" + quoted(err_path);
+  CliRun r;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(err_path);
+  std::stringstream ss;
+  ss << e.rdbuf();
+  r.err = ss.str();
+  std::remove(err_path.c_str());
+  return r;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string last_line(const std::string& s) {
+  std::string t = s;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+  }
+};
+
+TEST_F(Cli, PassTableOfTheBundledStation) {
+  const CliRun r = run_cli("passes --from '2018-01-21 00:00:00' --days 3");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(TARVEX_TEST_DATA "/golden/passes_weather.txt"));
+  // The same with worker threads.
+  EXPECT_EQ(run_cli("passes --from '2018-01-21 00:00:00' --days 3 --threads 2").out, r.out);
+}
+
+TEST_F(Cli, NamedPreferenceFileAndElementFile) {
+  test::Sandbox box;
+  const std::string ini = box.write("station.ini", "Observer_Lon        : -71.5\nObserver_Lat        : -33.25\n"
+                                                   "Satellite           : \"NOAA 19\"  1 0\n");
+  const CliRun r = run_cli("--ini " + quoted(ini) + " --elements " +
+                           quoted(std::string(TARVEX_SOURCE_DIR) + "/data/weather.txt") + " info");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Preference file     : " + ini + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Observer            : lon -71.5000  lat -33.2500"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("METOP-B                  sat    1   0   "), std::string::npos) << r.out;  // every set taken
+}
+
+TEST_F(Cli, JsonShapes) {
+  const CliRun p = run_cli("passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --json");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out.rfind("{\"passes\": [{\"name\": \"NOAA 19\", \"aos\": \"2018-01-21 01:58:39\", "
+                        "\"max_time\": \"2018-01-21 02:04:39\", \"los\": \"2018-01-21 02:10:39\", \"max_elev_deg\": ",
+                        0),
+            0u)
+      << p.out;
+  const CliRun l = run_cli("look --at '2018-01-21 12:00:00' --json 'NOAA 19'");
+  ASSERT_EQ(l.status, 0) << l.err;
+  for (const char* key : {"\"name\": \"NOAA 19\"", "\"time\": \"2018-01-21 12:00:00\"", "\"lon_deg\": ", "\"lat_deg\": ",
+                          "\"elev_deg\": ", "\"azim_deg\": ", "\"x_deg\": ", "\"y_deg\": ", "\"range_km\": ",
+                          "\"range_rate_kmh\": ", "\"doppler_ppm\": "})
+    EXPECT_NE(l.out.find(key), std::string::npos) << key;
+  const CliRun g = run_cli("propagate --sat 'NOAA 19' --at '2018-01-21 12:00:00' --step 0.5 --count 2 --json");
+  ASSERT_EQ(g.status, 0) << g.err;
+  EXPECT_NE(g.out.find("{\"time\": \"2018-01-21 12:00:00.500\", \"x_km\": "), std::string::npos) << g.out;
+}
+
+TEST_F(Cli, NamesFromFilesAreEscapedInJson) {
+  test::Sandbox box;
+  std::string name = "Q\"uote\\back\x01 end";
+  box.write("odd.txt", name +
+                           "\n1 33591U 09005A   18021.21494460  .00000042  00000-0  47735-4 0  9993\n"
+                           "2 33591  99.1375  17.9396 0013861 273.5425  86.4163 14.12258812462106\n");
+  const CliRun r = run_cli("--elements " + quoted(box.path("odd.txt")) + " look --at '2018-01-21 12:00:00' --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"name\": \"Q\\\"uote\\\\back\\u0001 end\""), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, ErrorsAreOneLineWithStatus2) {
+  struct Row {
+    const char* args;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"passes --bogus", "tarvex-cli: unknown option '--bogus'"},
+      {"passes --from '2018-02-30 00:00:00'", "tarvex-cli: bad time '2018-02-30 00:00:00' (want YYYY-MM-DD HH:MM:SS, UTC)"},
+      {"look --at 'yesterday'", "tarvex-cli: bad time 'yesterday' (want YYYY-MM-DD HH:MM:SS, UTC)"},
+      {"look 'NO SUCH SAT'", "tarvex-cli: no satellite named 'NO SUCH SAT'"},
+      {"track --sat 'NOAA 19' --from '2018-01-21 00:00:00' --to '2018-01-22 00:00:01'",
+       "tarvex-cli: track of 86401 s refused: --to must be 1 s to one day after --from"},
+      {"passes --days x", "tarvex-cli: bad value 'x' for --days (a whole number from -3660 to 3660)"},
+      {"frobnicate", "tarvex-cli: unknown command 'frobnicate' (see tarvex-cli -h)"},
+      {"--ini /nonexistent/tarvex.ini info", "tarvex-cli: no preference file '/nonexistent/tarvex.ini'"},
+  };
+  for (const Row& row : rows) {
+    const CliRun r = run_cli(row.args);
+    EXPECT_EQ(r.status, 2) << row.args;
+    EXPECT_EQ(last_line(r.err), row.message) << row.args;
+    EXPECT_EQ(r.err.find("tarvex-cli:"), r.err.rfind("tarvex-cli:")) << row.args;
+  }
+  for (const char* cmd : {"info", "look", "propagate", "passes", "track", "calendar"}) {
+    const CliRun r = run_cli(std::string(cmd) + " -h");
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_EQ(r.out.rfind(std::string("usage: tarvex-cli ") + cmd, 0), 0u) << cmd;
+  }
+}
+
+TEST_F(Cli, TrackAndCalendarFiles) {
+  test::Sandbox box;
+  const CliRun t = run_cli("track --sat 'NOAA 19' --from '2018-01-21 01:58:39' --to '2018-01-21 02:10:39' -o " +
+                        quoted(box.path("t.txt")));
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(read_file(box.path("t.txt")), read_file(TARVEX_TEST_DATA "/golden/track_noaa19.txt"));
+  const CliRun c = run_cli("calendar --sat 'NOAA 19' --from '2018-01-21 00:00:00'", box.dir());
+  // From the sandbox the station's files are not found: the satellite has no elements.
+  EXPECT_EQ(c.status, 2);
+  const CliRun c2 = run_cli("calendar --sat 'NOAA 19' --from '2018-05-21 00:00:00' -o " + quoted(box.path("n.ps")));
+  ASSERT_EQ(c2.status, 0) << c2.err;
+  EXPECT_EQ(read_file(box.path("n.ps")).rfind("/Times-Roman findfont\n", 0), 0u);
+  EXPECT_NE(c2.err.find("Info: Generated " + box.path("n.ps")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvex

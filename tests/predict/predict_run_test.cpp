@@ -1,0 +1,199 @@
+#include "predict/predict_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "elements/keplerfile.h"
+#include "orbit/angles.h"
+#include "orbit/timeconv.h"
+#include "prefs/pref_load.h"
+#include "prefs/pref_table.h"
+#include "prefs/settings.h"
+
+namespace tarvex {
+namespace {
+
+TimeRec utc(int mday, int hour, int min) {
+  TimeRec t;
+  t.year = 118;
+  t.mon = 0;
+  t.mday = mday;
+  t.hour = hour;
+  t.min = min;
+  tm_to_unix(t);
+  return t;
+}
+
+class Predict : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    build_pref_defaults(settings);
+    to_internal_units(settings);
+    TimeRec s = utc(21, 0, 0);
+    ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s)), nullptr);
+    params = predict_params(settings);
+  }
+  Satellite copy_of(const char* name, const char* as = nullptr) {
+    const Satellite* s = sat_find(files.front().sats, name);
+    EXPECT_NE(s, nullptr) << name;
+    Satellite c = *s;
+    if (as) c.set_name(as);
+    c.sel = 1;
+    return c;
+  }
+  Settings settings;
+  KeplerFileList files;
+  PredictParams params;
+};
+
+struct Progress {
+  std::vector<std::string> opened;
+  std::vector<double> values;
+  int closed = 0;
+  int cancel_after = -1;
+  PredictUi ui() {
+    PredictUi u;
+    u.progress_open = [this](std::string_view t, bool cancel) {
+      opened.push_back(std::string(t) + (cancel ? "+cancel" : ""));
+    };
+    u.progress_update = [this](double v) {
+      values.push_back(v);
+      return cancel_after >= 0 && static_cast<int>(values.size()) > cancel_after;
+    };
+    u.progress_close = [this] { ++closed; };
+    return u;
+  }
+};
+
+TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
+  SatList sats;
+  sats.push_back(copy_of("NOAA 19", "SECOND NAME FIRST"));
+  sats.push_back(copy_of("NOAA 19"));
+  sats.push_back(copy_of("METOP-B"));
+  TimeRec range;
+  range.mday = 1;
+  const PassList l = predict_all(sats, false, utc(21, 0, 0), range, params, PredictUi{});
+  ASSERT_GT(l.size(), 10u);
+  const PassInfo* prev = nullptr;
+  for (const PassInfo& p : l) {
+    if (prev) {
+      EXPECT_LE(prev->aos_time, p.aos_time);
+      if (prev->aos_time == p.aos_time) {
+        EXPECT_EQ(prev->sat->name, "SECOND NAME FIRST");
+        EXPECT_EQ(p.sat->name, "NOAA 19");
+      }
+    }
+    prev = &p;
+  }
+  params.threads = 2;
+  const PassList t = predict_all(sats, false, utc(21, 0, 0), range, params, PredictUi{});
+  ASSERT_EQ(t.size(), l.size());
+  auto a = l.begin();
+  for (const PassInfo& p : t) {
+    EXPECT_EQ(p.aos_time, a->aos_time);
+    EXPECT_EQ(p.sat, a->sat);
+    ++a;
+  }
+}
+
+TEST_F(Predict, SatelliteRangeStartsOnTheFullHour) {
+  Satellite sat = copy_of("NOAA 19");
+  // NOAA 19 rises at 01:58:39 on the 21st: a start at 01:59 still finds it.
+  const PassList l = predict_sat(sat, utc(21, 1, 59), utc(21, 3, 0), 1, params, PredictUi{});
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l.front().aos_tm.hour, 1);
+  EXPECT_EQ(l.front().aos_tm.min, 58);
+  EXPECT_EQ(l.front().sat, &sat);
+  EXPECT_EQ(sat.pass.aos_time, l.front().aos_time);
+  // An end not after the full hour searches nothing.
+  EXPECT_TRUE(predict_sat(sat, utc(21, 1, 59), utc(21, 1, 0), 1, params, PredictUi{}).empty());
+  // Range 0 months 0 days: from the full hour to the start itself.
+  TimeRec none;
+  SatList one;
+  one.push_back(copy_of("NOAA 19"));
+  EXPECT_EQ(predict_all(one, false, utc(21, 3, 55), none, params, PredictUi{}).size(), 1u);  // 03:38-03:54
+  EXPECT_TRUE(predict_all(one, false, utc(21, 3, 54), none, params, PredictUi{}).empty());  // sets at :54:21
+}
+
+TEST_F(Predict, ProgressAndCancel) {
+  Satellite sat = copy_of("NOAA 19");
+  Progress pr;
+  const PassList all = predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, pr.ui());
+  EXPECT_EQ(pr.opened, std::vector<std::string>{"Predicting..."});
+  EXPECT_EQ(pr.closed, 1);
+  ASSERT_EQ(pr.values.size(), all.size());
+  for (std::size_t i = 1; i < pr.values.size(); ++i) EXPECT_GT(pr.values[i], pr.values[i - 1]);
+  EXPECT_LT(pr.values.back(), 1.0);
+  Progress cancel;
+  cancel.cancel_after = 2;
+  EXPECT_EQ(predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, cancel.ui()).size(), 3u);
+  // With two or more satellites the run shows one window, one step per satellite.
+  SatList sats;
+  sats.push_back(copy_of("NOAA 19"));
+  sats.push_back(copy_of("FENGYUN 4A"));  // geosynchronous: neither counted nor predicted
+  sats.push_back(copy_of("METOP-B"));
+  Satellite& sun = sats.emplace_back();
+  sun.set_name("SUN");
+  sun.kind = SAT_SUN;
+  sun.vis = 1;  // counted with the visible ones, never predicted
+  Progress run;
+  TimeRec range;
+  range.mday = 1;
+  const PassList l = predict_all(sats, true, utc(21, 0, 0), range, params, run.ui());
+  EXPECT_EQ(run.values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+  for (const PassInfo& p : l) EXPECT_NE(p.sat->name, "SUN");
+}
+
+TEST_F(Predict, NextPassText) {
+  AppState app;
+  app.now = utc(21, 3, 0);
+  Satellite sat = copy_of("NOAA 19");
+  sat.freq_low = 137.1f;
+  std::vector<std::pair<std::string, bool>> lines;
+  PredictUi ui;
+  ui.text_line = [&lines](std::string_view l, bool clear) { lines.emplace_back(l, clear); };
+  next_pass_text(ui, sat, nullptr, 0, app, settings);
+  const std::vector<std::pair<std::string, bool>> want = {
+      {"Next pass: NOAA 19\n", true},         {"Start: 04:38:36 (21-01)\n", false},
+      {"Max. : 04:46:29 @ 61 (E)\n", false},  {"Stop : 04:54:21\n", false},
+      {"Pass length: 15:45 (m:s)\n", false},  {"Highpass detected: No\n", false},
+      {"Freq.: 137.100 MHz\n", false},
+  };
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(sat.pass.aos_tm.hour, 3);
+
+  // A given pass is shown as it is; "Yes" only strictly above Passflip_if_maxelev.
+  PassInfo given = sat.pass;
+  for (const auto& [elev, text] : {std::pair{settings.passflip_if_maxelev, "No"},
+                                   std::pair{std::nextafter(settings.passflip_if_maxelev, 2.0f), "Yes"}}) {
+    given.max_elev = elev;
+    lines.clear();
+    next_pass_text(ui, sat, &given, 0, app, settings);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5].first, std::string("Highpass detected: ") + text + "\n");
+  }
+  EXPECT_FALSE(app.track.points.empty());  // the picked pass's track is rebuilt
+
+  given.max_elev = settings.elev_detect / 2;
+  lines.clear();
+  next_pass_text(ui, sat, &given, 0, app, settings);
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"No pass for NOAA 19\n", true}}));
+
+  Satellite dead = sat;
+  dead.kepler.sgp4_coef.reset();  // cannot be propagated: never up
+  lines.clear();
+  next_pass_text(ui, dead, nullptr, 0, app, settings);
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"NOAA 19 Can't predict\n", true}}));
+
+  Satellite geo = copy_of("FENGYUN 4A");
+  lines.clear();
+  next_pass_text(ui, geo, nullptr, 0, app, settings);
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace tarvex
