@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/serial_speed.h"
 #include "platform/timing.h"
 
 namespace tarvex {
@@ -35,7 +36,7 @@ struct BaudRow {
 };
 
 // The rates the controller may be configured for. 128000 and 256000 have no termios
-// constant; they are accepted as mode texts but the port cannot be set to them here.
+// constant and are set by serial_set_custom_baud.
 constexpr BaudRow kBauds[] = {
     {110, B110},         {300, B300},         {600, B600},       {1200, B1200},
     {2400, B2400},       {4800, B4800},       {9600, B9600},     {19200, B19200},
@@ -106,10 +107,12 @@ int SerialPort::open(int index, int baud) {
   // Reads return at once with what the driver holds.
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
-  if (rate->speed == 0 || ::cfsetispeed(&tio, rate->speed) != 0 ||
-      ::cfsetospeed(&tio, rate->speed) != 0)
+  if (rate->speed != 0 &&
+      (::cfsetispeed(&tio, rate->speed) != 0 || ::cfsetospeed(&tio, rate->speed) != 0))
     return fail("unable to set comport dcb settings");
   if (::tcsetattr(fd_, TCSANOW, &tio) != 0) return fail("unable to set comport cfg settings");
+  if (rate->speed == 0 && !serial_set_custom_baud(fd_, baud))
+    return fail("unable to set comport cfg settings");
 
   int lines = TIOCM_DTR | TIOCM_RTS;
   if (::ioctl(fd_, TIOCMBIS, &lines) != 0 && errno != ENOTTY && errno != EINVAL)

@@ -56,6 +56,16 @@ TEST(SerialPortOpen, HighestIndexOpensAndNextIsRefused) {
   EXPECT_EQ(port.last_error(), "illegal comport number");
 }
 
+TEST(SerialPortOpen, EveryListedRateOpens) {
+  RawPty pty;
+  ScopedEnv com4("TARVEX_COM4", pty.path());
+  for (int baud : {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 128000,
+                   256000, 500000, 1000000}) {
+    SerialPort port;
+    EXPECT_EQ(port.open(3, baud), 0) << baud << ": " << port.last_error();
+  }
+}
+
 TEST(SerialPortOpen, FailuresLeaveThePortClosed) {
   RawPty pty;
   ScopedEnv com1("TARVEX_COM1", pty.path());
