@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fd_io.h"
 #include "platform/serial_speed.h"
 #include "platform/timing.h"
 
@@ -156,23 +157,7 @@ int SerialPort::wait_readable(int ms) {
 }
 
 long SerialPort::write_all(std::string_view text) {
-  if (fd_ < 0) return -1;
-  std::size_t done = 0;
-  const std::int64_t deadline = monotonic_ms() + 1000;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    const int left = static_cast<int>(deadline - monotonic_ms());
-    if (left <= 0) return -1;
-    pollfd p {fd_, POLLOUT, 0};
-    ::poll(&p, 1, left);
-  }
-  return static_cast<long>(done);
+  return write_all_fd(fd_, text, FdKind::Device);
 }
 
 }  // namespace tarvex

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "platform/fd_io.h"
 #include "platform/timing.h"
 
 namespace tarvex {
@@ -102,22 +103,7 @@ long socket_recv(int sock, char* buf, std::size_t size) {
 }
 
 long socket_send_all(int sock, std::string_view text) {
-  std::size_t done = 0;
-  const std::int64_t deadline = monotonic_ms() + 1000;
-  while (done < text.size()) {
-    const ssize_t n = ::send(sock, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    const int left = static_cast<int>(deadline - monotonic_ms());
-    if (left <= 0) return -1;
-    pollfd p {sock, POLLOUT, 0};
-    ::poll(&p, 1, left);
-  }
-  return static_cast<long>(done);
+  return write_all_fd(sock, text, FdKind::Socket);
 }
 
 void socket_close(int sock) {
