@@ -51,9 +51,10 @@ int probe_download_tool() {
 StartupHooks default_startup_hooks() {
   StartupHooks h;
   h.probe_downloader = probe_download_tool;
-  // The element ages count to the moment of start-up.
+  // Element ages count to the start-up time read by init_defaults.
   h.load_element_files = [](AppState& app, Settings& s) {
-    load_element_files(app, s, static_cast<std::int64_t>(std::time(nullptr)));
+    TimeRec now = app.now;
+    load_element_files(app, s, tm_to_unix(now));
   };
   return h;
 }

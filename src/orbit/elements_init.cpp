@@ -15,7 +15,10 @@ namespace {
 // The value as the reader saw it while the float field still holds its rounding; once
 // the field was edited (or no reader filled the double) the field wins.
 double as_read(double read, float stored) {
-  return (read != 0 && static_cast<float>(read) == stored) ? read : static_cast<double>(stored);
+  // Only a value within float range can be compared by rounding it (a garbled file
+  // can give anything).
+  const bool agrees = read != 0 && std::fabs(read) < 3.0e38 && static_cast<float>(read) == stored;
+  return agrees ? read : static_cast<double>(stored);
 }
 
 }  // namespace

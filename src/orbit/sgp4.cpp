@@ -25,11 +25,43 @@ constexpr double kS = 1.0122292801892716;          // 1 + 78 / XKMPER
 constexpr double kXkmper = 6378.135;                // earth radius, km
 constexpr double kSimplePerigee = 1.034492841559484;  // 1 + 220 km, earth radii
 
+struct SinCos {
+  double s, c;
+};
+
+SinCos sin_cos(double x) {
+  SinCos r;
+#if defined(__GLIBC__)
+  ::sincos(x, &r.s, &r.c);  // one call for both
+#else
+  r.s = std::sin(x);
+  r.c = std::cos(x);
+#endif
+  return r;
+}
+
+// Sine and cosine of a + d from those of a. The propagation's corrections are tiny
+// angles, for which a short series is exact to the last bit and far cheaper than
+// another pair of library calls; larger steps take the library.
+SinCos turn(SinCos a, double d) {
+  SinCos sd;
+  if (std::fabs(d) < 0.05) {
+    const double d2 = d * d;
+    sd.s = d * (1.0 - d2 * (1.0 / 6) * (1.0 - d2 * (1.0 / 20) * (1.0 - d2 * (1.0 / 42) * (1.0 - d2 * (1.0 / 72)))));
+    sd.c = 1.0 - d2 * 0.5 * (1.0 - d2 * (1.0 / 12) * (1.0 - d2 * (1.0 / 30) * (1.0 - d2 * (1.0 / 56))));
+  } else {
+    sd = sin_cos(d);
+  }
+  return {a.s * sd.c + a.c * sd.s, a.c * sd.c - a.s * sd.s};
+}
+
 }  // namespace
 
 double fmod2p(double x) {
   constexpr double kPiExact = kTwoPiExact / 2;
-  double r = std::fmod(x, kTwoPiExact);
+  // The truncated quotient keeps the dividend's sign like fmod, and costs a fraction of
+  // it; the difference is a few 1e-16 of the angle.
+  double r = x - kTwoPiExact * std::trunc(x * (1.0 / kTwoPiExact));
   if (r > kPiExact) r -= kTwoPiExact;
   else if (r < -kPiExact) r += kTwoPiExact;
   return r;
@@ -121,6 +153,10 @@ void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
     }
   }
 
+  // Long-period factors of the propagation that depend on the inclination only.
+  c.aycof = kA3ovk2Quarter * c.sinio;
+  c.xlcof = kA3ovk2Eighth * c.sinio * (3.0 + 5.0 * c.cosio) / (1.0 + c.cosio);
+
   c.c5 = 2.0 * coef1 * c.aodp * betao2 * (1.0 + 2.75 * (etasq + eeta) + eeta * etasq);
 }
 
@@ -137,9 +173,11 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   double tempe = in.bstar * c.c4 * t;
   double templ = c.t2cof * tsq;
   double xmp = xmdf;
+  const SinCos m = sin_cos(xmdf);
+  SinCos sc_xmp = m;
   if (c.isimp == 0) {
     const double delomg = c.omgcof * t;
-    const double eta_term = 1.0 + c.eta * std::cos(xmdf);
+    const double eta_term = 1.0 + c.eta * m.c;
     const double delm = c.xmcof * (eta_term * eta_term * eta_term - c.delmo);
     const double temp = delomg + delm;
     xmp = xmdf + temp;
@@ -147,7 +185,8 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
     const double tcube = tsq * t;
     const double tfour = t * tcube;
     tempa -= c.d2 * tsq + c.d3 * tcube + c.d4 * tfour;
-    tempe += in.bstar * c.c5 * (std::sin(xmp) - c.sinmo);
+    sc_xmp = turn(m, temp);
+    tempe += in.bstar * c.c5 * (sc_xmp.s - c.sinmo);
     templ += c.t3cof * tcube + tfour * (c.t4cof + t * c.t5cof);
   }
   double a = c.aodp * tempa * tempa;
@@ -157,10 +196,11 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   const double xl = xmp + omega + xnode + c.xnodp * templ;
 
   // Long-period periodics.
-  const double beta2_a = a * (1.0 - e * e);
-  const double axn = e * std::cos(omega);
-  const double ayn = e * std::sin(omega) + kA3ovk2Quarter * c.sinio / beta2_a;
-  const double xlt = xl + kA3ovk2Eighth * c.sinio * (3.0 + 5.0 * c.cosio) / (1.0 + c.cosio) / beta2_a * axn;
+  const SinCos om = sin_cos(omega);
+  const double inv_beta2_a = 1.0 / (a * (1.0 - e * e));
+  const double axn = e * om.c;
+  const double ayn = e * om.s + c.aycof * inv_beta2_a;
+  const double xlt = xl + c.xlcof * inv_beta2_a * axn;
 
   int status = kSgp4Ok;
   if (a < 0) status = kSgp4NegativeSma;
@@ -170,30 +210,34 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   // Kepler's equation for E + omega.
   const double capu = fmod2p(xlt - xnode);
   double ecc_anom = capu;
-  double sin_e = 0, cos_e = 0, ecose = 0, esine = 0;
+  // capu is xmp + omega plus the drag and long-period terms: its sine and cosine follow
+  // from those already at hand.
+  const SinCos m_om = {sc_xmp.s * om.c + sc_xmp.c * om.s, sc_xmp.c * om.c - sc_xmp.s * om.s};
+  SinCos ea = turn(m_om, c.xnodp * templ + c.xlcof * inv_beta2_a * axn);
+  double ecose = 0, esine = 0;
   bool converged = false;
   for (int i = 0; i < 10; ++i) {
-    sin_e = std::sin(ecc_anom);
-    cos_e = std::cos(ecc_anom);
-    ecose = axn * cos_e + ayn * sin_e;
-    esine = axn * sin_e - ayn * cos_e;
+    ecose = axn * ea.c + ayn * ea.s;
+    esine = axn * ea.s - ayn * ea.c;
     const double f = capu - ecc_anom + esine;
     if (std::fabs(f) < 1e-12) {
       converged = true;
       break;
     }
-    const double fdot = 1.0 - ecose;
-    const double delta = f / fdot;
+    // Newton's step f / fdot bounds the first move; the step taken is the second-order
+    // one, f / (fdot + esine * (f / fdot) / 2), written with a single division.
+    const double fdot = 1.0 - ecose;  // > 0: the eccentricity is below 1 here
     double step;
     const double limit = 1.25 * std::fabs(e);
-    if (i == 0 && delta > limit) {
+    if (i == 0 && f > limit * fdot) {
       step = limit;
-    } else if (i == 0 && delta < -limit) {
+    } else if (i == 0 && f < -limit * fdot) {
       step = -limit;
     } else {
-      step = f / (fdot + 0.5 * esine * delta);
+      step = f * fdot / (fdot * fdot + 0.5 * esine * f);
     }
     ecc_anom += step;
+    ea = std::fabs(step) < 0.05 ? turn(ea, step) : sin_cos(ecc_anom);
   }
   if (!converged) return kSgp4NoConvergence;
 
@@ -204,29 +248,28 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   const double beta = std::sqrt(1.0 - elsq);
   const double a_r = a / r;
   const double esine_b = esine / (1.0 + beta);
-  const double cosu = a_r * (cos_e - axn + ayn * esine_b);
-  const double sinu = a_r * (sin_e - ayn - axn * esine_b);
-  const double u = std::atan2(sinu, cosu);
+  const double cosu = a_r * (ea.c - axn + ayn * esine_b);
+  const double sinu = a_r * (ea.s - ayn - axn * esine_b);
   const double sin2u = 2.0 * sinu * cosu;
   const double cos2u = 2.0 * cosu * cosu - 1.0;
-  const double stemp1 = kCk2 / pl;
-  const double stemp2 = stemp1 / pl;
+  const double inv_pl = 1.0 / pl;
+  const double stemp1 = kCk2 * inv_pl;
+  const double stemp2 = stemp1 * inv_pl;
 
-  // Short-period periodics.
+  // Short-period periodics, as small turns of the argument of latitude u, the node and
+  // the inclination.
   const double rk = r * (1.0 - 1.5 * stemp2 * beta * c.x3thm1) + 0.5 * stemp1 * c.x1mth2 * cos2u;
-  const double uk = u - 0.25 * stemp2 * c.x7thm1 * sin2u;
-  const double xnodek = xnode + 1.5 * stemp2 * c.cosio * sin2u;
-  const double xinck = in.xincl + 1.5 * stemp2 * c.cosio * c.sinio * cos2u;
+  const double inv_u_len = 1.0 / std::sqrt(sinu * sinu + cosu * cosu);
+  const SinCos uk = turn({sinu * inv_u_len, cosu * inv_u_len}, -0.25 * stemp2 * c.x7thm1 * sin2u);
+  const SinCos nodek = turn(sin_cos(xnode), 1.5 * stemp2 * c.cosio * sin2u);
+  const SinCos inclk = turn({c.sinio, c.cosio}, 1.5 * stemp2 * c.cosio * c.sinio * cos2u);
 
   // Orientation vectors.
-  const double sinuk = std::sin(uk), cosuk = std::cos(uk);
-  const double sinik = std::sin(xinck), cosik = std::cos(xinck);
-  const double sinnok = std::sin(xnodek), cosnok = std::cos(xnodek);
-  const double xmx = -sinnok * cosik;
-  const double xmy = cosnok * cosik;
-  const double ux = xmx * sinuk + cosnok * cosuk;
-  const double uy = xmy * sinuk + sinnok * cosuk;
-  const double uz = sinik * sinuk;
+  const double xmx = -nodek.s * inclk.c;
+  const double xmy = nodek.c * inclk.c;
+  const double ux = xmx * uk.s + nodek.c * uk.c;
+  const double uy = xmy * uk.s + nodek.s * uk.c;
+  const double uz = inclk.s * uk.s;
   const double scale = rk * kXkmper;
   const double x = scale * ux, y = scale * uy, z = scale * uz;
   // A set that was initialised from nonsense (mean motion 0, say) yields no number.

@@ -23,6 +23,7 @@ struct Sgp4Coef {
   double t2cof = 0, c1 = 0, c4 = 0, c5 = 0, eta = 0;
   double delmo = 0, sinmo = 0, omgcof = 0, xmcof = 0;
   double d2 = 0, d3 = 0, d4 = 0, t3cof = 0, t4cof = 0, t5cof = 0;
+  double aycof = 0, xlcof = 0;  // long-period factors, from the inclination
   std::int32_t isimp = 0;  // perigee below 220 km: simple drag terms only
 };
 

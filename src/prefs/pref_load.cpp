@@ -2,7 +2,6 @@
 // program.
 #include "prefs/pref_load.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
@@ -12,6 +11,7 @@
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "prefs/pref_table.h"
+#include "rotor/link.h"
 
 namespace tarvex {
 
@@ -31,7 +31,6 @@ void read_sel_vis(std::string_view rest, std::int32_t& sel, std::int32_t& vis) {
   std::int32_t* out[2] = {&sel, &vis};
   for (std::int32_t* o : out) {
     char* end = nullptr;
-    errno = 0;
     long v = std::strtol(p, &end, 10);
     if (end == p) return;
     *o = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
@@ -40,11 +39,7 @@ void read_sel_vis(std::string_view rest, std::int32_t& sel, std::int32_t& vis) {
 }
 
 void derive_link_params(Settings& s) {
-  s.link.link_type = s.serial ? 1 : s.ethernet ? 2 : 0;
-  s.link.serial_index = s.portnr;
-  s.link.serial_baud = s.baudrate;
-  s.link.tcp_host = cut_to_capacity(s.eth_ip, kHostCap);
-  s.link.tcp_port = static_cast<std::int32_t>(std::strtol(s.eth_port.c_str(), nullptr, 10));
+  s.link = link_params_from_settings(s);
   // The clock reads its offsets from its own record.
   s.clock.hour_offset = s.hour_offset;
   s.clock.sec_offset = s.sec_offset;

@@ -209,7 +209,6 @@ bool is_separator(char c) { return c == ' ' || c == '\t' || c == '=' || c == ':'
 
 // Standard conversions: the longest numeric prefix counts, anything else is 0.
 std::int32_t to_int(const std::string& v) {
-  errno = 0;
   long n = std::strtol(v.c_str(), nullptr, 10);
   if (n > INT32_MAX) return INT32_MAX;
   if (n < INT32_MIN) return INT32_MIN;

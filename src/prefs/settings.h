@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orbit/records.h"
+#include "platform/rgb_color.h"
 
 namespace tarvex {
 
@@ -42,11 +43,6 @@ struct PrefEntry {
   std::string key;
   std::string value;
   std::string rest;
-};
-
-struct RgbColor {
-  std::uint32_t pixel = 0;
-  std::uint16_t red = 0, green = 0, blue = 0;  // each 0-255
 };
 
 struct Settings {

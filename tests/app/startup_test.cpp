@@ -220,6 +220,27 @@ TEST_F(Startup, MapPathIsSearchedAgainWhenItHasNoDirectory) {
   EXPECT_EQ(a.map_path, "./nothere.gif");
 }
 
+// The bundled preference file with the bundled elements: the satellites it names get
+// their element sets at start-up.
+TEST_F(Startup, BundledDataGivesSatellitesWithElements) {
+  const std::string data = std::string(TARVEX_SOURCE_DIR) + "/data/";
+  box.write("tarvex.ini", Sandbox::read(data + "tarvex.ini"));
+  box.write("weather.txt", Sandbox::read(data + "weather.txt"));
+  StartupHooks h = default_startup_hooks();
+  h.probe_downloader = [] { return DL_NONE; };
+  run_startup(std::vector<std::string>{"tarvex"}, app, s, sink, h);
+  EXPECT_EQ(s.kepler_slots[0].path, box.path("weather.txt"));
+  for (const char* name : {"NOAA 15", "NOAA 18", "NOAA 19", "METEOR-M 2", "METOP-B"}) {
+    SCOPED_TRACE(name);
+    const Satellite* sat = sat_find(app.sats, name);
+    ASSERT_NE(sat, nullptr);
+    EXPECT_TRUE(sat->kepler.valid);
+    EXPECT_GE(sat->orbit.age_days, 0);
+  }
+  EXPECT_EQ(sat_find(app.sats, "NOAA 19")->sel, 1);
+  EXPECT_EQ(app.sats.front().name, "FIXED");
+}
+
 TEST(ProgInfo, ConnectionLine) {
   Settings s;
   build_pref_defaults(s);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "orbit/angles.h"
 #include "orbit/sat_compute.h"
@@ -293,6 +298,51 @@ TEST(SatCompute, HighPassResultAndTrueLook) {
   // Below the threshold the pass is followed as it is.
   pass.max_elev = static_cast<float>(deg_to_rad(80));
   EXPECT_FALSE(sat_compute(kT, sat, &pass, &obs, false, cfg, GeoPos{}).flipped);
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Elevation and azimuth of several satellites above the default observer against
+// python3-skyfield (tests/make_look_reference.py explains how both sides are made to
+// mean the same observer, time scale and frame).
+TEST(LookAngles, MatchReferenceForDefaultObserver) {
+  const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  std::ifstream ref(TARVEX_TEST_DATA "/look_reference.txt");
+  ASSERT_TRUE(ref.good());
+  GeoPos obs;
+  obs.lat = static_cast<float>(deg_to_rad(52.0));
+  obs.lon = static_cast<float>(deg_to_rad(5.0));
+  std::string line;
+  int rows = 0;
+  double worst_el = 0, worst_az = 0;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    size_t index = 0;
+    int catalog = 0;
+    long long unix = 0;
+    double el = 0, az = 0;
+    in >> index >> catalog >> unix >> el >> az;
+    ASSERT_LT(index, sats.size());
+    ASSERT_EQ(sats[index].catalog, catalog);
+    LookAngles look;
+    sat_look(unix_to_tm(unix), sats[index].sat, nullptr, &obs, nullptr, &look, LookConfig{});
+    const double del = std::fabs(look.elev / kDeg - el);
+    double daz = std::fabs(look.azim / kDeg - az);
+    if (daz > 180) daz = 360 - daz;
+    EXPECT_LT(del, 0.01) << line;
+    EXPECT_LT(daz, 0.01) << line;
+    worst_el = std::max(worst_el, del);
+    worst_az = std::max(worst_az, daz);
+    ++rows;
+  }
+  EXPECT_GT(rows, 30);
+  std::printf("look angles vs python3-skyfield: %d rows, max |d elev| %.5f deg, max |d azim| %.5f deg\n", rows,
+              worst_el, worst_az);
 }
 
 }  // namespace

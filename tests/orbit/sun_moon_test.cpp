@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "orbit/timeconv.h"
 
@@ -63,6 +69,85 @@ TEST(Moon, IlluminationFigure) {
   const GeoPos b = moon_position(unix_to_tm(1706205240), with_origin, &origin);
   EXPECT_EQ(phase, with_origin);
   EXPECT_EQ(a.lon, b.lon);
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+double wrap180(double deg) {
+  while (deg > 180) deg -= 360;
+  while (deg < -180) deg += 360;
+  return deg;
+}
+
+struct Worst {
+  double value = 0;
+  std::vector<double> all;
+  void add(double v) {
+    v = std::fabs(v);
+    all.push_back(v);
+    value = std::max(value, v);
+  }
+  double median() {
+    std::sort(all.begin(), all.end());
+    return all.empty() ? 0 : all[all.size() / 2];
+  }
+};
+
+// A year of Sun and Moon positions against python3-ephem
+// (tests/make_sun_moon_reference.py).
+TEST(SunMoon, MatchReferenceOverAYear) {
+  std::ifstream ref(TARVEX_TEST_DATA "/sun_moon_reference.txt");
+  ASSERT_TRUE(ref.good());
+  GeoPos obs;
+  obs.lat = static_cast<float>(52.0 * 3.14159262 / 180);
+  obs.lon = static_cast<float>(5.0 * 3.14159262 / 180);
+  Worst sun, moon_sub, moon_el, moon_az, illum;
+  std::string line;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    long long unix = 0;
+    double sun_lon, sun_lat, moon_lon, moon_lat, moon_el_ref, moon_az_ref, illum_pct;
+    in >> unix >> sun_lon >> sun_lat >> moon_lon >> moon_lat >> moon_el_ref >> moon_az_ref >> illum_pct;
+    const TimeRec t = unix_to_tm(unix);
+
+    const GeoPos s = sun_position(t);
+    const double dlon = wrap180(s.lon / kDeg - sun_lon) * std::cos(sun_lat * kDeg);
+    sun.add(std::hypot(dlon, s.lat / kDeg - sun_lat));
+    EXPECT_LT(std::fabs(wrap180(s.lon / kDeg - sun_lon)), 0.01) << line;
+    EXPECT_LT(std::fabs(s.lat / kDeg - sun_lat), 0.01) << line;
+
+    int phase = -1;
+    LookAngles look;
+    GeoPos m;
+    moon_look(t, phase, &obs, look, m);
+    const double mdlon = wrap180(m.lon / kDeg - moon_lon);
+    moon_sub.add(std::hypot(mdlon * std::cos(moon_lat * kDeg), m.lat / kDeg - moon_lat));
+    EXPECT_LT(std::fabs(mdlon), 0.1) << line;
+    EXPECT_LT(std::fabs(m.lat / kDeg - moon_lat), 0.1) << line;
+    moon_el.add(look.elev / kDeg - moon_el_ref);
+    EXPECT_LT(std::fabs(look.elev / kDeg - moon_el_ref), 0.2) << line;
+    const double daz = wrap180(look.azim / kDeg - moon_az_ref);
+    moon_az.add(daz);
+    EXPECT_LT(std::fabs(daz), 0.2) << line;
+
+    // The figure tells the illuminated percentage (200 minus it in one half).
+    ASSERT_GE(phase, 0);
+    ASSERT_LE(phase, 200);
+    const int pct = phase <= 100 ? phase : 200 - phase;
+    illum.add(pct - illum_pct);
+    EXPECT_NEAR(pct, illum_pct, 3.0) << line;
+  }
+  ASSERT_GT(sun.all.size(), 100u);
+  std::printf("sun sub-point vs python3-ephem: median %.4f, max %.4f deg\n", sun.median(), sun.value);
+  std::printf("moon sub-point: median %.4f, max %.4f deg; elevation median %.4f, max %.4f; azimuth median %.4f, max "
+              "%.4f deg; illumination max %.2f %%\n",
+              moon_sub.median(), moon_sub.value, moon_el.median(), moon_el.value, moon_az.median(), moon_az.value,
+              illum.value);
 }
 
 }  // namespace

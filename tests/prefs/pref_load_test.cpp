@@ -80,6 +80,7 @@ TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
                                     "Satellite ext 0 1\n"      // not a satellite
                                     "Satellite \"METEOR-M 2\"  0 1\n"
                                     "Satellite NO_FLAGS\n"     // no rest text: no satellite
+                                    "Satellite HALF 1 x\n"     // one number: vis stays 0
                                     "Run_at_start y\n"
                                     "Output_pos y\n"
                                     "Rep_time 2.5\n");
@@ -109,7 +110,9 @@ TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
   EXPECT_EQ(s.kepler_slots[2].path, "");
   EXPECT_EQ(s.kepler_slots[3].path, app.dir_program + "/stations.txt");
 
-  EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON", "NOAA-19", "METEOR-M 2"}));
+  EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON", "NOAA-19", "METEOR-M 2", "HALF"}));
+  EXPECT_EQ(sat_find(app.sats, "HALF")->sel, 1);
+  EXPECT_EQ(sat_find(app.sats, "HALF")->vis, 0);
   const Satellite* noaa = sat_find(app.sats, "NOAA-19");
   EXPECT_EQ(noaa->sel, 1);
   EXPECT_EQ(noaa->vis, 1);

@@ -1,0 +1,68 @@
+// Speed of the propagator and of the per-object computation, on the first 100
+// near-earth sets of the test fixture. bench/compare_satjs.sh runs this beside the same
+// workload in satellite.js. Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "orbit/look.h"
+#include "orbit/sat_compute.h"
+#include "orbit/sgp4.h"
+#include "orbit/timeconv.h"
+#include "support/tle_fixture.h"
+
+namespace {
+
+using tarvex::Satellite;
+
+// Same choice as bench/satjs_bench.js: file order, period under 225 minutes.
+std::vector<Satellite> low_satellites() {
+  std::vector<Satellite> out;
+  for (auto& f : tarvex::testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt")) {
+    if (f.sat.kepler.mean_motion > 1440.0f / 225.0f) out.push_back(f.sat);
+    if (out.size() == 100) break;
+  }
+  return out;
+}
+
+// Call k propagates set k % 100 at (k / 100 % 432) * 10 minutes from its epoch: three
+// days in steps of ten minutes.
+double tsince_of(std::size_t k) { return static_cast<double>(k / 100 % 432) * 10.0; }
+
+void BM_sgp4(benchmark::State& state) {
+  const auto sats = low_satellites();
+  std::size_t k = 0;
+  double pos[3];
+  for (auto _ : state) {
+    const auto& ks = sats[k % sats.size()].kepler;
+    benchmark::DoNotOptimize(tarvex::sgp4(tsince_of(k), ks.sgp4_in, *ks.sgp4_coef, pos));
+    benchmark::DoNotOptimize(pos);
+    ++k;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_sgp4);
+
+// The whole per-tick entry: calendar time, propagation, sub-point, look angles, mount
+// angles, range, and range rate (a second propagation).
+void BM_sat_compute(benchmark::State& state) {
+  auto sats = low_satellites();
+  tarvex::GeoPos observer;
+  observer.lat = 52.0f * 3.14159262f / 180.0f;
+  observer.lon = 5.0f * 3.14159262f / 180.0f;
+  const tarvex::LookConfig cfg;
+  const tarvex::GeoPos fixed;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    Satellite& s = sats[k % sats.size()];
+    const std::int64_t t = s.orbit.epoch_unix + static_cast<std::int64_t>(tsince_of(k) * 60.0);
+    benchmark::DoNotOptimize(tarvex::sat_compute(tarvex::unix_to_tm(t), s, nullptr, &observer, true, cfg, fixed));
+    ++k;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_sat_compute);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,315 @@
+// tarvex-cli controller: one exchange with a rotor controller from the command line,
+// printing what the program would show. Exit status 0 on success, 1 for a usage error,
+// 2 when the link cannot be opened, 3 when the controller does not answer in time.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_controller.h"
+#include "platform/serial.h"
+#include "prefs/settings.h"
+#include "rotor/link.h"
+#include "rotor/port_search.h"
+#include "rotor/protocol.h"
+#include "rotor/reply_poll.h"
+#include "rotor/rotor_sink.h"
+
+namespace {
+
+using namespace tarvex;
+
+constexpr int kExitUsage = 1;
+constexpr int kExitLink = 2;
+constexpr int kExitNoAnswer = 3;
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: tarvex-cli controller --link tcp:HOST[:PORT] | serial:COMn [--baud B] COMMAND\n"
+               "commands:\n"
+               "  id          ask for the controller's identity\n"
+               "  version     the controller's release\n"
+               "  status      calibration state and pulse counts\n"
+               "  config      the controller's configuration text\n"
+               "  prefs       the controller's own settings\n"
+               "  monitor     one report of positions, speeds and time\n"
+               "  calibrate   start the calibration of both axes\n"
+               "  refpos      the reference position the controller holds\n"
+               "  wifi        the controller's network address and signal\n"
+               "  send TEXT   send one line and show any reply\n"
+               "  search      find the controller on COM1..COM16 (no --link needed)\n"
+               "TCP port defaults to 23, the baud rate to 19200. COMn opens the device in\n"
+               "TARVEX_COM<n>, else /dev/ttyUSB<n-1>, /dev/ttyACM<n-1> or /dev/ttyS<n-1>.\n");
+}
+
+int fail(int code, const std::string& reason) {
+  std::fprintf(stderr, "tarvex-cli controller: %s\n", reason.c_str());
+  return code;
+}
+
+// Prints what the windows would show.
+class PrintSink : public RotorSink {
+ public:
+  void message_box(std::string_view title, std::string_view text) override {
+    std::printf("%.*s:\n%.*s\n", static_cast<int>(title.size()), title.data(),
+                static_cast<int>(text.size()), text.data());
+  }
+  void set_entry(std::string_view id, std::string_view text) override {
+    entries.emplace_back(std::string(id), std::string(text));
+  }
+  void specs_clear() override { specs.clear(); }
+  void specs_append(std::string_view text) override { specs += text; }
+  void connection_label(std::string_view text, LabelColor) override {
+    if (verbose_label) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+
+  void print_entries() {
+    for (const auto& [id, text] : entries) {
+      std::string label = id;
+      if (!label.empty() && label[0] == '!') label.erase(0, 1);
+      if (!label.empty() && label.back() == ':') label.pop_back();
+      if (!text.empty()) std::printf("%s: %s\n", label.c_str(), text.c_str());
+    }
+    entries.clear();
+  }
+
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::string specs;
+  bool verbose_label = false;
+};
+
+// "tcp:HOST[:PORT]" or "serial:COMn".
+bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
+  if (text.rfind("tcp:", 0) == 0) {
+    std::string host = text.substr(4);
+    p.tcp_port = 23;
+    if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+      const std::string port = host.substr(colon + 1);
+      char* end = nullptr;
+      const long v = std::strtol(port.c_str(), &end, 10);
+      if (port.empty() || *end != 0 || v < 1 || v > 65535) {
+        why = "bad TCP port '" + port + "'";
+        return false;
+      }
+      p.tcp_port = static_cast<int>(v);
+      host.erase(colon);
+    }
+    if (host.empty()) {
+      why = "no host in '" + text + "'";
+      return false;
+    }
+    p.link_type = kLinkTcp;
+    p.tcp_host = host;
+    return true;
+  }
+  if (text.rfind("serial:", 0) == 0) {
+    std::string name = text.substr(7);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    char* end = nullptr;
+    const long n = name.rfind("COM", 0) == 0 ? std::strtol(name.c_str() + 3, &end, 10) : 0;
+    if (!end || *end != 0 || n < 1 || n > kComPortCount) {
+      why = "bad serial port '" + text.substr(7) + "' (COM1..COM28)";
+      return false;
+    }
+    p.link_type = kLinkSerial;
+    p.serial_index = static_cast<int>(n - 1);
+    return true;
+  }
+  why = "bad link '" + text + "' (tcp:HOST[:PORT] or serial:COMn)";
+  return false;
+}
+
+std::string link_name(const LinkParams& p) {
+  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
+  return "serial:COM" + std::to_string(p.serial_index + 1);
+}
+
+// Runs a poll of `kind` until its handler ends it, or, unlike the window's timer, until
+// a tick brings no line at all (the link has then waited its read wait in silence).
+bool run_poll(RotorLink& link, int kind, PrintSink& sink,
+              const std::function<bool(std::string_view)>& handler) {
+  PollShared shared;
+  ReplyPoll poll{kind, 0};
+  bool ended = false;
+  int lines_this_tick = 0;
+  drive_poll(
+      link, shared, poll,
+      [&](std::string_view line) {
+        ++lines_this_tick;
+        ended = handler(line) || ended;
+        return ended;
+      },
+      sink,
+      [&] {
+        const bool quiet = lines_this_tick == 0;
+        lines_this_tick = 0;
+        return ended || quiet;
+      });
+  return ended;
+}
+
+int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
+                const std::vector<std::string>& rest) {
+  if (cmd == "id") {
+    std::string reply;
+    if (!request_id(link, sink, &reply, kSearchWaitMs))
+      return fail(kExitNoAnswer, reply.empty() ? "no answer to request_id"
+                                               : "unexpected answer '" + reply + "'");
+    std::printf("%s\n", reply.c_str());
+    return 0;
+  }
+  if (cmd == "version") {
+    const std::string v = query_version(link, sink);
+    if (v.empty()) return fail(kExitNoAnswer, "no release in the answer to version");
+    std::printf("Release %s\n", v.c_str());
+    return 0;
+  }
+  if (cmd == "status") {
+    start_status_request(link, sink);
+    bool seen = false;
+    run_poll(link, kPollStatus, sink, [&](std::string_view line) {
+      if (line.substr(0, 5) == "STAT:") seen = true;
+      status_reply_line(line, sink);
+      return seen;  // one status report is enough here
+    });
+    if (!seen) return fail(kExitNoAnswer, "no STAT: line in the answer to gs");
+    sink.print_entries();
+    return 0;
+  }
+  if (cmd == "config") {
+    start_config_request(link, sink);
+    const bool ended = run_poll(link, kPollConfig, sink,
+                                [&](std::string_view line) { return config_reply_line(line, sink); });
+    std::printf("%s", sink.specs.c_str());
+    if (!ended) return fail(kExitNoAnswer, "no END! in the answer to gc");
+    return 0;
+  }
+  if (cmd == "prefs") {
+    start_prefs_request(link, sink);
+    const bool ended = run_poll(link, kPollPrefs, sink, [&](std::string_view line) {
+      if (is_reply_end(line)) return true;
+      if (auto row = parse_pref_line(line)) std::printf("%s=%s\n", row->name.c_str(), row->value.c_str());
+      return false;
+    });
+    if (!ended) return fail(kExitNoAnswer, "no END! in the answer to get_prefs");
+    return 0;
+  }
+  if (cmd == "monitor") {
+    const auto data = monitor_once(link, sink, nullptr);
+    if (!data) return fail(kExitNoAnswer, "no answer to get_ctrldata");
+    sink.print_entries();
+    if (data->height) std::printf("height: %.1f\n", static_cast<double>(*data->height));
+    return 0;
+  }
+  if (cmd == "calibrate") {
+    if (!calibrate(link, sink)) return fail(kExitLink, "cal could not be written");
+    sink.print_entries();
+    return 0;
+  }
+  if (cmd == "refpos") {
+    Settings settings;
+    std::pair<float, float> deg;
+    if (download_refpos(link, sink, settings, &deg) != 0)
+      return fail(kExitNoAnswer, "no refpos=[lat,lon] in the answer to download_refpos");
+    std::printf("latitude %.1f  longitude %.1f\n", static_cast<double>(deg.first),
+                static_cast<double>(deg.second));
+    return 0;
+  }
+  if (cmd == "wifi") {
+    if (!wifi_info(link, sink)) return fail(kExitNoAnswer, "no answer to download_wifiinfo");
+    return 0;
+  }
+  if (cmd == "send") {
+    if (rest.empty()) return fail(kExitUsage, "send needs the text to send");
+    std::string text = rest[0];
+    for (std::size_t i = 1; i < rest.size(); ++i) text += " " + rest[i];
+    if (send_command(link, sink, text) <= 0) return fail(kExitLink, "the command could not be written");
+    sink.print_entries();
+    rotor_pause(sink, kReplyPauseMs);
+    read_sequence(link, kReplyBufSize, [](std::string_view line) {
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+      return true;
+    });
+    return 0;
+  }
+  return fail(kExitUsage, "unknown command '" + cmd + "'");
+}
+
+}  // namespace
+
+int cli_controller(int argc, char** argv) {
+  LinkParams params;
+  bool have_link = false;
+  int baud = 19200;
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (words.empty() && (a == "-h" || a == "--help")) {
+      usage(stdout);
+      return 0;
+    }
+    if (words.empty() && a == "--link") {
+      if (i + 1 >= argc) return fail(kExitUsage, "--link needs a value");
+      std::string why;
+      if (!parse_link(argv[++i], params, why)) return fail(kExitUsage, why);
+      have_link = true;
+    } else if (words.empty() && a == "--baud") {
+      if (i + 1 >= argc) return fail(kExitUsage, "--baud needs a value");
+      char* end = nullptr;
+      const long b = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || !serial_mode_text(static_cast<int>(b)) || b > 1000000)
+        return fail(kExitUsage, std::string("invalid baudrate '") + argv[i] + "'");
+      baud = static_cast<int>(b);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.empty()) {
+    usage(stderr);
+    return kExitUsage;
+  }
+  const std::string cmd = words[0];
+  words.erase(words.begin());
+  static const char* const kCommands[] = {"id",     "version",   "status", "config",
+                                          "prefs",  "monitor",   "calibrate", "refpos",
+                                          "wifi",   "send",      "search"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), cmd) == std::end(kCommands))
+    return fail(kExitUsage, "unknown command '" + cmd + "' (see -h)");
+  params.serial_baud = baud;
+
+  RotorLink link;
+  PrintSink sink;
+  if (cmd == "search") {
+    if (have_link && params.link_type != kLinkSerial) return fail(kExitUsage, "search needs a serial link");
+    params.link_type = kLinkSerial;
+    link.params = params;
+    PortSearch search;
+    sink.verbose_label = false;
+    const int r = search_port(link, search, sink);
+    if (r == -1) return fail(kExitLink, "no serial port of COM1..COM16 could be opened");
+    const int index = r & (kPortNoAnswer - 1);
+    if (r & kPortNoAnswer)
+      return fail(kExitNoAnswer, "no controller answered; first port that opened: COM" +
+                                     std::to_string(index + 1));
+    std::printf("port %d\n", index + 1);
+    return 0;
+  }
+  if (!have_link) return fail(kExitUsage, "--link is missing");
+  link.params = params;
+  if (link.link_open() != 0) {
+    std::string why = "cannot open " + link_name(params);
+    if (params.link_type == kLinkSerial && !link.serial_error().empty())
+      why += ": " + link.serial_error();
+    return fail(kExitLink, why);
+  }
+  const int code = run_command(link, sink, cmd, words);
+  std::fflush(stdout);
+  link.link_close();
+  return code;
+}

@@ -1,0 +1,49 @@
+// Parsers for the controller's reports: the items of a "get_ctrldata" reply (shown on
+// the debug window's "remote" page) and the calibration states of a "STAT:" line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+class RotorSink;
+
+// One shown value: the entry identifier ("!curpos") and its text ("123.4 , 45.6").
+struct CtrlItem {
+  std::string id;
+  std::string text;
+};
+
+struct CtrlData {
+  std::vector<CtrlItem> shown;       // in the order of the reply
+  bool has_subsat = false;
+  float subsat_lat = 0, subsat_lon = 0;  // degrees
+  std::optional<float> height;       // the "height" item
+};
+
+// Splits one reply text into words at blanks and line ends and handles every known
+// item; unknown names are ignored. When `window` is given the items are shown in it.
+CtrlData parse_ctrldata(std::string_view text, RotorSink* window);
+
+// Calibration state of each axis and the pulse counters, where the line gave them.
+struct StatusLine {
+  std::optional<int> ax, ey;
+  std::optional<int> cntax, cntey;
+};
+
+// Reads the text after the first six characters of a "STAT:" line as
+// "ax=%d ey=%d cntax=%d cntey=%d", or when nothing of that matches as
+// "cntax=%d cntey=%d".
+StatusLine parse_status_line(std::string_view line);
+
+// "?" (missing or negative), "not done", "started", "got pulses", "stopped at end",
+// "ready", "timeout", "???" (any other value).
+std::string_view cal_state_text(std::optional<int> state);
+
+// Shows a status line in "AX", "EY" and, when present, "axcnt" and "eycnt".
+void show_status_line(const StatusLine& st, RotorSink& window);
+
+}  // namespace tarvex

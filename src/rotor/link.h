@@ -1,0 +1,66 @@
+// The rotor link: the one text link to the rotor controller, serial or TCP, behind six
+// operations. The protocol code never knows which kind is in use.
+//
+// Calling order: link_open; any number of link_write and read sequences; link_close. A
+// read sequence is one link_read_line with first = true followed by calls with
+// first = false until one returns 0 or less. Callers write a command, pause, then run
+// one read sequence.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "prefs/settings.h"
+#include "rotor/serial_link.h"
+#include "rotor/tcp_link.h"
+
+namespace tarvex {
+
+inline constexpr int kLinkNone = 0;
+inline constexpr int kLinkSerial = 1;
+inline constexpr int kLinkTcp = 2;
+
+// How long one read call waits for data that has not arrived yet.
+inline constexpr int kReadWaitMs = 1000;
+
+// The link selection the settings ask for: "Serial" on gives serial, else "Ethernet"
+// on gives TCP, else none; "Portnr" (0-based once loaded), "Baudrate", "Eth_IP" (at
+// most 19 characters) and the decimal value of "Eth_PORT".
+LinkParams link_params_from_settings(const Settings& s);
+
+class RotorLink {
+ public:
+  LinkParams params;  // takes effect at the next link_open
+
+  // 0 on success, non-zero on failure (-1 with no link type).
+  int link_open();
+  void link_close();
+  // Discards what the controller has sent and not been read; 0, or the closed handle.
+  int link_drain();
+  // One call of a read sequence. The line is returned without its "\n".
+  // Serial: the line's length (0 for an empty line and at the end); `max` bounds the
+  // bytes the sequence reads. TCP: 1 when data arrived (the line is empty while only
+  // part of one has come), 0 when a wait passed without data. -1 (serial) or the
+  // closed socket value (TCP) when the link is closed; -1 with no link type.
+  int link_read_line(bool first, std::string& line, std::size_t max);
+  // Bytes written, or -1 (serial) / the socket value (TCP) on failure or when closed.
+  long link_write(std::string_view text);
+  bool link_is_open() const;
+
+  // The serial open failure text ("unable to open comport", ...), for diagnostics.
+  const std::string& serial_error() const { return serial_.last_error(); }
+  int serial_port() const { return serial_.port(); }
+  int tcp_sock() const { return tcp_.sock(); }
+
+  // Tests shorten the read wait to count poll ticks without sitting through seconds.
+  void set_read_wait_ms(int ms) { read_wait_ms_ = ms; }
+  int read_wait_ms() const { return read_wait_ms_; }
+
+ private:
+  SerialLink serial_;
+  TcpLink tcp_;
+  int read_wait_ms_ = kReadWaitMs;
+};
+
+}  // namespace tarvex

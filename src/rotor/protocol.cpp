@@ -1,0 +1,275 @@
+// The blocking exchanges with the rotor controller. Each writes one command, pauses
+// (letting GUI events run), then runs one read sequence with a bounded buffer; replies
+// are matched on their prefixes only, and a reply that never comes ends the exchange
+// after the link's read wait.
+#include "rotor/protocol.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "orbit/angles.h"
+#include "platform/capacity.h"
+#include "platform/socket.h"
+#include "platform/timing.h"
+#include "prefs/settings.h"
+
+namespace tarvex {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+}  // namespace
+
+std::string format_cmd(const char* fmt, ...) {
+  char buf[kLineCap];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+long send_cmd(RotorLink& link, std::string_view cmd) {
+  return link.link_write(cut_to_capacity(cmd, kLineCap));
+}
+
+void rotor_pause(RotorSink& sink, int ms) {
+  sink.pump_events();
+  sleep_ms(ms);
+}
+
+int read_sequence(RotorLink& link, std::size_t max,
+                  const std::function<bool(std::string_view)>& on_line) {
+  std::string line;
+  int lines = 0;
+  const std::int64_t start = monotonic_ms();
+  std::int64_t last_line = start;
+  // A controller that keeps talking must not hold the GUI thread: no sequence lasts
+  // longer than a few read waits, whatever arrives.
+  const std::int64_t limit = start + std::int64_t{kSequenceMaxWaits} * link.read_wait_ms();
+  for (bool first = true;; first = false) {
+    if (link.link_read_line(first, line, max) <= 0) break;
+    const std::int64_t now = monotonic_ms();
+    if (line.empty()) {
+      // Only part of a line has come. Text that keeps arriving without line ends
+      // must not hold the exchange longer than one wait.
+      if (now - last_line > link.read_wait_ms() || now > limit) break;
+      continue;
+    }
+    last_line = now;
+    ++lines;
+    if (!on_line(line) || now > limit) break;
+  }
+  return lines;
+}
+
+std::string query_version(RotorLink& link, RotorSink& sink) {
+  std::string version;
+  send_cmd(link, "version\n");
+  rotor_pause(sink, kReplyPauseMs);
+  if (!link.link_is_open()) return version;
+  read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+    if (!starts_with(line, "VERS:")) return true;
+    const auto rel = line.find("Release");
+    if (rel == std::string_view::npos) return true;
+    std::string_view rest = line.substr(rel + 7);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    version = std::string(rest.substr(0, 10));  // the last such line wins
+    return true;
+  });
+  return version;
+}
+
+int link_session(bool open, RotorLink& link, const Settings& settings, AppState& app,
+                 RotorSink& sink) {
+  if (!open) {
+    link.link_close();
+    app.controller_version.clear();
+    return 1;
+  }
+  const LinkParams from = link_params_from_settings(settings);
+  link.params.tcp_host = from.tcp_host;
+  link.params.tcp_port = from.tcp_port;
+  if (link.link_open() != 0) return 0;
+  app.controller_version = query_version(link, sink);
+  return 1;
+}
+
+ConnectionLabel connection_label(const Settings& settings) {
+  ConnectionLabel out;
+  if (settings.usb_decoder) {
+    out.text = " Via decoder ";
+    return out;
+  }
+  const LinkParams p = link_params_from_settings(settings);
+  if (p.link_type == kLinkSerial) {
+    out.text = format_cmd("port %d ", p.serial_index + 1);
+  } else if (p.link_type == kLinkTcp) {
+    out.text = settings.eth_ip + " / " + settings.eth_port;
+    if (auto ip = resolve_ipv4(p.tcp_host)) out.tooltip = *ip;
+  }
+  return out;
+}
+
+bool request_id(RotorLink& link, RotorSink& sink, std::string* reply, int wait_ms) {
+  if (send_cmd(link, "request_id\n") <= 0) return false;
+  rotor_pause(sink, kReplyPauseMs);
+  rotor_pause(sink, wait_ms);
+  bool found = false;
+  bool first_line = true;
+  read_sequence(link, kSearchBufSize, [&](std::string_view line) {
+    if (reply && first_line) *reply = std::string(line);
+    first_line = false;
+    found = line.find("ID: rotorctrl") != std::string_view::npos;
+    return !found;
+  });
+  return found;
+}
+
+bool calibrate(RotorLink& link, RotorSink& sink) {
+  if (send_cmd(link, "cal\n") <= 0) {
+    sink.message_box("Error", "No eth or serial active.");
+    return false;
+  }
+  sink.set_entry("Last sent:", "cal");
+  return true;
+}
+
+long send_speed(RotorLink& link, RotorSink& sink, char axis, int speed) {
+  speed = std::clamp(speed, -100, 100);
+  const std::string cmd = format_cmd("%c %d\n", axis == 'b' ? 'b' : 'a', speed);
+  const long r = send_cmd(link, cmd);
+  sink.set_entry("Last sent:", std::string_view(cmd).substr(0, cmd.size() - 1));
+  return r;
+}
+
+long send_command(RotorLink& link, RotorSink& sink, std::string_view text) {
+  const std::string body = cut_to_capacity(text, kLineCap - 1);
+  std::printf("Send %s\n", body.c_str());
+  std::fflush(stdout);
+  const long r = send_cmd(link, body + "\n");
+  sink.set_entry("Last sent:", body);
+  return r;
+}
+
+bool remote_page_ready(RotorLink& link, RotorSink& sink) {
+  sink.set_entry("!response", "");
+  if (link.link_is_open()) return true;
+  sink.set_entry("!response", "ERR : Eth not opened!");
+  std::printf("ERR : Eth not opened!\n");
+  std::fflush(stdout);
+  return false;
+}
+
+long set_tracking(RotorLink& link, RotorSink& sink, bool on) {
+  if (!remote_page_ready(link, sink)) return -1;
+  const char* cmd = on ? "run_calc=1\n" : "run_calc=0\n";
+  const long r = send_cmd(link, cmd);
+  sink.set_entry("Last sent:", on ? "run_calc=1" : "run_calc=0");
+  return r;
+}
+
+std::optional<std::string> wifi_info(RotorLink& link, RotorSink& sink) {
+  if (!remote_page_ready(link, sink)) return std::nullopt;
+  send_cmd(link, "download_wifiinfo\n");
+  rotor_pause(sink, kReplyPauseMs);
+  std::string ip, pwr;
+  read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+    if (starts_with(line, "IP")) ip = std::string(line);
+    else if (starts_with(line, "PWR")) pwr += "\n" + std::string(line);
+    return true;
+  });
+  if (ip.empty() && pwr.empty()) return std::nullopt;
+  std::string text = ip + pwr;
+  sink.message_box("WiFi", text);
+  return text;
+}
+
+std::optional<CtrlData> monitor_once(RotorLink& link, RotorSink& sink, AppState* app) {
+  if (!remote_page_ready(link, sink)) return std::nullopt;
+  send_cmd(link, "get_ctrldata\n");
+  rotor_pause(sink, kReplyPauseMs);
+  std::optional<CtrlData> all;
+  read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+    CtrlData d = parse_ctrldata(line, &sink);
+    if (d.height && app && !app->sats.empty()) app->sats.front().orbit.height = *d.height;
+    if (!all) all.emplace();
+    all->shown.insert(all->shown.end(), d.shown.begin(), d.shown.end());
+    if (d.has_subsat) {
+      all->has_subsat = true;
+      all->subsat_lat = d.subsat_lat;
+      all->subsat_lon = d.subsat_lon;
+    }
+    if (d.height) all->height = d.height;
+    return true;
+  });
+  return all;
+}
+
+void MonitorTimer::tick(RotorLink& link, RotorSink& sink, AppState* app) {
+  if (busy_) return;
+  busy_ = true;
+  monitor_once(link, sink, app);
+  busy_ = false;
+}
+
+std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, RotorSink& sink) {
+  if (send_cmd(link, "get_pos\n") <= 0) return std::nullopt;
+  rotor_pause(sink, kReplyPauseMs);
+  std::optional<std::pair<float, float>> pos;
+  read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+    const CtrlData d = parse_ctrldata(line, nullptr);
+    if (d.has_subsat) pos = std::pair{d.subsat_lat, d.subsat_lon};
+    return !pos;
+  });
+  return pos;
+}
+
+long upload_refpos(RotorLink& link, const Settings& settings) {
+  return send_cmd(link, format_cmd("upload_refpos=%.1f,%.1f\n", rad_to_deg(settings.observer.lat),
+                                   rad_to_deg(settings.observer.lon)));
+}
+
+int download_refpos(RotorLink& link, RotorSink& sink, Settings& settings,
+                    std::pair<float, float>* lat_lon_deg) {
+  send_cmd(link, "download_refpos\n");
+  rotor_pause(sink, kReplyPauseMs);
+  bool failed = false, got = false;
+  float lat = 0, lon = 0;
+  read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+    // "refpos" "=" "[%f,%f]"; the closing bracket is not checked.
+    if (starts_with(line, "refpos=[")) {
+      const std::string text(line.substr(8));
+      char* end = nullptr;
+      const float a = std::strtof(text.c_str(), &end);
+      if (end != text.c_str() && *end == ',') {
+        const char* second = end + 1;
+        const float b = std::strtof(second, &end);
+        if (end != second) {
+          lat = a;
+          lon = b;
+          got = true;
+          return false;
+        }
+      }
+    }
+    failed = true;
+    return true;
+  });
+  const int result = got && !failed ? 0 : 1;
+  if (result == 0) {
+    settings.observer.lat = static_cast<float>(deg_to_rad(lat));
+    settings.observer.lon = static_cast<float>(deg_to_rad(lon));
+    if (lat_lon_deg) *lat_lon_deg = {lat, lon};
+  }
+  std::printf("refpos %f,%f\n", static_cast<double>(settings.observer.lat),
+              static_cast<double>(settings.observer.lon));
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace tarvex

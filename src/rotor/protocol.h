@@ -1,0 +1,111 @@
+// The controller's text protocol: commands, the blocking exchanges with their pauses,
+// the connection session and label, and the exchanges of the debug window. Every
+// exchange works the same over serial and TCP: each read sequence is given a buffer
+// length, and each read waits as long on either link.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rotor/ctrldata.h"
+#include "rotor/link.h"
+#include "rotor/rotor_sink.h"
+
+namespace tarvex {
+
+struct AppState;
+struct Settings;
+
+// Buffer lengths of the read sequences: the reply poller and every other exchange
+// read up to kReplyBufSize bytes per sequence, the port search kSearchBufSize.
+inline constexpr std::size_t kReplyBufSize = 1000;
+inline constexpr std::size_t kSearchBufSize = 512;
+// The pause between a command and the reading of its reply.
+inline constexpr int kReplyPauseMs = 100;
+// A read sequence ends after this many read waits even while text keeps coming.
+inline constexpr int kSequenceMaxWaits = 5;
+
+// A command formatted printf-style and cut to a protocol line (99 characters).
+std::string format_cmd(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes `cmd` (cut to 99 characters); the write's result: 0 or less means failed.
+long send_cmd(RotorLink& link, std::string_view cmd);
+
+// Lets pending GUI events run, then sleeps.
+void rotor_pause(RotorSink& sink, int ms);
+
+// Runs one read sequence of at most `max` bytes and hands every non-empty line to
+// `on_line`, which returns false to stop early. A sequence that keeps receiving text
+// without line ends stops once it has gone a read wait without a complete line, and
+// none lasts longer than kSequenceMaxWaits read waits.
+// Returns the number of lines handed over.
+int read_sequence(RotorLink& link, std::size_t max,
+                  const std::function<bool(std::string_view)>& on_line);
+
+// "version": the controller's release text (at most 10 characters); empty when none.
+std::string query_version(RotorLink& link, RotorSink& sink);
+
+// Opens (host and port taken from "Eth_IP" and "Eth_PORT", then the version read into
+// app.controller_version) or closes the link (version cleared). 1 on success.
+int link_session(bool open, RotorLink& link, const Settings& settings, AppState& app,
+                 RotorSink& sink);
+
+// The main window's connection label: "port %d " (serial), "%s / %s" with the tooltip
+// holding the host's numeric address (TCP), " Via decoder " with "USB_DECODER" on.
+struct ConnectionLabel {
+  std::string text;
+  std::string tooltip;
+};
+ConnectionLabel connection_label(const Settings& settings);
+
+// "request_id": true when a line holding "ID: rotorctrl" came back; `reply` gets the
+// first line read.
+bool request_id(RotorLink& link, RotorSink& sink, std::string* reply, int wait_ms);
+
+// "cal"; when it cannot be written the error box "Error" / "No eth or serial active.".
+bool calibrate(RotorLink& link, RotorSink& sink);
+
+// The debug window's direct commands; each shows the command in "Last sent:".
+// axis 'a' (X/azimuth) or 'b' (Y/elevation), speed -100..100 (held there).
+long send_speed(RotorLink& link, RotorSink& sink, char axis, int speed);
+// The "Command" entry: prints "Send %s" and sends the text with a line end.
+long send_command(RotorLink& link, RotorSink& sink, std::string_view text);
+
+// The "remote" page: clears "!response"; when the link is not open shows and prints
+// "ERR : Eth not opened!" and returns false.
+bool remote_page_ready(RotorLink& link, RotorSink& sink);
+// "Track": "run_calc=1" or "run_calc=0".
+long set_tracking(RotorLink& link, RotorSink& sink, bool on);
+// "WiFi info": the "IP" line and the "PWR" lines, shown in a message box "WiFi".
+std::optional<std::string> wifi_info(RotorLink& link, RotorSink& sink);
+// "get pos" and one monitor tick: "get_ctrldata", every reply line parsed and shown;
+// "height" goes into the first record of `app`'s satellite list when given. Nothing
+// when no reply line came.
+std::optional<CtrlData> monitor_once(RotorLink& link, RotorSink& sink, AppState* app);
+
+// The monitor timer: a tick is skipped while the previous one is still running (a
+// pause lets GUI events, and so the timer, run inside an exchange).
+class MonitorTimer {
+ public:
+  void tick(RotorLink& link, RotorSink& sink, AppState* app);
+  bool busy() const { return busy_; }
+
+ private:
+  bool busy_ = false;
+};
+
+// "get_pos": the controller's sub-satellite point (latitude, longitude in degrees).
+std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, RotorSink& sink);
+
+// "upload_refpos=%.1f,%.1f" with the observer's latitude and longitude in degrees.
+long upload_refpos(RotorLink& link, const Settings& settings);
+// "download_refpos": a reply line "refpos=[lat,lon]" sets the observer position in
+// `settings` (0); any other line before it, or none, changes nothing (1). `lat_lon_deg`
+// receives the numbers read.
+int download_refpos(RotorLink& link, RotorSink& sink, Settings& settings,
+                    std::pair<float, float>* lat_lon_deg = nullptr);
+
+}  // namespace tarvex

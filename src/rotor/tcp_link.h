@@ -1,0 +1,50 @@
+// The TCP side of the rotor link: a client connection to the controller's network
+// interface and read sequences over it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+class TcpLink {
+ public:
+  TcpLink() = default;
+  TcpLink(const TcpLink&) = delete;
+  TcpLink& operator=(const TcpLink&) = delete;
+  ~TcpLink();
+
+  // The socket (> 0) when connected; 0 when the host could not be resolved, -1 when no
+  // socket could be made, -2 when the connection failed or timed out in 5 seconds.
+  // Progress and failures are printed on standard output.
+  int connect(const std::string& host, int port);
+  // Closes the connection ("Connection closed" / "there was no connection.").
+  void close();
+  int sock() const { return sock_; }
+  bool is_open() const { return sock_ > 0; }
+
+  // One call of a read sequence; see RotorLink::link_read_line.
+  int read_line(bool first, std::string& line, int wait_ms);
+  long write(std::string_view text);
+  // Reads and drops lines until a wait passes without data (bounded in time).
+  int drain(int wait_ms);
+
+  // Received text not yet returned holds at most this many bytes (with terminator).
+  static constexpr std::size_t kPendingCap = 320;
+  // One receive takes at most this many bytes.
+  static constexpr std::size_t kRecvMax = 300;
+  // One sequence receives at most this many bytes, so a controller that never stops
+  // sending cannot hold a read sequence for ever.
+  static constexpr std::size_t kSequenceByteCap = 64 * 1024;
+
+ private:
+  int sock_ = -1;
+  std::string pending_;
+  bool line_pending_ = false;
+  bool armed_ = false;       // the read set still holds the socket (no wait has timed out)
+  bool skip_line_ = false;   // the current line outgrew pending_: drop it up to its end
+  std::size_t seq_bytes_ = 0;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,92 @@
+// Parsing of the controller's monitor reports and calibration status lines.
+#include "rotor/ctrldata.h"
+
+#include <gtest/gtest.h>
+
+#include "rotor/rotor_test_support.h"
+
+namespace tarvex {
+namespace {
+
+TEST(ParseCtrldata, ItemsAndTheirTexts) {
+  struct Row {
+    const char* text;
+    const char* id;
+    const char* shown;
+  } rows[] = {
+      {"spd=[12.7,-3.2]", "!speed", "12 , -3"},  // truncated toward zero
+      {"subsat=[52.1,5.2]", "!subsat", "52.1 , 5.2"},
+      {"pos=[123.4,45.6]", "!curpos", "123.4 , 45.6"},
+      {"req=[-1.25,200]", "!reqpos", "-1.2 , 200.0"},
+      {"xy=[30,60]", "!X/Y", "30.0 , 60.0"},
+      {"ae=[1,2]", "!AZI/ELE", "1.0 , 2.0"},
+      {"ax/ey=[3,4]", "!to rot", "3.0 , 4.0"},
+      {"ew=1", "!east pass", "1"},
+      {"pos[7,8]", "!curpos", "7.0 , 8.0"},          // the name may end at "["
+      {"pos=[7]", "!curpos", "7.0 , 0.0"},           // a missing second number is 0
+      {"pos=5", "!curpos", "5.0 , 0.0"},             // a single value
+      {"pos=[abc,def]", "!curpos", "0.0 , 0.0"},     // unparsable numbers convert to 0
+      {"spd=[1e30,nan]", "!speed", "2147483647 , 0"}, // held in range, no undefined cast
+  };
+  for (const auto& r : rows) {
+    test::RotorRecorder sink;
+    const CtrlData d = parse_ctrldata(r.text, &sink);
+    ASSERT_EQ(d.shown.size(), 1u) << r.text;
+    EXPECT_EQ(d.shown[0].id, r.id) << r.text;
+    EXPECT_EQ(d.shown[0].text, r.shown) << r.text;
+    EXPECT_EQ(sink.entry(r.id), r.shown) << r.text;
+  }
+}
+
+TEST(ParseCtrldata, TimeSplitsIntoDateAndTime) {
+  test::RotorRecorder sink;
+  parse_ctrldata("time=2024-05-01_12:00:00", &sink);
+  EXPECT_EQ(sink.entry("!Date"), "2024-05-01");
+  EXPECT_EQ(sink.entry("!Time"), "12:00:00");
+  parse_ctrldata("time=2024-05-02", &sink);
+  EXPECT_EQ(sink.entry("!Date"), "2024-05-02");
+  EXPECT_EQ(sink.entry("!Time"), "??");
+}
+
+TEST(ParseCtrldata, WholeLineSubsatHeightAndUnknowns) {
+  const CtrlData d = parse_ctrldata(
+      "subsat=[52.1,5.2]  bogus=[1,2] pos=[1,2]\r\nheight=812.5 subsatellite=[9,9] ew", nullptr);
+  EXPECT_TRUE(d.has_subsat);
+  EXPECT_FLOAT_EQ(d.subsat_lat, 52.1f);
+  EXPECT_FLOAT_EQ(d.subsat_lon, 5.2f);
+  ASSERT_TRUE(d.height);
+  EXPECT_FLOAT_EQ(*d.height, 812.5f);
+  // "bogus" and "subsatellite" are not known names; a bare "ew" is an item without value.
+  ASSERT_EQ(d.shown.size(), 3u);
+  EXPECT_EQ(d.shown[0].id, "!subsat");
+  EXPECT_EQ(d.shown[1].id, "!curpos");
+  EXPECT_EQ(d.shown[2].id, "!east pass");
+  EXPECT_EQ(d.shown[2].text, "0");
+  EXPECT_TRUE(parse_ctrldata(" \r\n", nullptr).shown.empty());
+}
+
+TEST(StatusLine, CalibrationStatesAndCounts) {
+  struct Row {
+    const char* line;
+    const char *ax, *ey, *axcnt, *eycnt;
+  } rows[] = {
+      {"STAT: cntax=120 cntey=40", "?", "?", "120", "40"},
+      {"STAT: ax=4 ey=5 cntax=0 cntey=0", "ready", "timeout", "0", "0"},
+      {"STAT: ax=0 ey=1", "not done", "started", "<unset>", "<unset>"},
+      {"STAT: ax=2 ey=3 cntax=7", "got pulses", "stopped at end", "7", "<unset>"},
+      {"STAT: ax=6 ey=-1", "???", "?", "<unset>", "<unset>"},
+      {"STAT: ax=99999999999999999999 ey=x", "???", "?", "<unset>", "<unset>"},
+      {"STAT:", "?", "?", "<unset>", "<unset>"},
+  };
+  for (const auto& r : rows) {
+    test::RotorRecorder sink;
+    show_status_line(parse_status_line(r.line), sink);
+    EXPECT_EQ(sink.entry("AX"), r.ax) << r.line;
+    EXPECT_EQ(sink.entry("EY"), r.ey) << r.line;
+    EXPECT_EQ(sink.entry("axcnt"), r.axcnt) << r.line;
+    EXPECT_EQ(sink.entry("eycnt"), r.eycnt) << r.line;
+  }
+}
+
+}  // namespace
+}  // namespace tarvex
