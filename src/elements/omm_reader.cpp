@@ -20,7 +20,7 @@ std::size_t name_end(std::string_view s, std::size_t from) {
   return i;
 }
 
-std::string cut_text(std::string_view s) { return std::string(s.substr(0, kXmlTextMax)); }
+std::uint32_t cut_len(std::size_t len) { return static_cast<std::uint32_t>(std::min(len, kXmlTextMax)); }
 
 // The five predefined entities, so that "&amp;" in an object name reads as '&'.
 std::string decode_entities(std::string_view s) {
@@ -53,7 +53,16 @@ struct OpenElement {
 
 class Parser {
  public:
-  Parser(std::string_view s, std::FILE* messages) : s_(s), messages_(messages) {}
+  Parser(std::string text, std::FILE* messages) : messages_(messages) {
+    // Spans are 32-bit: a document beyond 4 GiB is read up to there.
+    if (text.size() > UINT32_MAX) text.resize(UINT32_MAX);
+    t_.text = std::move(text);
+    s_ = t_.text;
+    // One node per '<' at most, and at most one per three characters ("<a>"): reserving
+    // that keeps the node table from being copied while it grows.
+    const auto tags = static_cast<std::size_t>(std::count(s_.begin(), s_.end(), '<'));
+    t_.nodes.reserve(std::min(tags, s_.size() / 3 + 1));
+  }
 
   XmlTree run() {
     std::size_t i = 0;
@@ -98,7 +107,8 @@ class Parser {
 
     const std::int32_t idx = count();
     XmlNode n;
-    n.name = cut_text(name);
+    n.name_off = static_cast<std::uint32_t>(lt + 1);
+    n.name_len = cut_len(name.size());
     n.end = idx + 1;
     if (stack_.empty()) {
       n.prev = last_top_;
@@ -126,19 +136,25 @@ class Parser {
     const OpenElement open = stack_.back();
     stack_.pop_back();
     XmlNode& n = node(open.node);
-    if (n.child < 0) n.value = decode_entities(s_.substr(open.text_start, std::min(lt - open.text_start, kXmlTextMax)));
+    if (n.child < 0) {
+      n.value_off = static_cast<std::uint32_t>(open.text_start);
+      n.value_len = cut_len(lt - open.text_start);
+    }
     n.end = count();
-    const std::string found = cut_text(s_.substr(lt + 2, ne - lt - 2));
-    if (found != n.name) {
+    const std::string_view found = s_.substr(lt + 2, cut_len(ne - lt - 2));
+    const std::string_view expected = t_.name(n);
+    if (found != expected) {
       ++t_.mismatches;
-      if (messages_) std::fprintf(messages_, "XML PARSE ERROR: %s, expected %s\n", found.c_str(), n.name.c_str());
+      if (messages_)
+        std::fprintf(messages_, "XML PARSE ERROR: %s, expected %s\n", std::string(found).c_str(),
+                     std::string(expected).c_str());
     }
     return gt == std::string_view::npos ? s_.size() : gt + 1;
   }
 
-  std::string_view s_;
   std::FILE* messages_;
   XmlTree t_;
+  std::string_view s_;  // t_.text
   std::vector<OpenElement> stack_;
   std::int32_t last_top_ = -1;
 };
@@ -182,13 +198,13 @@ bool fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::st
   if (!name || !epoch || !mm || !ecc || !incl || !raan || !argp || !ma || !ndot || !nddot || !bstar)
     return false;
 
-  auto num = [](const XmlNode* n) { return static_cast<float>(text_to_double(n->value)); };
+  auto num = [&t](const XmlNode* n) { return static_cast<float>(text_to_double(t.value(*n))); };
   k = KeplerSet{};
-  const OmmEpoch e = parse_omm_epoch(epoch->value);
+  const OmmEpoch e = parse_omm_epoch(t.value(*epoch));
   k.epoch_year = e.year;
   k.epoch_day_read = e.day;
   k.epoch_day = static_cast<float>(e.day);
-  k.mean_motion_read = text_to_double(mm->value);
+  k.mean_motion_read = text_to_double(t.value(*mm));
   k.mean_motion = static_cast<float>(k.mean_motion_read);
   k.ecc = num(ecc);
   k.incl_deg = num(incl);
@@ -199,21 +215,29 @@ bool fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::st
   k.nddot6 = num(nddot);
   k.bstar = num(bstar);
   k.valid = true;
-  name_out = name->value.substr(0, kOmmNameMax);
+  name_out = t.value(*name).substr(0, kOmmNameMax);
   return true;
 }
 
 }  // namespace
 
-XmlTree xml_parse_text(std::string_view text, std::FILE* messages) { return Parser(text, messages).run(); }
+std::string XmlTree::value(const XmlNode& n) const {
+  return decode_entities(std::string_view(text).substr(n.value_off, n.value_len));
+}
+
+XmlTree xml_parse_text(std::string text, std::FILE* messages) { return Parser(std::move(text), messages).run(); }
 
 XmlTree xml_parse(std::FILE* f, std::FILE* messages) {
   std::string text;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
+  }
   std::rewind(f);
   char buf[65536];
   std::size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  return xml_parse_text(text, messages);
+  return xml_parse_text(std::move(text), messages);
 }
 
 const XmlNode* xml_find(const XmlTree& t, const XmlNode* node, std::string_view name) {
@@ -223,20 +247,19 @@ const XmlNode* xml_find(const XmlTree& t, const XmlNode* node, std::string_view 
   // descendants end where its parent's subtree ends.
   const std::size_t limit = node->parent >= 0 ? static_cast<std::size_t>(t.at(node->parent)->end) : t.nodes.size();
   for (std::size_t i = first; i < limit; ++i)
-    if (t.nodes[i].name == name) return &t.nodes[i];
+    if (t.name(t.nodes[i]) == name) return &t.nodes[i];
   return nullptr;
 }
 
 const XmlNode* xml_child(const XmlTree& t, const XmlNode* node, std::string_view name) {
   if (!node) return nullptr;
   for (const XmlNode* c = t.at(node->child); c; c = t.at(c->next))
-    if (c->name == name) return c;
+    if (t.name(*c) == name) return c;
   return nullptr;
 }
 
 void xml_free(XmlTree& t) {
-  t.nodes.clear();
-  t.nodes.shrink_to_fit();
+  t = XmlTree{};
 }
 
 OmmCursor omm_first(XmlTree tree) {
@@ -252,7 +275,7 @@ const XmlNode* XmlForwardFind::next_from(const XmlTree& t, const XmlNode* node) 
   if (found == SIZE_MAX || found < first) {
     found = SIZE_MAX;
     for (std::size_t i = std::max(first, scanned); i < t.nodes.size(); ++i) {
-      if (t.nodes[i].name == name) {
+      if (t.name(t.nodes[i]) == name) {
         found = i;
         break;
       }

@@ -21,29 +21,35 @@ inline constexpr std::size_t kXmlTextMax = 5000;
 // OMM object names are kept up to this many characters.
 inline constexpr std::size_t kOmmNameMax = 19;
 
+// Names and values are kept as spans of the document text, so a node costs a few words
+// and no allocation of its own.
 struct XmlNode {
   std::int32_t prev = -1;    // previous sibling (index into XmlTree::nodes, -1 none)
   std::int32_t next = -1;    // next sibling
   std::int32_t child = -1;   // first child element
   std::int32_t parent = -1;
   std::int32_t end = 0;      // one past the last descendant: the subtree is [self, end)
-  std::string name;          // without attributes
-  std::string value;         // text of an element without child elements
+  std::uint32_t name_off = 0, name_len = 0;    // without attributes
+  std::uint32_t value_off = 0, value_len = 0;  // text of an element without child elements
 };
 
 struct XmlTree {
+  std::string text;            // the document
   std::vector<XmlNode> nodes;  // document order; nodes[0] is the first top-level node
   int mismatches = 0;          // closing tags that did not match their element
 
   bool empty() const { return nodes.empty(); }
   const XmlNode* first() const { return nodes.empty() ? nullptr : &nodes.front(); }
   const XmlNode* at(std::int32_t i) const { return i < 0 ? nullptr : &nodes[static_cast<std::size_t>(i)]; }
+  std::string_view name(const XmlNode& n) const { return std::string_view(text).substr(n.name_off, n.name_len); }
+  // The value with the predefined entities ("&amp;" ...) decoded.
+  std::string value(const XmlNode& n) const;
 };
 
 // Reads the whole of `f` from its start. Each mismatched closing tag writes
 // "XML PARSE ERROR: <found>, expected <expected>" to `messages` (none when null).
 XmlTree xml_parse(std::FILE* f, std::FILE* messages = stdout);
-XmlTree xml_parse_text(std::string_view text, std::FILE* messages = stdout);
+XmlTree xml_parse_text(std::string text, std::FILE* messages = stdout);
 
 // The first node in document order named `name` among `node`, its descendants and its
 // following siblings with theirs; null when absent.

@@ -157,16 +157,16 @@ TEST(OmmReader, TreeShapeAndSearch) {
       "<a x='1'><b>one</b><c><b>two</b><d/></c><e>&lt;&amp;&gt;&quot;&apos;&nbsp;</e></a><f>three</f>", nullptr);
   ASSERT_EQ(t.nodes.size(), 7u);
   const XmlNode* a = t.first();
-  EXPECT_EQ(a->name, "a");
-  EXPECT_EQ(a->value, "");
-  EXPECT_EQ(xml_child(t, a, "b")->value, "one");
+  EXPECT_EQ(t.name(*a), "a");
+  EXPECT_EQ(t.value(*a), "");
+  EXPECT_EQ(t.value(*xml_child(t, a, "b")), "one");
   EXPECT_EQ(xml_child(t, a, "d"), nullptr);  // a grandchild, not a child
   const XmlNode* c = xml_child(t, a, "c");
-  EXPECT_EQ(xml_find(t, c, "b")->value, "two");
-  EXPECT_EQ(xml_find(t, c, "d")->name, "d");
+  EXPECT_EQ(t.value(*xml_find(t, c, "b")), "two");
+  EXPECT_EQ(t.name(*xml_find(t, c, "d")), "d");
   EXPECT_EQ(xml_find(t, c, "f"), nullptr);  // beyond the siblings of c
-  EXPECT_EQ(xml_find(t, a, "f")->value, "three");
-  EXPECT_EQ(xml_child(t, a, "e")->value, "<&>\"'&nbsp;");
+  EXPECT_EQ(t.value(*xml_find(t, a, "f")), "three");
+  EXPECT_EQ(t.value(*xml_child(t, a, "e")), "<&>\"'&nbsp;");
 }
 
 TEST(OmmReader, HostileDocumentsStayBounded) {
@@ -194,16 +194,18 @@ TEST(OmmReader, HostileDocumentsStayBounded) {
   const std::string longname(6000, 'n'), longvalue(7000, 'v');
   t = xml_parse_text("<" + longname + ">" + longvalue + "</" + longname + ">", nullptr);
   ASSERT_EQ(t.nodes.size(), 1u);
-  EXPECT_EQ(t.nodes[0].name.size(), kXmlTextMax);
-  EXPECT_EQ(t.nodes[0].value.size(), kXmlTextMax);
+  EXPECT_EQ(t.name(t.nodes[0]).size(), kXmlTextMax);
+  EXPECT_EQ(t.value(t.nodes[0]).size(), kXmlTextMax);
   EXPECT_EQ(t.mismatches, 0);
 
   // Unclosed comments and declarations swallow the rest; closing tags with nothing open
   // are passed over.
   EXPECT_TRUE(xml_parse_text("<!-- <a>x</a>", nullptr).empty());
   EXPECT_TRUE(xml_parse_text("<? <a>x</a>", nullptr).empty());
-  EXPECT_EQ(xml_parse_text("</x></y><a>v</a>", nullptr).nodes.at(0).value, "v");
-  EXPECT_EQ(xml_parse_text(std::string("<a>\0b\0</a>", 10), nullptr).nodes.at(0).value, std::string("\0b\0", 3));
+  t = xml_parse_text("</x></y><a>v</a>", nullptr);
+  EXPECT_EQ(t.value(t.nodes.at(0)), "v");
+  t = xml_parse_text(std::string("<a>\0b\0</a>", 10), nullptr);
+  EXPECT_EQ(t.value(t.nodes.at(0)), std::string("\0b\0", 3));
 }
 
 }  // namespace
