@@ -80,12 +80,12 @@ std::string format_time(const TimeRec& t);
 // Options of one command: "--name VALUE", "--name=VALUE", flags and positionals.
 class Options {
  public:
-  struct Spec {
+  struct OptionDef {
     const char* name;   // "--at", "-o"
     bool takes_value;
     bool repeatable = false;
   };
-  Options(int argc, char** argv, std::vector<Spec> specs);
+  Options(int argc, char** argv, std::vector<OptionDef> defs);
   bool help() const { return help_; }
   bool has(std::string_view name) const;
   std::optional<std::string> value(std::string_view name) const;

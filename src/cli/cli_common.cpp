@@ -168,7 +168,7 @@ std::string format_time(const TimeRec& t) {
   return buf;
 }
 
-Options::Options(int argc, char** argv, std::vector<Spec> specs) {
+Options::Options(int argc, char** argv, std::vector<OptionDef> defs) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -186,12 +186,12 @@ Options::Options(int argc, char** argv, std::vector<Spec> specs) {
       arg.resize(eq);
       has_inline = true;
     }
-    const Spec* spec = nullptr;
-    for (const Spec& s : specs)
-      if (arg == s.name) spec = &s;
-    if (!spec) throw UsageError{"unknown option '" + arg + "'"};
-    if (!spec->repeatable && has(arg)) throw UsageError{"option '" + arg + "' given twice"};
-    if (spec->takes_value) {
+    const OptionDef* def = nullptr;
+    for (const OptionDef& s : defs)
+      if (arg == s.name) def = &s;
+    if (!def) throw UsageError{"unknown option '" + arg + "'"};
+    if (!def->repeatable && has(arg)) throw UsageError{"option '" + arg + "' given twice"};
+    if (def->takes_value) {
       if (has_inline) {
         given_.emplace_back(arg, inline_value);
       } else {
@@ -348,26 +348,29 @@ Json& Json::str(std::string_view s) {
   out_ += '"';
   return *this;
 }
-Json& Json::num(double v) {
-  separate();
+namespace {
+// Shortest text that reads back to the same value, in its own precision: a float field
+// printed through double would show digits it never held. JSON has no NaN or infinity.
+template <typename T>
+void append_number(std::string& out, T v) {
   if (!std::isfinite(v)) {
-    out_ += "null";
-    return *this;
+    out += "null";
+    return;
   }
   char buf[40];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  out.append(buf, r.ptr);
+}
+}  // namespace
+
+Json& Json::num(double v) {
+  separate();
+  append_number(out_, v);
   return *this;
 }
 Json& Json::num(float v) {
   separate();
-  if (!std::isfinite(v)) {
-    out_ += "null";
-    return *this;
-  }
-  char buf[40];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  append_number(out_, v);
   return *this;
 }
 Json& Json::num(long long v) {
