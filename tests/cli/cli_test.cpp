@@ -1,6 +1,7 @@
 // tarvex-cli as a user runs it: on the bundled data, from the data directory, with its
 // exit statuses, one-line errors and JSON output.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ std::string quoted(const std::string& s) {
 }
 
 CliRun run_cli(const std::string& args, const std::string& dir = TARVEX_SOURCE_DIR "/data") {
+  // Tests run as parallel processes: the name carries the process id.
   static int counter = 0;
-  const std::string err_path = ::testing::TempDir() + "cli_err_" + std::to_string(++counter);
+  const std::string err_path = ::testing::TempDir() + "cli_err_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
   const std::string cmd = "cd " + quoted(dir) + " && TZ=UTC LC_ALL=C " + quoted(TARVEX_BIN_DIR "/tarvex-cli") +
                           " " + args + " 2>" + quoted(err_path);
   CliRun r;
