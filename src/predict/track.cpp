@@ -59,17 +59,17 @@ void put_value(Bounded& out, std::string_view prec, char conv, T value) {
     }
     return v;
   };
-  char spec[48];
+  char fmt_piece[48];
   const char* zero = !width.empty() && width[0] == '0' ? "0" : "";
   if (dot == std::string_view::npos)
-    std::snprintf(spec, sizeof spec, "%%%s%.0zu%c", zero, width.empty() ? 0 : number(width), conv);
+    std::snprintf(fmt_piece, sizeof fmt_piece, "%%%s%.0zu%c", zero, width.empty() ? 0 : number(width), conv);
   else
-    std::snprintf(spec, sizeof spec, "%%%s%.0zu.%zu%c", zero, width.empty() ? 0 : number(width),
+    std::snprintf(fmt_piece, sizeof fmt_piece, "%%%s%.0zu.%zu%c", zero, width.empty() ? 0 : number(width),
                   number(prec.substr(dot + 1)), conv);
   std::vector<char> buf(room + 1);
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
-  int n = std::snprintf(buf.data(), buf.size(), spec, value);
+  int n = std::snprintf(buf.data(), buf.size(), fmt_piece, value);
 #pragma clang diagnostic pop
   if (n < 0) return;
   out.put(std::string_view(buf.data(), std::min<std::size_t>(static_cast<std::size_t>(n), room)));

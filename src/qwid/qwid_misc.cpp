@@ -88,20 +88,20 @@ std::string qwid_format(const char* frmt, QArgs& args, std::size_t cap) {
       continue;
     }
     // One conversion: flags, width, precision, length, letter.
-    std::string spec = "%";
+    std::string fmt_piece = "%";
     const char* q = p + 1;
-    while (*q && std::strchr("-+ #0'", *q)) spec += *q++;
+    while (*q && std::strchr("-+ #0'", *q)) fmt_piece += *q++;
     auto take_number = [&]() {
       if (*q == '*') {
-        spec += std::to_string(static_cast<int>(args.next_int("int (field width)")));
+        fmt_piece += std::to_string(static_cast<int>(args.next_int("int (field width)")));
         ++q;
       } else {
-        while (std::isdigit(static_cast<unsigned char>(*q))) spec += *q++;
+        while (std::isdigit(static_cast<unsigned char>(*q))) fmt_piece += *q++;
       }
     };
     take_number();
     if (*q == '.') {
-      spec += *q++;
+      fmt_piece += *q++;
       take_number();
     }
     while (*q && std::strchr("hlLqjzt", *q)) ++q;  // the value's own type decides
@@ -111,34 +111,34 @@ std::string qwid_format(const char* frmt, QArgs& args, std::size_t cap) {
     int n = 0;
     switch (conv) {
       case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-        spec += "ll";
-        spec += conv;
-        n = std::snprintf(piece, sizeof piece, spec.c_str(), args.next_int());
+        fmt_piece += "ll";
+        fmt_piece += conv;
+        n = std::snprintf(piece, sizeof piece, fmt_piece.c_str(), args.next_int());
         break;
       case 'c':
-        spec += 'c';
-        n = std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<int>(args.next_int()));
+        fmt_piece += 'c';
+        n = std::snprintf(piece, sizeof piece, fmt_piece.c_str(), static_cast<int>(args.next_int()));
         break;
       case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-        spec += conv;
-        n = std::snprintf(piece, sizeof piece, spec.c_str(), args.next_double());
+        fmt_piece += conv;
+        n = std::snprintf(piece, sizeof piece, fmt_piece.c_str(), args.next_double());
         break;
       case 's': {
-        spec += 's';
+        fmt_piece += 's';
         const char* s = args.next_str();
         // A long string must not be cut by the piece buffer: format it directly.
-        int need = std::snprintf(nullptr, 0, spec.c_str(), s ? s : "(null)");
+        int need = std::snprintf(nullptr, 0, fmt_piece.c_str(), s ? s : "(null)");
         if (need > 0) {
           std::vector<char> big(static_cast<std::size_t>(need) + 1);
-          std::snprintf(big.data(), big.size(), spec.c_str(), s ? s : "(null)");
+          std::snprintf(big.data(), big.size(), fmt_piece.c_str(), s ? s : "(null)");
           out.append(big.data(), static_cast<std::size_t>(need));
         }
         n = 0;
         break;
       }
       case 'p':
-        spec += 'p';
-        n = std::snprintf(piece, sizeof piece, spec.c_str(), args.next_ptr());
+        fmt_piece += 'p';
+        n = std::snprintf(piece, sizeof piece, fmt_piece.c_str(), args.next_ptr());
         break;
       default:  // unknown or "%n": copied as text, consumes nothing
         out.append(p, static_cast<std::size_t>(q - p));
