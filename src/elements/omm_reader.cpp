@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "elements/text_number.h"
+#include "orbit/timeconv.h"
 
 namespace tarvex {
 namespace {
@@ -179,7 +180,6 @@ bool read_char(std::string_view s, std::size_t& i, char c) {
   return true;
 }
 
-bool leap(int year) { return year % 4 == 0; }
 
 bool fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::string& name_out, KeplerSet& k) {
   const XmlNode* data = xml_child(t, seg, "data");
@@ -326,9 +326,8 @@ OmmEpoch parse_omm_epoch(std::string_view s) {
     while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
     frac = text_to_double("0" + std::string(s.substr(i, j - i)));
   }
-  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int yday = mday;
-  for (int m = 0; m < mon - 1; ++m) yday += (m == 1 && leap(year)) ? 29 : kMonthDays[m];
+  for (int m = 0; m < mon - 1; ++m) yday += month_length(m, year - 1900);
   OmmEpoch e;
   e.year = year - 1900;
   e.day = yday + hour / 24.0 + min / 1440.0 + (sec + frac) / 86400.0;

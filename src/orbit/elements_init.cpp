@@ -81,11 +81,10 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   e.min = static_cast<int>(frac);
   frac = (frac - e.min) * 60.0;
   e.sec = static_cast<int>(frac);
-  static constexpr int kLen[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int rest = e.yday;
   int mon = 0;
   while (mon < 11) {
-    int len = (mon == 1 && e.year % 4 == 0) ? 29 : kLen[mon];
+    const int len = month_length(mon, e.year);
     if (rest < len) break;
     rest -= len;
     ++mon;

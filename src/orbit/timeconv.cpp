@@ -10,17 +10,17 @@ namespace {
 
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-int month_length(int mon, int year) {
-  if (mon == 1 && year % 4 == 0) return 29;
-  return kMonthDays[mon];
-}
-
 void carry(int& low, int& high, int limit) {
   while (low > limit - 1) { low -= limit; ++high; }
   while (low < 0) { low += limit; --high; }
 }
 
 }  // namespace
+
+int month_length(int mon, int year) {
+  if (mon == 1 && year % 4 == 0) return 29;
+  return kMonthDays[mon];
+}
 
 std::int32_t tm_to_unix(TimeRec& t) {
   carry(t.sec, t.min, 60);

@@ -9,6 +9,10 @@
 
 namespace tarvex {
 
+// Days in month `mon` (0-11) of `year` (years since 1900; every fourth year is a leap
+// year, as above).
+int month_length(int mon, int year);
+
 // Normalises `t` in place (carries, month lengths, day of year) and returns Unix
 // seconds. The weekday is left alone.
 std::int32_t tm_to_unix(TimeRec& t);
