@@ -44,7 +44,7 @@ void BM_predict_all(benchmark::State& state) {
   p.threads = static_cast<int>(state.range(0));
   std::size_t passes = 0;
   for (auto _ : state) {
-    PassList l = predict_all(sats, false, start, range, p, PredictUi{});
+    PassList l = predict_all(sats, false, start, range, p, null_sink());
     passes = l.size();
     benchmark::DoNotOptimize(l);
   }

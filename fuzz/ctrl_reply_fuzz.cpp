@@ -6,10 +6,10 @@
 
 #include "rotor/ctrldata.h"
 #include "rotor/reply_poll.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace {
-class NullSink : public tarvex::RotorSink {};
+class NullSink : public tarvex::UiSink {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,24 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/message_sink.h"
+#include "platform/ui_sink.h"
 #include "prefs/pref_table.h"
-
-namespace {
-
-class NullSink final : public tarvex::MessageSink {
- public:
-  void show(std::string_view, std::string_view) override {}
-  void diag(std::string_view) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tarvex::Settings s;
   tarvex::build_pref_defaults(s);
-  NullSink sink;
-  tarvex::read_pref_text(std::string_view(reinterpret_cast<const char*>(data), size), s, sink);
+  tarvex::read_pref_text(std::string_view(reinterpret_cast<const char*>(data), size), s, tarvex::null_sink());
   for (const tarvex::PrefRow& row : tarvex::pref_table()) {
     if (row.kind == tarvex::PrefKind::String && row.text(s).size() >= row.capacity) std::abort();
   }

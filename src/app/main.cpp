@@ -1,5 +1,5 @@
 // tarvex: start-up of the GTK program. The steps that need no window run in the core
-// (app/startup.h), shared with tarvex-cli; this file adds the toolkit around them.
+// (station/startup.h), shared with tarvex-cli; this file adds the toolkit around them.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/message_sink.h"
-#include "app/startup.h"
 #include "prefs/settings.h"
+#include "station/app_state.h"
+#include "station/startup.h"
+#include "station/stdio_sink.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   tarvex::StartupHooks hooks = tarvex::default_startup_hooks();
   // The font-size step is added with the GUI layer (hooks.set_fontsize = set_fontsize).
   tarvex::StartupResult r =
-      tarvex::run_startup(args, *g_app, g_settings, tarvex::stderr_sink(), hooks);
+      tarvex::run_startup(args, *g_app, g_settings, tarvex::stdio_sink(), hooks);
   if (r.exit_now) return r.exit_status;
 
   if (!have_display) {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
 #include "orbit/records.h"
 #include "prefs/settings.h"
+#include "station/station.h"
 
 namespace tarvex::cli {
 
@@ -55,15 +55,8 @@ struct RunError {
   std::string what;
 };
 
-// The station as tarvex would start with it: settings, satellite list, element files.
-struct Station {
-  AppState app;
-  Settings settings;
-  // The satellites the commands work on when none is named: every set of the
-  // --elements files, else those with "Sel" or "Vis" in the preference file.
-  std::vector<Satellite*> chosen;
-};
-// Loads it; a missing --ini or --elements file is a UsageError.
+// Loads the station of the global options (loading messages on standard error); a
+// missing --ini or --elements file is a UsageError.
 void load_station(Station& st);
 // The satellite named `name` (exactly), or a UsageError naming it.
 Satellite& find_satellite(Station& st, const std::string& name);

@@ -1,18 +1,13 @@
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 
-#include "app/message_sink.h"
-#include "app/startup.h"
 #include "cli/cli.h"
-#include "elements/keplerfile.h"
 #include "orbit/clock.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
-#include "prefs/pref_load.h"
+#include "station/stdio_sink.h"
 
 namespace tarvex::cli {
 namespace {
@@ -21,29 +16,6 @@ std::vector<Command>& registry() {
   static std::vector<Command> commands;
   return commands;
 }
-
-// Loading reports on standard output in places (element-file messages); a command's
-// standard output is its result, so while loading it goes to standard error.
-class StdoutToStderr {
- public:
-  StdoutToStderr() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~StdoutToStderr() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-  }
-  StdoutToStderr(const StdoutToStderr&) = delete;
-  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 }  // namespace
 
@@ -57,51 +29,12 @@ GlobalOptions& globals() {
 
 void load_station(Station& st) {
   const GlobalOptions& g = globals();
-  if (!g.ini.empty() && !is_regular_file(g.ini)) throw UsageError{"no preference file '" + g.ini + "'"};
-  for (const std::string& e : g.elements)
-    if (!is_regular_file(e)) throw UsageError{"no element file '" + e + "'"};
-
-  StdoutToStderr quiet;
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  StartupHooks hooks;  // no downloader probe: the companion downloads nothing
-  init_defaults(st.app, st.settings, hooks);
-  determine_search_dirs(st.app, g.program);
-  ElementFileLoader loader;
-  if (g.elements.empty())
-    loader = [now](AppState& app, Settings& s) { load_element_files(app, s, now); };
-  if (g.ini.empty())
-    load_preferences(st.app, st.settings, stderr_sink(), loader);
-  else
-    load_preferences_from(g.ini, st.app, st.settings, stderr_sink(), loader);
-
-  if (!g.elements.empty()) {
-    // Every set of the named files, in file order, instead of the preference slots.
-    file_list_free(st.app.kepler_files);
-    for (const std::string& path : g.elements) {
-      KeplerFile* f = read_keplerfile(st.app.kepler_files, path, now);
-      if (!f || f->sats.empty()) throw UsageError{"no element sets in '" + path + "'"};
-    }
-    SatList fresh;
-    for (KeplerFile& f : st.app.kepler_files) {
-      for (const Satellite& s : f.sats) {
-        Satellite& copy = fresh.emplace_back(s);
-        copy.sel = 1;
-        copy.owner = &st.app;
-      }
-    }
-    for (auto it = st.app.sats.begin(); it != st.app.sats.end();) {
-      if (it->kind == SAT_NORMAL || it->kind == SAT_GEO) it = st.app.sats.erase(it);
-      else ++it;
-    }
-    const std::size_t before = st.app.sats.size();
-    st.app.sats.splice(st.app.sats.end(), fresh);
-    auto it = st.app.sats.begin();
-    std::advance(it, static_cast<long>(before));
-    for (; it != st.app.sats.end(); ++it) st.chosen.push_back(&*it);
-  } else {
-    for (Satellite& s : st.app.sats)
-      if ((s.sel || s.vis) && (s.kind == SAT_NORMAL || s.kind == SAT_GEO)) st.chosen.push_back(&s);
-  }
+  StationFiles files;
+  files.program = g.program;
+  files.ini = g.ini;
+  files.elements = g.elements;
+  const std::string why = load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st, stderr_sink());
+  if (!why.empty()) throw UsageError{why};
 }
 
 Satellite& find_satellite(Station& st, const std::string& name) {
@@ -113,10 +46,7 @@ Satellite& find_satellite(Station& st, const std::string& name) {
 }
 
 TimeRec station_now(const Station& st) {
-  ClockOffsets off;
-  off.hour_offset = st.settings.hour_offset;
-  off.sec_offset = st.settings.sec_offset;
-  off.rep_time = st.settings.rep_time;
+  const ClockOffsets off = clock_offsets(st.settings, st.settings.rep_time);
   TimeRec t = now_utc(0, &off);
   t.msec = 0;
   return t;

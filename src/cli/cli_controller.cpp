@@ -18,7 +18,7 @@
 #include "rotor/port_search.h"
 #include "rotor/protocol.h"
 #include "rotor/reply_poll.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ constexpr int kExitNoAnswer = 3;
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: tarvex-cli controller --link tcp:HOST[:PORT] | serial:COMn [--baud B] COMMAND\n"
+               "usage: tarvex-cli controller --link tcp:HOST[:PORT] | serial:COMn [--baud B] [-v] COMMAND\n"
+               "  -v          also show the link's progress (connecting, closing) on standard error\n"
                "commands:\n"
                "  id          ask for the controller's identity\n"
                "  version     the controller's release\n"
@@ -53,15 +54,21 @@ int fail(int code, const std::string& reason) {
 }
 
 // Prints what the windows would show.
-class PrintSink : public RotorSink {
+class PrintSink : public UiSink {
  public:
   void message_box(std::string_view title, std::string_view text) override {
     std::printf("%.*s:\n%.*s\n", static_cast<int>(title.size()), title.data(),
                 static_cast<int>(text.size()), text.data());
   }
-  void set_entry(std::string_view id, std::string_view text) override {
+  void set_field(std::string_view id, std::string_view text) override {
     entries.emplace_back(std::string(id), std::string(text));
   }
+  // Connection progress and the like are not the command's result: shown only with -v,
+  // and then on standard error.
+  void console(std::string_view text) override {
+    if (verbose) std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+  void diag(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
   void specs_clear() override { specs.clear(); }
   void specs_append(std::string_view text) override { specs += text; }
   void connection_label(std::string_view text, LabelColor) override {
@@ -81,6 +88,7 @@ class PrintSink : public RotorSink {
   std::vector<std::pair<std::string, std::string>> entries;
   std::string specs;
   bool verbose_label = false;
+  bool verbose = false;
 };
 
 // "tcp:HOST[:PORT]" or "serial:COMn".
@@ -201,7 +209,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     return 0;
   }
   if (cmd == "monitor") {
-    const auto data = monitor_once(link, sink, nullptr);
+    const auto data = monitor_once(link, sink);
     if (!data) return fail(kExitNoAnswer, "no answer to get_ctrldata");
     sink.print_entries();
     if (data->height) std::printf("height: %.1f\n", static_cast<double>(*data->height));
@@ -246,6 +254,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
 int cli_controller(int argc, char** argv) {
   LinkParams params;
   bool have_link = false;
+  bool verbose = false;
   int baud = 19200;
   std::vector<std::string> words;
   for (int i = 0; i < argc; ++i) {
@@ -259,6 +268,8 @@ int cli_controller(int argc, char** argv) {
       std::string why;
       if (!parse_link(argv[++i], params, why)) return fail(kExitUsage, why);
       have_link = true;
+    } else if (words.empty() && a == "-v") {
+      verbose = true;
     } else if (words.empty() && a == "--baud") {
       if (i + 1 >= argc) return fail(kExitUsage, "--baud needs a value");
       char* end = nullptr;
@@ -285,6 +296,8 @@ int cli_controller(int argc, char** argv) {
 
   RotorLink link;
   PrintSink sink;
+  sink.verbose = verbose;
+  link.sink = &sink;
   if (cmd == "search") {
     if (have_link && params.link_type != kLinkSerial) return fail(kExitUsage, "search needs a serial link");
     params.link_type = kLinkSerial;

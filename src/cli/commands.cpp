@@ -20,6 +20,7 @@
 #include "predict/pass_table.h"
 #include "predict/predict_run.h"
 #include "predict/track.h"
+#include "station/stdio_sink.h"
 
 namespace tarvex::cli {
 namespace {
@@ -61,16 +62,6 @@ Satellite& required_sat(const Options& o, Station& st) {
   return find_satellite(st, *v);
 }
 
-PredictUi cli_ui() {
-  PredictUi ui;
-  ui.message = [](std::string_view title, std::string_view text) {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
-                 static_cast<int>(text.size()), text.data());
-  };
-  ui.diag = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
-  return ui;
-}
-
 void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 // The satellites a prediction runs over, as selected copies in their own list.
@@ -87,7 +78,9 @@ SatList working_list(const std::vector<Satellite*>& sats) {
 std::vector<Satellite*> named_or_chosen(const Options& o, Station& st, const std::vector<std::string>& names) {
   std::vector<Satellite*> out;
   for (const std::string& n : names) out.push_back(&find_satellite(st, n));
-  if (names.empty()) out = st.chosen;
+  if (names.empty())
+    for (SatId id : st.chosen)
+      if (Satellite* s = sat_by_id(st.app.sats, id)) out.push_back(s);
   (void)o;
   if (out.empty()) throw UsageError{"no satellites: name one, or mark some with Sel or Vis in the preference file"};
   return out;
@@ -106,9 +99,9 @@ int cmd_info(int argc, char** argv) {
   load_station(st);
   const Settings& s = st.settings;
   std::printf("Preference file     : %s\n", st.app.pref_path.empty() ? "(none found, defaults)" : st.app.pref_path.c_str());
-  std::printf("Search directories  : %s\n", st.app.dir_current.c_str());
-  std::printf("                      %s\n", st.app.dir_home.c_str());
-  std::printf("                      %s\n", st.app.dir_program.c_str());
+  std::printf("Search directories  : %s\n", st.app.dirs.current.c_str());
+  std::printf("                      %s\n", st.app.dirs.home.c_str());
+  std::printf("                      %s\n", st.app.dirs.program.c_str());
   std::printf("Observer            : lon %.4f  lat %.4f  (degrees)  height %.3f km\n",
               rad_to_deg(s.observer.lon), rad_to_deg(s.observer.lat), static_cast<double>(s.observer.height));
   std::printf("Elev_horizon        : %.2f\n", rad_to_deg(s.elev_horizon));
@@ -262,12 +255,13 @@ int cmd_passes(int argc, char** argv) {
   if (o.has("--detect")) p.detect = predict_window_angle(detect);
   p.threads = threads;
   SatList work = working_list(named_or_chosen(o, st, o.values("--sat")));
-  const PassList passes = predict_all(work, false, from, range, p, PredictUi{});
+  const PassList passes = predict_all(work, false, from, range, p, null_sink());
   if (o.has("--json")) {
     Json j;
     j.begin_object().key("passes").begin_array();
     for (const PassInfo& ps : passes) {
-      j.begin_object().key("name").str(ps.sat->name);
+      const Satellite* sat = sat_by_id(work, ps.sat);
+      j.begin_object().key("name").str(sat ? sat->name : std::string());
       j.key("aos").str(format_time(ps.aos_tm)).key("max_time").str(format_time(ps.max_tm));
       j.key("los").str(format_time(ps.los_tm)).key("max_elev_deg").num(rad_to_deg(ps.max_elev));
       j.key("east").boolean(ps.east != 0).key("southbound").boolean(ps.southbound != 0);
@@ -277,7 +271,7 @@ int cmd_passes(int argc, char** argv) {
     j.end_array().end_object();
     print(j.text() + "\n");
   } else {
-    write_pass_table(stdout, passes, st.settings.localtime_utcoffset);
+    write_pass_table(stdout, passes, work, st.settings.localtime_utcoffset);
   }
   return kExitOk;
 }
@@ -301,7 +295,7 @@ int cmd_track(int argc, char** argv) {
   if (const auto f = o.value("--format")) st.settings.frmt_track = *f;
   std::FILE* tmp = std::tmpfile();
   if (!tmp) throw RunError{"can't create a temporary file"};
-  write_track(tmp, sat, from, to, st.app, st.settings, cli_ui());
+  write_track(tmp, sat, from, to, st.settings, track_inputs(st.app), &st.app.track, stderr_sink());
   const std::string text = read_all(tmp);
   std::fclose(tmp);
   if (const auto out = o.value("-o")) write_output_file(*out, text);
@@ -325,8 +319,9 @@ int cmd_calendar(int argc, char** argv) {
   Satellite& sat = required_sat(o, st);
   const TimeRec from = from_opt.value_or(station_now(st));
   SatList work = working_list({&sat});
-  const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), PredictUi{});
+  const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), null_sink());
   CalendarParams cp;
+  cp.sat = sat.id;
   cp.sat_name = sat.name;
   cp.start = from;
   cp.utc_offset = st.settings.localtime_utcoffset;
@@ -334,12 +329,12 @@ int cmd_calendar(int argc, char** argv) {
   const std::string path = o.value("-o").value_or(calendar_file_name(sat.name, from, cp.utc_offset));
   std::FILE* tmp = std::tmpfile();
   if (!tmp) throw RunError{"can't create a temporary file"};
-  const PredictUi ui = cli_ui();
+  UiSink& ui = stderr_sink();
   write_calendar(tmp, passes, cp, ui);
   const std::string text = read_all(tmp);
   std::fclose(tmp);
   write_output_file(path, text);
-  ui.show_message("Info", "Generated " + path);
+  ui.message_box("Info", "Generated " + path);
   return kExitOk;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "station/startup.h"
 #include "cli/cli.h"
 #include "cli/cli_controller.h"
 #include "cli/commands.h"

@@ -91,7 +91,7 @@ bool name_matches(std::string_view name, std::string_view pat) {
 }
 
 void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat fmt, std::int64_t now_unix,
-               std::FILE* messages) {
+               UiSink* messages) {
   const std::vector<std::string_view> pats = split_patterns(patterns);
   std::rewind(f);
   try {
@@ -112,36 +112,37 @@ void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat
   }
 }
 
-KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std::int64_t now_unix) {
+KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std::int64_t now_unix,
+                            UiSink& sink) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "r"));
   if (!f) return nullptr;
   KeplerFile& node = file_append(files);
-  std::fprintf(stderr, "Reading %s...\n", path.c_str());
+  sink.diag("Reading " + path + "...\n");
   const SetFormat fmt = path.find(".xml") != std::string::npos ? SetFormat::Omm : SetFormat::Tle;
-  read_sets(f.get(), "*", node.sats, fmt, now_unix);
+  read_sets(f.get(), "*", node.sats, fmt, now_unix, &sink);
   node.path = path;
   return node.sats.empty() ? nullptr : &node;
 }
 
-void load_enabled_files(AppState& state, const Settings& settings, std::int64_t now_unix) {
-  file_list_free(state.kepler_files);
+void load_enabled_files(KeplerFileList& files, const Settings& settings, std::int64_t now_unix, UiSink& sink) {
+  file_list_free(files);
   std::array<bool, 4> used{};
   for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) used[i] = settings.kepler_slots[i].use;
   for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) {
     if (!used[i] || same_slot_name_earlier(settings, i, used)) continue;
-    read_keplerfile(state.kepler_files, settings.kepler_slots[i].path, now_unix);
+    read_keplerfile(files, settings.kepler_slots[i].path, now_unix, sink);
   }
 }
 
-void refresh_from_files(AppState& state) {
+void refresh_from_files(const KeplerFileList& files, SatList& sats) {
   // Every match is copied in file order, so the last occurrence of a name is what
   // stays: take that one directly.
   std::unordered_map<std::string_view, const Satellite*> last;
-  for (const KeplerFile& file : state.kepler_files)
+  for (const KeplerFile& file : files)
     for (const Satellite& s : file.sats) last[s.name] = &s;
-  for (Satellite& m : state.sats) {
+  for (Satellite& m : sats) {
     if (auto it = last.find(m.name); it != last.end()) {
       const Satellite& s = *it->second;
       m.kepler = s.kepler;
@@ -151,33 +152,33 @@ void refresh_from_files(AppState& state) {
       m.freq_low = s.freq_low;
       m.kind = s.kind;
     }
-    m.owner = &state;
   }
 }
 
-void load_element_files(AppState& state, Settings& settings, std::int64_t now_unix) {
-  load_enabled_files(state, settings, now_unix);
-  refresh_from_files(state);
+void load_element_files(KeplerFileList& files, SatList& sats, const Settings& settings, std::int64_t now_unix,
+                        UiSink& sink) {
+  load_enabled_files(files, settings, now_unix, sink);
+  refresh_from_files(files, sats);
 }
 
-void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
-                         const PathResolver& resolve, std::int64_t now_unix) {
-  file_list_free(state.kepler_files);
+void read_selected_files(KeplerFileList& files, Settings& settings, const std::array<bool, 4>& selected,
+                         const PathResolver& resolve, std::int64_t now_unix, UiSink& sink) {
+  file_list_free(files);
   for (std::size_t i = 0; i < settings.kepler_slots.size(); ++i) {
     if (!selected[i] || same_slot_name_earlier(settings, i, selected)) continue;
     KeplerFileSlot& slot = settings.kepler_slots[i];
     slot.path = resolve(slot.name);
-    read_keplerfile(state.kepler_files, slot.path, now_unix);
+    read_keplerfile(files, slot.path, now_unix, sink);
   }
-  mark_duplicate_names(state.kepler_files);
+  mark_duplicate_names(files);
 }
 
-void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
-                         std::int64_t now_unix) {
-  const PathResolver resolve = [&state](const std::string& name) {
-    return cut_to_capacity(resolve_data_file(name, state), kPathCap);
+void read_selected_files(KeplerFileList& files, Settings& settings, const std::array<bool, 4>& selected,
+                         const SearchDirs& dirs, std::int64_t now_unix, UiSink& sink) {
+  const PathResolver resolve = [&dirs](const std::string& name) {
+    return cut_to_capacity(resolve_data_file(name, dirs), kPathCap);
   };
-  read_selected_files(state, settings, selected, resolve, now_unix);
+  read_selected_files(files, settings, selected, resolve, now_unix, sink);
 }
 
 void mark_duplicate_names(KeplerFileList& files) {
@@ -191,15 +192,15 @@ void mark_duplicate_names(KeplerFileList& files) {
   }
 }
 
-void refresh_elements_only(AppState& state) {
+void refresh_elements_only(const KeplerFileList& files, SatList& sats) {
   // The first satellite of a name in each file, the last file winning.
   std::unordered_map<std::string_view, const Satellite*> pick;
-  for (const KeplerFile& file : state.kepler_files) {
+  for (const KeplerFile& file : files) {
     std::unordered_set<std::string_view> in_file;
     for (const Satellite& s : file.sats)
       if (in_file.insert(s.name).second) pick[s.name] = &s;
   }
-  for (Satellite& m : state.sats) {
+  for (Satellite& m : sats) {
     if (auto it = pick.find(m.name); it != pick.end()) {
       m.kepler = it->second->kepler;
       m.kepler_orig = it->second->kepler_orig;

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
 #include "orbit/records.h"
+#include "platform/ui_sink.h"
+#include "prefs/pref_load.h"
 #include "prefs/settings.h"
 
 namespace tarvex {
@@ -29,23 +30,26 @@ bool name_matches(std::string_view name, std::string_view pattern);
 // whose name matches a pattern of the ';'-separated `patterns`, once per matching
 // pattern. XML messages go to `messages` (none when null).
 void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat fmt, std::int64_t now_unix,
-               std::FILE* messages = stdout);
+               UiSink* messages = nullptr);
 
 // Reads the file at `path` (OMM XML when the path holds ".xml") into a new node of
 // `files`. Returns the node, or null when the path is no readable regular file or the
-// file holds no set (the node then stays, empty).
-KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std::int64_t now_unix);
+// file holds no set (the node then stays, empty). "Reading <path>..." and the XML
+// messages go to `sink`.
+KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std::int64_t now_unix,
+                            UiSink& sink);
 
-// Rebuilds state.kepler_files from the slots in use; a slot whose name equals that of
-// an earlier slot in use is read once.
-void load_enabled_files(AppState& state, const Settings& settings, std::int64_t now_unix);
+// Rebuilds `files` from the slots in use; a slot whose name equals that of an earlier
+// slot in use is read once.
+void load_enabled_files(KeplerFileList& files, const Settings& settings, std::int64_t now_unix, UiSink& sink);
 
 // Copies the element data of every file satellite into the main-list satellite of the
 // same name; the last occurrence wins.
-void refresh_from_files(AppState& state);
+void refresh_from_files(const KeplerFileList& files, SatList& sats);
 
 // Start-up: the enabled files, then their sets into the satellite list.
-void load_element_files(AppState& state, Settings& settings, std::int64_t now_unix);
+void load_element_files(KeplerFileList& files, SatList& sats, const Settings& settings, std::int64_t now_unix,
+                        UiSink& sink);
 
 // Maps a configured element-file name to an existing file (empty when none), as the
 // preference loading does.
@@ -53,12 +57,12 @@ using PathResolver = std::function<std::string(const std::string& name)>;
 
 // "Read sats from selected file(s)": the selected slots, each resolved again from its
 // name, with duplicate names marked.
-void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
-                         const PathResolver& resolve, std::int64_t now_unix);
+void read_selected_files(KeplerFileList& files, Settings& settings, const std::array<bool, 4>& selected,
+                         const PathResolver& resolve, std::int64_t now_unix, UiSink& sink);
 
-// The same, with each name resolved as the preference loading resolves it.
-void read_selected_files(AppState& state, Settings& settings, const std::array<bool, 4>& selected,
-                         std::int64_t now_unix);
+// The same, with each name resolved against `dirs` as the preference loading does.
+void read_selected_files(KeplerFileList& files, Settings& settings, const std::array<bool, 4>& selected,
+                         const SearchDirs& dirs, std::int64_t now_unix, UiSink& sink);
 
 // A satellite named like one of an earlier file gets the character after the '.' of
 // its file's name appended ("NOAA 19" from noaa.xml becomes "NOAA 19x").
@@ -67,6 +71,6 @@ void mark_duplicate_names(KeplerFileList& files);
 // After the element-file window's read: each main-list satellite takes kepler and
 // kepler_orig (not the orbit summary) from the first satellite of its name in each
 // file; the last file wins.
-void refresh_elements_only(AppState& state);
+void refresh_elements_only(const KeplerFileList& files, SatList& sats);
 
 }  // namespace tarvex

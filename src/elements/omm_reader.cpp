@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-#include "elements/text_number.h"
+#include "platform/numbers.h"
 #include "orbit/timeconv.h"
+#include "platform/strformat.h"
 
 namespace tarvex {
 namespace {
@@ -54,7 +55,7 @@ struct OpenElement {
 
 class Parser {
  public:
-  Parser(std::string text, std::FILE* messages) : messages_(messages) {
+  Parser(std::string text, UiSink* messages) : messages_(messages) {
     // Spans are 32-bit: a document beyond 4 GiB is read up to there.
     if (text.size() > UINT32_MAX) text.resize(UINT32_MAX);
     t_.text = std::move(text);
@@ -147,13 +148,13 @@ class Parser {
     if (found != expected) {
       ++t_.mismatches;
       if (messages_)
-        std::fprintf(messages_, "XML PARSE ERROR: %s, expected %s\n", std::string(found).c_str(),
-                     std::string(expected).c_str());
+        messages_->console(strprintf("XML PARSE ERROR: %s, expected %s\n", std::string(found).c_str(),
+                                     std::string(expected).c_str()));
     }
     return gt == std::string_view::npos ? s_.size() : gt + 1;
   }
 
-  std::FILE* messages_;
+  UiSink* messages_;
   XmlTree t_;
   std::string_view s_;  // t_.text
   std::vector<OpenElement> stack_;
@@ -225,9 +226,9 @@ std::string XmlTree::value(const XmlNode& n) const {
   return decode_entities(std::string_view(text).substr(n.value_off, n.value_len));
 }
 
-XmlTree xml_parse_text(std::string text, std::FILE* messages) { return Parser(std::move(text), messages).run(); }
+XmlTree xml_parse_text(std::string text, UiSink* messages) { return Parser(std::move(text), messages).run(); }
 
-XmlTree xml_parse(std::FILE* f, std::FILE* messages) {
+XmlTree xml_parse(std::FILE* f, UiSink* messages) {
   std::string text;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);

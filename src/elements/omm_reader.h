@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orbit/records.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
@@ -47,9 +48,10 @@ struct XmlTree {
 };
 
 // Reads the whole of `f` from its start. Each mismatched closing tag writes
-// "XML PARSE ERROR: <found>, expected <expected>" to `messages` (none when null).
-XmlTree xml_parse(std::FILE* f, std::FILE* messages = stdout);
-XmlTree xml_parse_text(std::string text, std::FILE* messages = stdout);
+// "XML PARSE ERROR: <found>, expected <expected>" to `messages` as standard-output
+// text (none when null).
+XmlTree xml_parse(std::FILE* f, UiSink* messages = nullptr);
+XmlTree xml_parse_text(std::string text, UiSink* messages = nullptr);
 
 // The first node in document order named `name` among `node`, its descendants and its
 // following siblings with theirs; null when absent.

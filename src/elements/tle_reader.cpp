@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "elements/text_number.h"
+#include "platform/numbers.h"
 
 namespace tarvex {
 namespace {

@@ -5,9 +5,16 @@
 #include <cstdint>
 
 #include "orbit/records.h"
-#include "prefs/settings.h"
 
 namespace tarvex {
+
+// The clock offsets handed to now_utc / now_utc_ms: "Hour_Offset", "Sec_Offset" and
+// the repetition time of the tick that reads the clock.
+struct ClockOffsets {
+  float hour_offset = 0;  // hours
+  float sec_offset = 0;   // seconds
+  float rep_time = 0;     // seconds
+};
 
 // The broken-down UTC time of Unix `clock_seconds` moved by `extra_hours` and the
 // offsets; without offsets the clock time is returned unchanged. msec is 0.

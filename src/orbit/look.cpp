@@ -18,14 +18,6 @@ constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
 
 }  // namespace
 
-LookConfig look_config(const Settings& s) {
-  LookConfig c;
-  c.x_at_disc = s.x_at_disc;
-  c.highpass_flip = s.highpass_flip;
-  c.passflip_if_maxelev = s.passflip_if_maxelev;
-  return c;
-}
-
 double time_jd(TimeRec& time) {
   const std::int32_t secs = tm_to_unix(time);
   return unix_to_jd(static_cast<double>(secs), time.msec);

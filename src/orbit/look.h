@@ -6,7 +6,6 @@
 #pragma once
 
 #include "orbit/records.h"
-#include "prefs/settings.h"
 
 namespace tarvex {
 
@@ -16,8 +15,6 @@ struct LookConfig {
   bool highpass_flip = false;       // follow high passes over the top
   float passflip_if_maxelev = 0;    // rad: passes above this are flipped
 };
-
-LookConfig look_config(const Settings& s);
 
 // SGP4 position (km) and sub-satellite point of `k` at `time`. Returns false, with a
 // zero position, when the set has no coefficients or the propagation failed.

@@ -2,6 +2,7 @@
 // initialisation that derives the model input and the orbit summary from a set.
 #include "orbit/records.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/capacity.h"
@@ -9,7 +10,7 @@
 namespace tarvex {
 
 Satellite::Satellite(const Satellite& o)
-    : owner(o.owner), name(o.name), moon_phase(o.moon_phase), kepler(o.kepler),
+    : id(o.id), name(o.name), moon_phase(o.moon_phase), kepler(o.kepler),
       kepler_orig(o.kepler_orig), orbit(o.orbit), subsat(o.subsat), look(o.look),
       sel_pass_maxelev(o.sel_pass_maxelev), vis(o.vis), sel(o.sel), kind(o.kind),
       freq_high(o.freq_high), freq_low(o.freq_low), freq_mark(o.freq_mark), pass(o.pass),
@@ -25,6 +26,11 @@ Satellite& Satellite::operator=(const Satellite& o) {
 
 void Satellite::set_name(std::string_view n) { name = cut_to_capacity(n, kNameCap); }
 
+SatId new_sat_id() {
+  static std::atomic<SatId> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 Satellite& sat_append(SatList& list) { return list.emplace_back(); }
 
 Satellite* sat_find(SatList& list, std::string_view name) {
@@ -36,6 +42,20 @@ Satellite* sat_find(SatList& list, std::string_view name) {
 const Satellite* sat_find(const SatList& list, std::string_view name) {
   for (const auto& s : list)
     if (s.name == name) return &s;
+  return nullptr;
+}
+
+Satellite* sat_by_id(SatList& list, SatId id) {
+  if (id == kNoSat) return nullptr;
+  for (auto& s : list)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+const Satellite* sat_by_id(const SatList& list, SatId id) {
+  if (id == kNoSat) return nullptr;
+  for (const auto& s : list)
+    if (s.id == id) return &s;
   return nullptr;
 }
 
@@ -84,6 +104,7 @@ void replace_elements(SatList& main, SatList&& fresh) {
         n->vis = it->vis;
         n->sel = it->sel;
         n->kind = it->kind;
+        n->id = it->id;  // whoever follows or predicted it still finds it
       }
       it = main.erase(it);
     } else {

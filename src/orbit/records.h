@@ -1,8 +1,8 @@
 // The satellite list and the records every computation shares: the element set as
 // read, the SGP4 input derived from it, the orbit summary, times, positions, look
 // angles and passes. Lists keep the program's observable order (file order, "first
-// match", "last wins"); std::list gives the stable addresses that the followed-satellite
-// and pass references rely on.
+// match", "last wins"). Nothing refers to a satellite by address: an element reload
+// replaces list records, so the followed satellite and every pass name theirs by id.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,11 @@
 namespace tarvex {
 
 struct Sgp4Coef;  // orbit/sgp4.h: immutable once initialised, shared by copies
-struct AppState;
+
+// Identifies a satellite record for the whole run; a copy keeps it, and an element
+// reload carries it over to the new record of the same name. 0 is no satellite.
+using SatId = std::uint32_t;
+inline constexpr SatId kNoSat = 0;
 
 // A broken-down calendar time (the nine fields of struct tm) plus milliseconds.
 // Fields may be out of range; tm_to_unix normalises them.
@@ -122,7 +126,7 @@ struct Satellite;
 
 // One pass; also the node type of the prediction list.
 struct PassInfo {
-  Satellite* sat = nullptr;  // the satellite it belongs to (not owned)
+  SatId sat = kNoSat;         // the satellite it belongs to
   std::int32_t aos_time = 0; // Unix seconds
   TimeRec aos_tm;
   GeoPos aos_pos;
@@ -150,12 +154,15 @@ enum SatKind : std::int32_t {
   SAT_FIXED = 5,
 };
 
+// A fresh id, never handed out before in this run (thread-safe).
+SatId new_sat_id();
+
 struct FileCloser {
   void operator()(std::FILE* f) const { if (f) std::fclose(f); }
 };
 
 struct Satellite {
-  AppState* owner = nullptr;   // set when matched with element data
+  SatId id = new_sat_id();
   std::string name;            // at most kNameCap - 1 characters; the list key
   std::int32_t moon_phase = 0; // MOON only: illumination figure 0..200
   KeplerSet kepler;            // element set in use
@@ -213,6 +220,9 @@ Satellite& sat_append(SatList& list);
 Satellite* sat_find(SatList& list, std::string_view name);
 const Satellite* sat_find(const SatList& list, std::string_view name);
 // Removes `sat` from `list`; returns the head after the removal (nullptr when empty).
+// The satellite with id `id`, or null when none (an id of a removed record included).
+Satellite* sat_by_id(SatList& list, SatId id);
+const Satellite* sat_by_id(const SatList& list, SatId id);
 Satellite* sat_unlink(SatList& list, Satellite* sat);
 // Creates "SUN" and "MOON" when no record of that name is in `list`; returns them as a
 // list the caller puts in front of the main list.
@@ -220,7 +230,7 @@ SatList add_sun_moon(const SatList& list);
 // Finds "FIXED" or creates it at the front; makes it the fixed point.
 Satellite& add_fixed(SatList& list);
 // Replaces the orbit records of `main` (kinds SAT_NORMAL and SAT_GEO) by `fresh`,
-// carrying vis, sel and kind over by name; other kinds stay. `fresh` is appended.
+// carrying vis, sel, kind and id over by name; other kinds stay. `fresh` is appended.
 void replace_elements(SatList& main, SatList&& fresh);
 KeplerFile& file_append(KeplerFileList& list);
 void file_list_free(KeplerFileList& list);

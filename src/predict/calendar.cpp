@@ -1,7 +1,10 @@
 #include "predict/calendar.h"
 
+#include <cstdlib>
+
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
+#include "platform/fs.h"
 #include "predict/local_time.h"
 
 namespace tarvex {
@@ -151,7 +154,7 @@ std::string calendar_file_name(std::string_view sat_name, const TimeRec& start, 
 }
 
 void write_calendar(std::FILE* file, const PassList& passes, const CalendarParams& params,
-                    const PredictUi& ui) {
+                    UiSink& ui) {
   int h0 = 24, h1 = 0;
   for (const PassInfo& p : passes) {
     for (const TimeRec& t : {p.aos_tm, p.los_tm}) {
@@ -163,7 +166,7 @@ void write_calendar(std::FILE* file, const PassList& passes, const CalendarParam
   if (h1 < 24) h1 += 1;
   char buf[64];
   std::snprintf(buf, sizeof buf, "hour min=%d, max=%d\n", h0, h1);
-  ui.show_diag(buf);
+  ui.console(buf);
 
   Chart chart(file, params, h0, h1);
   chart.page_setup();
@@ -171,7 +174,7 @@ void write_calendar(std::FILE* file, const PassList& passes, const CalendarParam
   int block = 0;
   int prev_month = -1;
   for (const PassInfo& p : passes) {
-    if (!p.sat || p.sat->name != params.sat_name) continue;
+    if (p.sat != params.sat) continue;
     // A block per month of this satellite's passes; comparing with the previous pass
     // of the same satellite keeps a month change that falls on another satellite's
     // pass from being missed.
@@ -186,21 +189,28 @@ void write_calendar(std::FILE* file, const PassList& passes, const CalendarParam
 }
 
 int save_calendar(const std::string& path, const PassList& passes, const CalendarParams& params,
-                  const PredictUi& ui) {
+                  UiSink& ui) {
   const std::string name =
       path.empty() ? calendar_file_name(params.sat_name, params.start, params.utc_offset) : path;
-  std::FILE* f = std::fopen(name.c_str(), "w");
-  if (!f) {
-    ui.show_diag("??? Can't open " + name + "!!!\n");
+  // Built in memory and put in place whole: a failed write leaves the old file as it was.
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* mem = open_memstream(&text, &size);
+  if (!mem) {
+    ui.console("??? Can't open " + name + "!!!\n");
     return 1;
   }
-  write_calendar(f, passes, params, ui);
-  const bool ok = std::ferror(f) == 0;
-  if (std::fclose(f) != 0 || !ok) {
-    ui.show_message("Error", "Can't write '" + name + "'.");
+  write_calendar(mem, passes, params, ui);
+  const bool built = std::ferror(mem) == 0;
+  std::fclose(mem);
+  const std::string data(text ? text : "", size);
+  std::free(text);
+  if (!built || replace_file(name, data) != 0) {
+    ui.console("??? Can't open " + name + "!!!\n");
+    ui.message_box("Error", "Can't write '" + name + "'.");
     return 1;
   }
-  ui.show_message("Info", "Generated " + name);
+  ui.message_box("Info", "Generated " + name);
   return 0;
 }
 

@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "orbit/records.h"
-#include "predict/predict_ui.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
 struct CalendarParams {
-  std::string sat_name;   // whose passes get bars
+  SatId sat = kNoSat;     // whose passes get bars
+  std::string sat_name;   // its name, for the file name
   TimeRec start;          // prediction start, UTC
   float utc_offset = 0;   // hours
   GeoPos observer;        // rad
@@ -23,13 +24,14 @@ struct CalendarParams {
 // "<name>_<local month of the start>.ps" with '/', '-' and ' ' turned into '_'.
 std::string calendar_file_name(std::string_view sat_name, const TimeRec& start, float utc_offset);
 
-// Writes the calendar of the passes of `params.sat_name` in `passes` to `file`.
+// Writes the calendar of the passes of `params.sat` in `passes` to `file`.
 void write_calendar(std::FILE* file, const PassList& passes, const CalendarParams& params,
-                    const PredictUi& ui);
+                    UiSink& ui);
 
-// Creates `path` (or the calendar's own name when empty) and writes the calendar;
-// reports success with an "Info" box. Returns 0 on success.
+// Writes the calendar to `path` (or the calendar's own name when empty), replacing an
+// old file only with a complete new one; reports success with an "Info" box. Returns 0
+// on success.
 int save_calendar(const std::string& path, const PassList& passes, const CalendarParams& params,
-                  const PredictUi& ui);
+                  UiSink& ui);
 
 }  // namespace tarvex

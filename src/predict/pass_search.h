@@ -40,7 +40,7 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   std::int32_t end = tm_to_unix(q.end_tm);
   if (end < when) end = when + 86400;
   const auto clear = [&pass] {
-    Satellite* sat = pass.sat;
+    const SatId sat = pass.sat;
     pass = PassInfo{};
     pass.sat = sat;
   };

@@ -1,5 +1,7 @@
 #include "predict/pass_table.h"
 
+#include <unordered_map>
+
 #include "orbit/angles.h"
 #include "predict/local_time.h"
 
@@ -21,11 +23,30 @@ std::string fmt(const char* f, double v) {
   return buf;
 }
 
-std::string sat_name(const PassInfo& p) { return p.sat ? p.sat->name : std::string(); }
+// The satellites of a pass list by id, looked up once per table.
+class SatIndex {
+ public:
+  explicit SatIndex(const SatList& sats) {
+    for (const Satellite& s : sats) by_id_.emplace(s.id, &s);
+  }
+  const Satellite* find(SatId id) const {
+    const auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+  }
+  std::string name(const PassInfo& p) const {
+    const Satellite* s = find(p.sat);
+    return s ? s->name : std::string();
+  }
+
+ private:
+  std::unordered_map<SatId, const Satellite*> by_id_;
+};
 
 }  // namespace
 
-std::vector<PassRow> prediction_rows(const PassList& passes, float utc_offset, bool freq_high) {
+std::vector<PassRow> prediction_rows(const PassList& passes, const SatList& sats, float utc_offset,
+                                     bool freq_high) {
+  const SatIndex index_of(sats);
   std::vector<PassRow> rows;
   int prev_day = -1;
   int index = 0;
@@ -39,28 +60,30 @@ std::vector<PassRow> prediction_rows(const PassList& passes, float utc_offset, b
       prev_day = aos.mday;
     }
     PassRow r;
-    r[0] = sat_name(p).substr(0, 24);
+    r[0] = index_of.name(p).substr(0, 24);
     r[1] = fmt_time(aos, true);
     r[2] = fmt_time(local_hours(p.los_tm, utc_offset), true);
     r[3] = fmt_time(local_hours(p.max_tm, utc_offset), true);
     r[4] = fmt("%4.1f", rad_to_deg(p.max_elev));
     r[5] = p.east ? "E" : "W";
     r[6] = p.southbound ? "N->S" : "S->N";
-    if (p.sat) r[7] = freq_high ? fmt("%.1f", p.sat->freq_high) : fmt("%.3f", p.sat->freq_low);
+    if (const Satellite* sat = index_of.find(p.sat))
+      r[7] = freq_high ? fmt("%.1f", sat->freq_high) : fmt("%.3f", sat->freq_low);
     r[8] = std::to_string(++index);
     rows.push_back(r);
   }
   return rows;
 }
 
-void write_pass_table(std::FILE* file, const PassList& passes, float utc_offset) {
+void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, float utc_offset) {
+  const SatIndex index_of(sats);
   std::fprintf(file, "%-15s%-10s%-10s%-10s%-10s%s\n", "Satellite", "Date", "Uptime", "Downtime",
                "Max.", "@elev.");
   for (const PassInfo& p : passes) {
     const TimeRec aos = local_hours(p.aos_tm, utc_offset);
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d ", aos.mday, aos.mon + 1);
-    std::fprintf(file, "%-15s%-10s%-10s%-10s%-10s%4.1f\n", sat_name(p).c_str(), date,
+    std::fprintf(file, "%-15s%-10s%-10s%-10s%-10s%4.1f\n", index_of.name(p).c_str(), date,
                  fmt_time(aos, false).c_str(), fmt_time(local_hours(p.los_tm, utc_offset), false).c_str(),
                  fmt_time(local_hours(p.max_tm, utc_offset), false).c_str(), rad_to_deg(p.max_elev));
   }

@@ -17,9 +17,11 @@ inline constexpr const char* kPassSeparator = "---------------------------------
 // "N->S"/"S->N", frequency, and the hidden index ("0" on separator rows).
 using PassRow = std::array<std::string, 9>;
 
-std::vector<PassRow> prediction_rows(const PassList& passes, float utc_offset, bool freq_high);
+// `sats` holds the satellites the passes belong to (names and frequencies).
+std::vector<PassRow> prediction_rows(const PassList& passes, const SatList& sats, float utc_offset,
+                                     bool freq_high);
 
 // Writes the "passes.txt" table of `passes` to `file`.
-void write_pass_table(std::FILE* file, const PassList& passes, float utc_offset);
+void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, float utc_offset);
 
 }  // namespace tarvex

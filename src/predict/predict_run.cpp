@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
@@ -27,7 +26,7 @@ PredictParams predict_params(const Settings& settings) {
 }
 
 PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, int nsats,
-                     const PredictParams& params, const PredictUi& ui) {
+                     const PredictParams& params, UiSink& ui) {
   PassList result;
   if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) return result;
   PassQuery q;
@@ -43,28 +42,28 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
   TimeRec s = q.start_tm, e = q.end_tm;
   const std::int32_t from = tm_to_unix(s);
   const std::int32_t to = tm_to_unix(e);
-  const bool progress = nsats < 2 && ui.progress_open;
+  const bool progress = nsats < 2;
   if (progress) ui.progress_open("Predicting...", false);
   if (to > from) {
     const double range = static_cast<double>(to) - from;
     bool cancel = false;
     PassInfo pass;
-    pass.sat = &sat;
+    pass.sat = sat.id;
     while (!cancel && find_pass(params.observer, sat, pass, q, 1)) {
       if (pass.max_elev >= params.detect && pass.max_elev > params.horizon) {
         PassInfo& node = pass_append(result);
         node = pass;
-        node.sat = &sat;
+        node.sat = sat.id;
       }
       sat.pass = pass;
-      if (progress && ui.progress_update) {
+      if (progress) {
         TimeRec now = q.start_tm;
         const double remaining = static_cast<double>(to) - tm_to_unix(now);
         cancel = ui.progress_update((range - remaining - 1) / range);
       }
     }
   }
-  if (progress && ui.progress_close) ui.progress_close();
+  if (progress) ui.progress_close();
   return result;
 }
 
@@ -77,12 +76,12 @@ TimeRec predict_end(const TimeRec& start, const TimeRec& range) {
 }
 
 PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, const TimeRec& range,
-                     const PredictParams& params, const PredictUi& ui) {
+                     const PredictParams& params, UiSink& ui) {
   std::vector<Satellite*> counted;
   for (Satellite& s : sats)
     if (s.kind != SAT_GEO && (s.sel || (include_visible && s.vis))) counted.push_back(&s);
   const int total = static_cast<int>(counted.size());
-  const bool progress = total > 1 && ui.progress_open;
+  const bool progress = total > 1;
   if (progress) ui.progress_open("Predicting...", false);
   const TimeRec end = predict_end(start, range);
 
@@ -92,7 +91,7 @@ PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, 
   if (threads == 1) {
     for (int i = 0; i < total && !cancel; ++i) {
       if (counted[i]->kind == SAT_NORMAL) lists[i] = predict_sat(*counted[i], start, end, total, params, ui);
-      if (progress && ui.progress_update) cancel = ui.progress_update((i + 1.0) / total);
+      if (progress) cancel = ui.progress_update((i + 1.0) / total);
     }
   } else {
     // Each satellite is searched on its own; the lists are joined in satellite order,
@@ -100,7 +99,7 @@ PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, 
     std::atomic<int> next{0};
     std::atomic<bool> stop{false};
     std::vector<std::atomic<bool>> done(counted.size());
-    PredictUi quiet;  // worker threads show nothing
+    UiSink& quiet = null_sink();  // worker threads show nothing
     auto work = [&] {
       for (int i; !stop && (i = next++) < total;) {
         if (counted[i]->kind == SAT_NORMAL) lists[i] = predict_sat(*counted[i], start, end, total, params, quiet);
@@ -114,7 +113,7 @@ PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, 
     int kept = total;
     for (int i = 0; i < total && !cancel; ++i) {
       done[i].wait(false);
-      if (progress && ui.progress_update) cancel = ui.progress_update((i + 1.0) / total);
+      if (progress) cancel = ui.progress_update((i + 1.0) / total);
       if (cancel) kept = i + 1;
     }
     stop = true;
@@ -122,7 +121,7 @@ PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, 
     // Keep what one thread would have kept: the satellites up to the cancel.
     for (int i = kept; i < total; ++i) lists[i].clear();
   }
-  if (progress && ui.progress_close) ui.progress_close();
+  if (progress) ui.progress_close();
 
   PassList all;
   for (PassList& l : lists) all.splice(all.end(), l);
@@ -132,8 +131,8 @@ PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, 
   return all;
 }
 
-void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, int skip,
-                    AppState& app, const Settings& settings) {
+void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip, const TimeRec& now,
+                    const Settings& settings, const TrackInputs& inputs, PassTrack* track) {
   if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return;
   const LookAngles saved_look = sat.look;
   auto line = [&ui](bool clear, const char* fmt, auto... args) {
@@ -142,16 +141,16 @@ void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, 
 #pragma clang diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(buf, sizeof buf, fmt, args...);
 #pragma clang diagnostic pop
-    if (ui.text_line) ui.text_line(buf, clear);
+    ui.message_line(buf, clear);
   };
   PassInfo pass;
-  pass.sat = &sat;
+  pass.sat = sat.id;
   int found = 1;
   if (given) {
     pass = *given;
   } else {
     PassQuery q;
-    q.start_tm = app.now;
+    q.start_tm = now;
     q.start_tm.msec = 0;
     q.end_tm = TimeRec{};
     q.min_max_elev = settings.elev_detect;
@@ -171,7 +170,7 @@ void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, 
     return;
   }
   sat.pass = pass;
-  sat.pass.sat = &sat;
+  sat.pass.sat = sat.id;
   const float off = settings.localtime_utcoffset;
   const TimeRec aos = local_hours(pass.aos_tm, off);
   const TimeRec mx = local_hours(pass.max_tm, off);
@@ -193,7 +192,7 @@ void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, 
   } else {
     if (sat.freq_high != 0) line(false, "Freq.: %.1f MHz\n", static_cast<double>(sat.freq_high));
   }
-  if (given) write_track(nullptr, sat, pass.aos_tm, pass.los_tm, app, settings, ui);
+  if (given) write_track(nullptr, sat, pass.aos_tm, pass.los_tm, settings, inputs, track, ui);
 }
 
 }  // namespace tarvex

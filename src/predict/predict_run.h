@@ -6,11 +6,11 @@
 
 #include "orbit/records.h"
 #include "predict/pass_search.h"
-#include "predict/predict_ui.h"
+#include "platform/ui_sink.h"
+#include "predict/track.h"
 
 namespace tarvex {
 
-struct AppState;
 struct Settings;
 
 // The thresholds of a prediction run (the prediction window's "^Horizon" and "^Detect",
@@ -31,20 +31,21 @@ PredictParams predict_params(const Settings& settings);
 // All passes of `sat` from the full hour of `start` to `end`; each found pass is also
 // left in `sat.pass`. `nsats` below 2 shows a progress window.
 PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, int nsats,
-                     const PredictParams& params, const PredictUi& ui);
+                     const PredictParams& params, UiSink& ui);
 
 // The passes of every selected (and, with `include_visible`, visible) satellite from
 // `start` over `range` (its months and days), sorted by rise time; passes that rise in
 // the same second keep the satellite order.
 PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, const TimeRec& range,
-                     const PredictParams& params, const PredictUi& ui);
+                     const PredictParams& params, UiSink& ui);
 
 // End of a prediction: `start` plus the days and months of `range`, normalised.
 TimeRec predict_end(const TimeRec& start, const TimeRec& range);
 
-// Writes the next pass of `sat` (searched from `app.now` over a day, or `given`) as
-// the lines of the main window's text box.
-void next_pass_text(const PredictUi& ui, Satellite& sat, const PassInfo* given, int skip,
-                    AppState& app, const Settings& settings);
+// Writes the next pass of `sat` (searched from `now` over a day, or `given`) as the
+// lines of the main window's message area; for a `given` pass its track is rebuilt
+// into `track`.
+void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip, const TimeRec& now,
+                    const Settings& settings, const TrackInputs& inputs, PassTrack* track);
 
 }  // namespace tarvex

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_state.h"
 #include "orbit/timeconv.h"
 #include "predict/rotor_error.h"
 #include "prefs/settings.h"
@@ -194,19 +193,19 @@ std::string format_track(std::string_view format, std::string_view name, const T
   return out.take();
 }
 
-TrackParams track_params(const Settings& settings, const AppState& app) {
+TrackParams track_params(const Settings& settings, float max_azimspeed) {
   TrackParams p;
   p.format = settings.frmt_track;
   p.rep_time = settings.rep_time;
   p.ax_maxspeed = settings.ax_maxspeed;
   p.ey_maxspeed = settings.ey_maxspeed;
-  p.max_azimspeed = app.max_azimspeed;
+  p.max_azimspeed = max_azimspeed;
   return p;
 }
 
 int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
                      const TimeRec& start, const TimeRec& end, const TrackParams& params,
-                     PassTrack* track, const PredictUi& ui, const TrackSampler& sampler) {
+                     PassTrack* track, UiSink& ui, const TrackSampler& sampler) {
   TimeRec start_tm = start, end_tm = end;
   const std::int32_t t0 = tm_to_unix(start_tm);
   const std::int32_t t1 = tm_to_unix(end_tm);
@@ -230,7 +229,7 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
     if (n != 0) {
       char buf[40];
       std::snprintf(buf, sizeof buf, " nrsec= %lld\n", static_cast<long long>(n));
-      ui.show_message("???", buf);
+      ui.message_box("???", buf);
     }
     return -1;
   }

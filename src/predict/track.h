@@ -7,17 +7,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <list>
 #include <string>
 #include <string_view>
 
 #include "orbit/records.h"
-#include "predict/predict_ui.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
-struct AppState;
-struct PassTrack;
 struct Settings;
+
+// The pass track of the followed satellite, drawn by the polar plot.
+struct PassTrack {
+  std::list<TrackPoint> points;
+  std::int32_t aos_time = 0;
+  std::int32_t los_time = 0;
+};
+
+// What a track takes from the run besides the settings.
+struct TrackInputs {
+  float max_azimspeed = 0;    // degrees per second, 0 = no limit ("-max_azimspeed")
+  GeoPos fixed_point;         // position of the "FIXED" entry
+};
 
 inline constexpr std::string_view kDefaultTrackFormat =
     "%n  %d-%m-%Y %H:%M:%S  lon= %b  lat= %h  elev= %.2e  azim= %a  x= %x  y= %y  "
@@ -56,13 +68,13 @@ using TrackSampler = std::function<void(const TimeRec& t, GeoPos& subsat, LookAn
 // samples taken, or -1 when the length is refused (zero, negative or over a day).
 int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
                      const TimeRec& start, const TimeRec& end, const TrackParams& params,
-                     PassTrack* track, const PredictUi& ui, const TrackSampler& sampler);
+                     PassTrack* track, UiSink& ui, const TrackSampler& sampler);
 
-TrackParams track_params(const Settings& settings, const AppState& app);
+TrackParams track_params(const Settings& settings, float max_azimspeed);
 
 // Writes the track of `sat` from `start` to `end` to `file`, or, when `file` is null,
-// rebuilds the track points of `app`. The satellite is computed through a copy.
+// rebuilds the points of `track`. The satellite is computed through a copy.
 int write_track(std::FILE* file, const Satellite& sat, const TimeRec& start, const TimeRec& end,
-                AppState& app, const Settings& settings, const PredictUi& ui);
+                const Settings& settings, const TrackInputs& inputs, PassTrack* track, UiSink& ui);
 
 }  // namespace tarvex

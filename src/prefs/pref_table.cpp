@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/message_sink.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "platform/strformat.h"
@@ -277,7 +276,7 @@ class Tokenizer {
 };
 
 void apply_string(const PrefRow& row, std::string& field, const std::string& value,
-                  const std::string& rest, MessageSink& sink) {
+                  const std::string& rest, UiSink& sink) {
   const std::size_t max = row.capacity - 1;
   std::string v = cut_to_capacity(value, row.capacity);
   if (v.size() < value.size()) {
@@ -294,7 +293,7 @@ void apply_string(const PrefRow& row, std::string& field, const std::string& val
   field = std::move(v);
 }
 
-void apply_line(std::string_view raw, bool complete, Settings& s, MessageSink& sink) {
+void apply_line(std::string_view raw, bool complete, Settings& s, UiSink& sink) {
   std::string_view line = raw;
   bool ended = complete;
   std::size_t cut = line.find_first_of(std::string_view("\r#\0", 3));
@@ -339,7 +338,7 @@ void apply_line(std::string_view raw, bool complete, Settings& s, MessageSink& s
 // newline is a whole line; only a line that really is longer than the limit is
 // reported, and its remainder is taken as the next line.
 template <class GetChar>
-void read_lines(GetChar get, Settings& s, MessageSink& sink) {
+void read_lines(GetChar get, Settings& s, UiSink& sink) {
   std::string line;
   int pending = EOF;
   bool have_pending = false;
@@ -417,13 +416,13 @@ void build_pref_defaults(Settings& s) {
   }
 }
 
-void read_pref_text(std::string_view text, Settings& s, MessageSink& sink) {
+void read_pref_text(std::string_view text, Settings& s, UiSink& sink) {
   std::size_t pos = 0;
   read_lines([&]() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : EOF; },
              s, sink);
 }
 
-int read_pref_file(const std::string& path, Settings& s, MessageSink& sink) {
+int read_pref_file(const std::string& path, Settings& s, UiSink& sink) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return 1;
   std::FILE* fp = f.get();

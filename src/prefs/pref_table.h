@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui_sink.h"
 #include "prefs/settings.h"
 
 namespace tarvex {
 
-class MessageSink;
 
 // Longest line the reader takes at once, without its newline; the rest of a longer
 // line is read as a line of its own.
@@ -71,10 +71,10 @@ void build_pref_defaults(Settings& s);
 
 // Applies the file at `path` to `s`. Returns 1 when the file cannot be opened, else 0.
 // Over-long lines and values are reported through `sink.diag`.
-int read_pref_file(const std::string& path, Settings& s, MessageSink& sink);
+int read_pref_file(const std::string& path, Settings& s, UiSink& sink);
 
 // Applies preference text to `s`, as read_pref_file does with a file's contents.
-void read_pref_text(std::string_view text, Settings& s, MessageSink& sink);
+void read_pref_text(std::string_view text, Settings& s, UiSink& sink);
 
 // The file text for `s`, every key in table order, `sep` between key and value.
 std::string format_pref_file(const Settings& s, char sep = kPrefSeparator);

@@ -1,5 +1,5 @@
 // Every value the preference file can set, plus the records derived from it at load
-// (observer, clock offsets, element-file slots, link parameters). Angles are radians
+// (observer, element-file slots). Angles are radians
 // after loading; the file holds degrees. The binding of keys to fields, with kinds,
 // defaults and capacities, is the table in prefs/pref_table.cpp.
 #pragma once
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orbit/clock.h"
+#include "orbit/look.h"
 #include "orbit/records.h"
 #include "platform/rgb_color.h"
 
@@ -19,22 +21,6 @@ struct KeplerFileSlot {
   bool use = false;
   std::string name;  // as configured (capacity kPathCap)
   std::string path;  // resolved to an existing file; empty when none was found
-};
-
-// The clock offsets handed to now_utc / now_utc_ms.
-struct ClockOffsets {
-  float hour_offset = 0;  // hours
-  float sec_offset = 0;   // seconds
-  float rep_time = 0;     // copy of the repetition time, made each tick
-};
-
-// Which link reaches the rotor controller, and where.
-struct LinkParams {
-  std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP
-  std::int32_t serial_index = -1; // COM1 = 0
-  std::int32_t serial_baud = 19200;
-  std::string tcp_host;           // at most 19 characters
-  std::int32_t tcp_port = 23;
 };
 
 // One line of a key that may appear many times ("Satellite"): the key as read, its
@@ -109,10 +95,12 @@ struct Settings {
   float shadow_fact = 0.8f;
   std::string sat_posfile;
   std::vector<PrefEntry> satellite_entries;  // "Satellite" lines, in file order
-
-  // Derived at load.
-  ClockOffsets clock;
-  LinkParams link;
 };
+
+// The clock offsets of the settings for a tick at repetition time `rep_time`.
+ClockOffsets clock_offsets(const Settings& s, float rep_time);
+
+// The settings the observer geometry reads.
+LookConfig look_config(const Settings& s);
 
 }  // namespace tarvex

@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
@@ -127,7 +127,7 @@ int scan_ints(std::string_view text, std::initializer_list<std::pair<std::string
 
 }  // namespace
 
-CtrlData parse_ctrldata(std::string_view text, RotorSink* window) {
+CtrlData parse_ctrldata(std::string_view text, UiSink* window) {
   CtrlData out;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -139,7 +139,7 @@ CtrlData parse_ctrldata(std::string_view text, RotorSink* window) {
     pos = end;
   }
   if (window)
-    for (const auto& item : out.shown) window->set_entry(item.id, item.text);
+    for (const auto& item : out.shown) window->set_field(item.id, item.text);
   return out;
 }
 
@@ -174,11 +174,11 @@ std::string_view cal_state_text(std::optional<int> state) {
   }
 }
 
-void show_status_line(const StatusLine& st, RotorSink& window) {
-  window.set_entry("AX", cal_state_text(st.ax));
-  window.set_entry("EY", cal_state_text(st.ey));
-  if (st.cntax) window.set_entry("axcnt", std::to_string(*st.cntax));
-  if (st.cntey) window.set_entry("eycnt", std::to_string(*st.cntey));
+void show_status_line(const StatusLine& st, UiSink& window) {
+  window.set_field("AX", cal_state_text(st.ax));
+  window.set_field("EY", cal_state_text(st.ey));
+  if (st.cntax) window.set_field("axcnt", std::to_string(*st.cntax));
+  if (st.cntey) window.set_field("eycnt", std::to_string(*st.cntey));
 }
 
 }  // namespace tarvex

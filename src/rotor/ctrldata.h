@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui_sink.h"
+
 namespace tarvex {
 
-class RotorSink;
+
 
 // One shown value: the entry identifier ("!curpos") and its text ("123.4 , 45.6").
 struct CtrlItem {
@@ -26,7 +28,7 @@ struct CtrlData {
 
 // Splits one reply text into words at blanks and line ends and handles every known
 // item; unknown names are ignored. When `window` is given the items are shown in it.
-CtrlData parse_ctrldata(std::string_view text, RotorSink* window);
+CtrlData parse_ctrldata(std::string_view text, UiSink* window);
 
 // Calibration state of each axis and the pulse counters, where the line gave them.
 struct StatusLine {
@@ -44,6 +46,6 @@ StatusLine parse_status_line(std::string_view line);
 std::string_view cal_state_text(std::optional<int> state);
 
 // Shows a status line in "AX", "EY" and, when present, "axcnt" and "eycnt".
-void show_status_line(const StatusLine& st, RotorSink& window);
+void show_status_line(const StatusLine& st, UiSink& window);
 
 }  // namespace tarvex

@@ -22,7 +22,7 @@ int RotorLink::link_open() {
     case kLinkSerial:
       return serial_.open(params.serial_index, params.serial_baud);
     case kLinkTcp:
-      if (tcp_.sock() < 0) tcp_.connect(params.tcp_host, params.tcp_port);
+      if (tcp_.sock() < 0) tcp_.connect(params.tcp_host, params.tcp_port, *sink);
       return tcp_.is_open() ? 0 : 1;
     default:
       return -1;
@@ -33,7 +33,7 @@ void RotorLink::link_close() {
   // The link type may have changed while a link was open: close whatever is open, so a
   // port or socket is never left behind.
   serial_.close();
-  if (params.link_type == kLinkTcp || tcp_.is_open()) tcp_.close();
+  if (params.link_type == kLinkTcp || tcp_.is_open()) tcp_.close(*sink);
 }
 
 int RotorLink::link_drain() {

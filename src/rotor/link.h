@@ -8,14 +8,25 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/ui_sink.h"
 #include "prefs/settings.h"
 #include "rotor/serial_link.h"
 #include "rotor/tcp_link.h"
 
 namespace tarvex {
+
+// Which link reaches the rotor controller, and where.
+struct LinkParams {
+  std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP
+  std::int32_t serial_index = -1; // COM1 = 0
+  std::int32_t serial_baud = 19200;
+  std::string tcp_host;           // at most 19 characters
+  std::int32_t tcp_port = 23;
+};
 
 inline constexpr int kLinkNone = 0;
 inline constexpr int kLinkSerial = 1;
@@ -32,6 +43,8 @@ LinkParams link_params_from_settings(const Settings& s);
 class RotorLink {
  public:
   LinkParams params;  // takes effect at the next link_open
+  // Where the TCP side reports connecting and closing ("Connected to ESP, ...").
+  UiSink* sink = &null_sink();
 
   // 0 on success, non-zero on failure (-1 with no link type).
   int link_open();

@@ -7,7 +7,7 @@
 
 namespace tarvex {
 
-int search_port(RotorLink& link, PortSearch& search, RotorSink& sink) {
+int search_port(RotorLink& link, PortSearch& search, UiSink& sink) {
   if (link.params.link_type != kLinkSerial) return -2;
   sink.connection_enable(false);
   link.link_close();
@@ -32,7 +32,7 @@ int search_port(RotorLink& link, PortSearch& search, RotorSink& sink) {
   return first_open | kPortNoAnswer;
 }
 
-void apply_search_result(int result, Settings& settings, RotorLink& link, RotorSink& sink) {
+void apply_search_result(int result, Settings& settings, RotorLink& link, UiSink& sink) {
   if (result == -2) return;
   if (result < 0) {
     sink.connection_label("no port", LabelColor{255, 0, 0});

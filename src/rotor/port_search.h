@@ -3,7 +3,7 @@
 #pragma once
 
 #include "rotor/link.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
@@ -24,10 +24,10 @@ struct PortSearch {
 // Returns the index of the port whose controller answered "ID: rotorctrl"; else the
 // first index that opened with kPortNoAnswer added; -1 when no port opened; -2 (doing
 // nothing) when the link is not serial. Leaves the link closed.
-int search_port(RotorLink& link, PortSearch& search, RotorSink& sink);
+int search_port(RotorLink& link, PortSearch& search, UiSink& sink);
 
 // Shows a search result on the connection label (green found, yellow no answer, red
 // nothing) and makes the port found the configured one ("Portnr" and the link's index).
-void apply_search_result(int result, Settings& settings, RotorLink& link, RotorSink& sink);
+void apply_search_result(int result, Settings& settings, RotorLink& link, UiSink& sink);
 
 }  // namespace tarvex

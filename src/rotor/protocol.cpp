@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
 #include "orbit/angles.h"
 #include "platform/capacity.h"
 #include "platform/socket.h"
+#include "platform/strformat.h"
 #include "platform/timing.h"
 #include "prefs/settings.h"
 
@@ -37,7 +37,7 @@ long send_cmd(RotorLink& link, std::string_view cmd) {
   return link.link_write(cut_to_capacity(cmd, kLineCap));
 }
 
-void rotor_pause(RotorSink& sink, int ms) {
+void rotor_pause(UiSink& sink, int ms) {
   sink.pump_events();
   sleep_ms(ms);
 }
@@ -67,7 +67,7 @@ int read_sequence(RotorLink& link, std::size_t max,
   return lines;
 }
 
-std::string query_version(RotorLink& link, RotorSink& sink) {
+std::string query_version(RotorLink& link, UiSink& sink) {
   std::string version;
   send_cmd(link, "version\n");
   rotor_pause(sink, kReplyPauseMs);
@@ -84,18 +84,19 @@ std::string query_version(RotorLink& link, RotorSink& sink) {
   return version;
 }
 
-int link_session(bool open, RotorLink& link, const Settings& settings, AppState& app,
-                 RotorSink& sink) {
+int link_session(bool open, RotorLink& link, const Settings& settings, std::string& version,
+                 UiSink& sink) {
+  link.sink = &sink;
   if (!open) {
     link.link_close();
-    app.controller_version.clear();
+    version.clear();
     return 1;
   }
   const LinkParams from = link_params_from_settings(settings);
   link.params.tcp_host = from.tcp_host;
   link.params.tcp_port = from.tcp_port;
   if (link.link_open() != 0) return 0;
-  app.controller_version = query_version(link, sink);
+  version = query_version(link, sink);
   return 1;
 }
 
@@ -115,7 +116,7 @@ ConnectionLabel connection_label(const Settings& settings) {
   return out;
 }
 
-bool request_id(RotorLink& link, RotorSink& sink, std::string* reply, int wait_ms) {
+bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms) {
   if (send_cmd(link, "request_id\n") <= 0) return false;
   rotor_pause(sink, kReplyPauseMs);
   rotor_pause(sink, wait_ms);
@@ -130,50 +131,48 @@ bool request_id(RotorLink& link, RotorSink& sink, std::string* reply, int wait_m
   return found;
 }
 
-bool calibrate(RotorLink& link, RotorSink& sink) {
+bool calibrate(RotorLink& link, UiSink& sink) {
   if (send_cmd(link, "cal\n") <= 0) {
     sink.message_box("Error", "No eth or serial active.");
     return false;
   }
-  sink.set_entry("Last sent:", "cal");
+  sink.set_field("Last sent:", "cal");
   return true;
 }
 
-long send_speed(RotorLink& link, RotorSink& sink, char axis, int speed) {
+long send_speed(RotorLink& link, UiSink& sink, char axis, int speed) {
   speed = std::clamp(speed, -100, 100);
   const std::string cmd = format_cmd("%c %d\n", axis == 'b' ? 'b' : 'a', speed);
   const long r = send_cmd(link, cmd);
-  sink.set_entry("Last sent:", std::string_view(cmd).substr(0, cmd.size() - 1));
+  sink.set_field("Last sent:", std::string_view(cmd).substr(0, cmd.size() - 1));
   return r;
 }
 
-long send_command(RotorLink& link, RotorSink& sink, std::string_view text) {
+long send_command(RotorLink& link, UiSink& sink, std::string_view text) {
   const std::string body = cut_to_capacity(text, kLineCap - 1);
-  std::printf("Send %s\n", body.c_str());
-  std::fflush(stdout);
+  sink.console("Send " + body + "\n");
   const long r = send_cmd(link, body + "\n");
-  sink.set_entry("Last sent:", body);
+  sink.set_field("Last sent:", body);
   return r;
 }
 
-bool remote_page_ready(RotorLink& link, RotorSink& sink) {
-  sink.set_entry("!response", "");
+bool remote_page_ready(RotorLink& link, UiSink& sink) {
+  sink.set_field("!response", "");
   if (link.link_is_open()) return true;
-  sink.set_entry("!response", "ERR : Eth not opened!");
-  std::printf("ERR : Eth not opened!\n");
-  std::fflush(stdout);
+  sink.set_field("!response", "ERR : Eth not opened!");
+  sink.console("ERR : Eth not opened!\n");
   return false;
 }
 
-long set_tracking(RotorLink& link, RotorSink& sink, bool on) {
+long set_tracking(RotorLink& link, UiSink& sink, bool on) {
   if (!remote_page_ready(link, sink)) return -1;
   const char* cmd = on ? "run_calc=1\n" : "run_calc=0\n";
   const long r = send_cmd(link, cmd);
-  sink.set_entry("Last sent:", on ? "run_calc=1" : "run_calc=0");
+  sink.set_field("Last sent:", on ? "run_calc=1" : "run_calc=0");
   return r;
 }
 
-std::optional<std::string> wifi_info(RotorLink& link, RotorSink& sink) {
+std::optional<std::string> wifi_info(RotorLink& link, UiSink& sink) {
   if (!remote_page_ready(link, sink)) return std::nullopt;
   send_cmd(link, "download_wifiinfo\n");
   rotor_pause(sink, kReplyPauseMs);
@@ -189,14 +188,13 @@ std::optional<std::string> wifi_info(RotorLink& link, RotorSink& sink) {
   return text;
 }
 
-std::optional<CtrlData> monitor_once(RotorLink& link, RotorSink& sink, AppState* app) {
+std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink) {
   if (!remote_page_ready(link, sink)) return std::nullopt;
   send_cmd(link, "get_ctrldata\n");
   rotor_pause(sink, kReplyPauseMs);
   std::optional<CtrlData> all;
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
     CtrlData d = parse_ctrldata(line, &sink);
-    if (d.height && app && !app->sats.empty()) app->sats.front().orbit.height = *d.height;
     if (!all) all.emplace();
     all->shown.insert(all->shown.end(), d.shown.begin(), d.shown.end());
     if (d.has_subsat) {
@@ -210,14 +208,15 @@ std::optional<CtrlData> monitor_once(RotorLink& link, RotorSink& sink, AppState*
   return all;
 }
 
-void MonitorTimer::tick(RotorLink& link, RotorSink& sink, AppState* app) {
-  if (busy_) return;
+std::optional<CtrlData> MonitorTimer::tick(RotorLink& link, UiSink& sink) {
+  if (busy_) return std::nullopt;
   busy_ = true;
-  monitor_once(link, sink, app);
+  std::optional<CtrlData> d = monitor_once(link, sink);
   busy_ = false;
+  return d;
 }
 
-std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, RotorSink& sink) {
+std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& sink) {
   if (send_cmd(link, "get_pos\n") <= 0) return std::nullopt;
   rotor_pause(sink, kReplyPauseMs);
   std::optional<std::pair<float, float>> pos;
@@ -234,7 +233,7 @@ long upload_refpos(RotorLink& link, const Settings& settings) {
                                    rad_to_deg(settings.observer.lon)));
 }
 
-int download_refpos(RotorLink& link, RotorSink& sink, Settings& settings,
+int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
                     std::pair<float, float>* lat_lon_deg) {
   send_cmd(link, "download_refpos\n");
   rotor_pause(sink, kReplyPauseMs);
@@ -266,9 +265,8 @@ int download_refpos(RotorLink& link, RotorSink& sink, Settings& settings,
     settings.observer.lon = static_cast<float>(deg_to_rad(lon));
     if (lat_lon_deg) *lat_lon_deg = {lat, lon};
   }
-  std::printf("refpos %f,%f\n", static_cast<double>(settings.observer.lat),
-              static_cast<double>(settings.observer.lon));
-  std::fflush(stdout);
+  sink.console(strprintf("refpos %f,%f\n", static_cast<double>(settings.observer.lat),
+                         static_cast<double>(settings.observer.lon)));
   return result;
 }
 

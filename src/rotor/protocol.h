@@ -12,11 +12,10 @@
 
 #include "rotor/ctrldata.h"
 #include "rotor/link.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
-struct AppState;
 struct Settings;
 
 // Buffer lengths of the read sequences: the reply poller and every other exchange
@@ -35,7 +34,7 @@ std::string format_cmd(const char* fmt, ...) __attribute__((format(printf, 1, 2)
 long send_cmd(RotorLink& link, std::string_view cmd);
 
 // Lets pending GUI events run, then sleeps.
-void rotor_pause(RotorSink& sink, int ms);
+void rotor_pause(UiSink& sink, int ms);
 
 // Runs one read sequence of at most `max` bytes and hands every non-empty line to
 // `on_line`, which returns false to stop early. A sequence that keeps receiving text
@@ -46,12 +45,13 @@ int read_sequence(RotorLink& link, std::size_t max,
                   const std::function<bool(std::string_view)>& on_line);
 
 // "version": the controller's release text (at most 10 characters); empty when none.
-std::string query_version(RotorLink& link, RotorSink& sink);
+std::string query_version(RotorLink& link, UiSink& sink);
 
-// Opens (host and port taken from "Eth_IP" and "Eth_PORT", then the version read into
-// app.controller_version) or closes the link (version cleared). 1 on success.
-int link_session(bool open, RotorLink& link, const Settings& settings, AppState& app,
-                 RotorSink& sink);
+// Opens (host and port taken from "Eth_IP" and "Eth_PORT", then the controller's
+// version read into `version`) or closes the link (version cleared). 1 on success. The
+// link reports to `sink` from then on.
+int link_session(bool open, RotorLink& link, const Settings& settings, std::string& version,
+                 UiSink& sink);
 
 // The main window's connection label: "port %d " (serial), "%s / %s" with the tooltip
 // holding the host's numeric address (TCP), " Via decoder " with "USB_DECODER" on.
@@ -63,34 +63,34 @@ ConnectionLabel connection_label(const Settings& settings);
 
 // "request_id": true when a line holding "ID: rotorctrl" came back; `reply` gets the
 // first line read.
-bool request_id(RotorLink& link, RotorSink& sink, std::string* reply, int wait_ms);
+bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms);
 
 // "cal"; when it cannot be written the error box "Error" / "No eth or serial active.".
-bool calibrate(RotorLink& link, RotorSink& sink);
+bool calibrate(RotorLink& link, UiSink& sink);
 
 // The debug window's direct commands; each shows the command in "Last sent:".
 // axis 'a' (X/azimuth) or 'b' (Y/elevation), speed -100..100 (held there).
-long send_speed(RotorLink& link, RotorSink& sink, char axis, int speed);
-// The "Command" entry: prints "Send %s" and sends the text with a line end.
-long send_command(RotorLink& link, RotorSink& sink, std::string_view text);
+long send_speed(RotorLink& link, UiSink& sink, char axis, int speed);
+// The "Command" entry: writes "Send %s" and sends the text with a line end.
+long send_command(RotorLink& link, UiSink& sink, std::string_view text);
 
-// The "remote" page: clears "!response"; when the link is not open shows and prints
+// The "remote" page: clears "!response"; when the link is not open shows and writes
 // "ERR : Eth not opened!" and returns false.
-bool remote_page_ready(RotorLink& link, RotorSink& sink);
+bool remote_page_ready(RotorLink& link, UiSink& sink);
 // "Track": "run_calc=1" or "run_calc=0".
-long set_tracking(RotorLink& link, RotorSink& sink, bool on);
+long set_tracking(RotorLink& link, UiSink& sink, bool on);
 // "WiFi info": the "IP" line and the "PWR" lines, shown in a message box "WiFi".
-std::optional<std::string> wifi_info(RotorLink& link, RotorSink& sink);
-// "get pos" and one monitor tick: "get_ctrldata", every reply line parsed and shown;
-// "height" goes into the first record of `app`'s satellite list when given. Nothing
-// when no reply line came.
-std::optional<CtrlData> monitor_once(RotorLink& link, RotorSink& sink, AppState* app);
+std::optional<std::string> wifi_info(RotorLink& link, UiSink& sink);
+// "get pos" and one monitor tick: "get_ctrldata", every reply line parsed and shown.
+// Nothing when no reply line came.
+std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink);
 
 // The monitor timer: a tick is skipped while the previous one is still running (a
 // pause lets GUI events, and so the timer, run inside an exchange).
 class MonitorTimer {
  public:
-  void tick(RotorLink& link, RotorSink& sink, AppState* app);
+  // Nothing when skipped or when no reply line came.
+  std::optional<CtrlData> tick(RotorLink& link, UiSink& sink);
   bool busy() const { return busy_; }
 
  private:
@@ -98,14 +98,14 @@ class MonitorTimer {
 };
 
 // "get_pos": the controller's sub-satellite point (latitude, longitude in degrees).
-std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, RotorSink& sink);
+std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& sink);
 
 // "upload_refpos=%.1f,%.1f" with the observer's latitude and longitude in degrees.
 long upload_refpos(RotorLink& link, const Settings& settings);
 // "download_refpos": a reply line "refpos=[lat,lon]" sets the observer position in
 // `settings` (0); any other line before it, or none, changes nothing (1). `lat_lon_deg`
 // receives the numbers read.
-int download_refpos(RotorLink& link, RotorSink& sink, Settings& settings,
+int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
                     std::pair<float, float>* lat_lon_deg = nullptr);
 
 }  // namespace tarvex

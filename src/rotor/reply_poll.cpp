@@ -42,7 +42,7 @@ bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const Repl
 }
 
 int drive_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
-               RotorSink& sink, const std::function<bool()>& stop_early) {
+               UiSink& sink, const std::function<bool()>& stop_early) {
   int reading_ticks = 0;
   for (;;) {
     const bool owned_before = shared.owner == 0 || shared.owner == poll.id;
@@ -63,7 +63,7 @@ int drive_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const Reply
 
 bool is_reply_end(std::string_view line) { return starts_with(line, "END!"); }
 
-bool config_reply_line(std::string_view line, RotorSink& window) {
+bool config_reply_line(std::string_view line, UiSink& window) {
   if (is_reply_end(line)) return true;
   if (starts_with(line, "SPEC:")) {
     if (line.find("Release") != std::string_view::npos) window.specs_clear();
@@ -72,7 +72,7 @@ bool config_reply_line(std::string_view line, RotorSink& window) {
   return false;
 }
 
-bool status_reply_line(std::string_view line, RotorSink& window) {
+bool status_reply_line(std::string_view line, UiSink& window) {
   if (starts_with(line, "STAT:")) show_status_line(parse_status_line(line), window);
   return false;
 }
@@ -87,7 +87,7 @@ std::optional<CtrlPrefRow> parse_pref_line(std::string_view line) {
   return CtrlPrefRow{std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))};
 }
 
-bool start_config_request(RotorLink& link, RotorSink& sink) {
+bool start_config_request(RotorLink& link, UiSink& sink) {
   if (!link.link_is_open()) return false;
   sink.specs_open();
   link.link_drain();
@@ -97,14 +97,14 @@ bool start_config_request(RotorLink& link, RotorSink& sink) {
   return true;
 }
 
-bool start_status_request(RotorLink& link, RotorSink& sink) {
+bool start_status_request(RotorLink& link, UiSink& sink) {
   if (!link.link_is_open()) return false;
   send_cmd(link, "gs\n");
   rotor_pause(sink, kReplyPauseMs);
   return true;
 }
 
-bool start_prefs_request(RotorLink& link, RotorSink& sink) {
+bool start_prefs_request(RotorLink& link, UiSink& sink) {
   if (!link.link_is_open()) return false;
   sink.pump_events();
   link.link_drain();

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "rotor/link.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
 
 namespace tarvex {
 
@@ -44,14 +44,14 @@ bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const Repl
 // returns the number of ticks that read the link. `stop_early`, when given, ends the
 // loop as soon as it returns true (checked after each tick).
 int drive_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
-               RotorSink& sink, const std::function<bool()>& stop_early = {});
+               UiSink& sink, const std::function<bool()>& stop_early = {});
 
 // Handlers of the kinds.
 // Configuration: "END!" ends; "SPEC:" lines go to the "Rotor specs" text (cleared first
 // by a line holding "Release").
-bool config_reply_line(std::string_view line, RotorSink& window);
+bool config_reply_line(std::string_view line, UiSink& window);
 // Status: "STAT:" lines fill the debug window's calibration entries; never an end.
-bool status_reply_line(std::string_view line, RotorSink& window);
+bool status_reply_line(std::string_view line, UiSink& window);
 // Preferences: a "PREF:" line as name and value (the text from the second character
 // after the first ':', split at the first '='); nothing for any other line.
 struct CtrlPrefRow {
@@ -64,10 +64,10 @@ bool is_reply_end(std::string_view line);  // starts with "END!"
 // Starting the exchanges (each only while the link is open; false otherwise). The
 // caller then runs the poll of the kind.
 // "Get rotor config": opens the specs window, drains, "gc".
-bool start_config_request(RotorLink& link, RotorSink& sink);
+bool start_config_request(RotorLink& link, UiSink& sink);
 // "Get rotor status": "gs".
-bool start_status_request(RotorLink& link, RotorSink& sink);
+bool start_status_request(RotorLink& link, UiSink& sink);
 // "Download settings" of the hardware preferences: drains, "get_prefs".
-bool start_prefs_request(RotorLink& link, RotorSink& sink);
+bool start_prefs_request(RotorLink& link, UiSink& sink);
 
 }  // namespace tarvex

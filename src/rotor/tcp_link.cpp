@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "platform/capacity.h"
 #include "platform/socket.h"
+#include "platform/strformat.h"
 #include "platform/timing.h"
 
 namespace tarvex {
@@ -19,41 +19,37 @@ TcpLink::~TcpLink() {
   if (sock_ > 0) socket_close(sock_);
 }
 
-int TcpLink::connect(const std::string& host, int port) {
+int TcpLink::connect(const std::string& host, int port, UiSink& sink) {
   const auto ip = resolve_ipv4(host);
   if (!ip) {
-    std::printf("Can't find '%s'\n", host.c_str());
-    std::fflush(stdout);
+    sink.console(strprintf("Can't find '%s'\n", host.c_str()));
     return sock_ = 0;
   }
   const int s = socket_open_nonblocking();
   if (s < 0) return sock_ = -1;
   int r = socket_connect_start(s, *ip, port);
   if (r == 1) {
-    std::printf("wait in progress tv={%ld,%ld} ...\n", 5L, 0L);
-    std::fflush(stdout);
+    sink.console(strprintf("wait in progress tv={%ld,%ld} ...\n", 5L, 0L));
     r = socket_wait_connected(s, 5000);
   }
   if (r != 0) {
     socket_close(s);
     return sock_ = -2;
   }
-  std::printf("Connected to ESP, ip=%s  port=%d  (sock=%d)\n", ip->c_str(), port, s);
-  std::fflush(stdout);
+  sink.console(strprintf("Connected to ESP, ip=%s  port=%d  (sock=%d)\n", ip->c_str(), port, s));
   pending_.clear();
   line_pending_ = false;
   skip_line_ = false;
   return sock_ = s;
 }
 
-void TcpLink::close() {
+void TcpLink::close(UiSink& sink) {
   if (sock_ > 0) {
     socket_close(sock_);
-    std::printf("Connection closed\n");
+    sink.console("Connection closed\n");
   } else {
-    std::printf("there was no connection.\n");
+    sink.console("there was no connection.\n");
   }
-  std::fflush(stdout);
   sock_ = -1;
   pending_.clear();
   line_pending_ = false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui_sink.h"
+
 namespace tarvex {
 
 class TcpLink {
@@ -17,10 +19,10 @@ class TcpLink {
 
   // The socket (> 0) when connected; 0 when the host could not be resolved, -1 when no
   // socket could be made, -2 when the connection failed or timed out in 5 seconds.
-  // Progress and failures are printed on standard output.
-  int connect(const std::string& host, int port);
+  // Progress and failures go to the sink's standard-output texts.
+  int connect(const std::string& host, int port, UiSink& sink);
   // Closes the connection ("Connection closed" / "there was no connection.").
-  void close();
+  void close(UiSink& sink);
   int sock() const { return sock_; }
   bool is_open() const { return sock_ > 0; }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "station/startup.h"
 #include "elements/mem_file.h"
 #include "orbit/elements_init.h"
 #include "support/recording_sink.h"
@@ -164,14 +164,13 @@ TEST(ReadKeplerfile, FilesOfBothFormats) {
   const std::string empty = dir.write("empty.txt", "");
   KeplerFileList files;
 
-  ::testing::internal::CaptureStderr();
-  const KeplerFile* a = read_keplerfile(files, txt, kNow);
-  const KeplerFile* b = read_keplerfile(files, xml, kNow);
-  const KeplerFile* c = read_keplerfile(files, empty, kNow);
-  EXPECT_EQ(read_keplerfile(files, dir.dir() + "/missing.txt", kNow), nullptr);
-  EXPECT_EQ(read_keplerfile(files, dir.dir(), kNow), nullptr);  // a folder is no file
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Reading " + txt + "...\nReading " + xml + "...\nReading " + empty + "...\n");
+  test::RecordingSink sink;
+  const KeplerFile* a = read_keplerfile(files, txt, kNow, sink);
+  const KeplerFile* b = read_keplerfile(files, xml, kNow, sink);
+  const KeplerFile* c = read_keplerfile(files, empty, kNow, sink);
+  EXPECT_EQ(read_keplerfile(files, dir.dir() + "/missing.txt", kNow, sink), nullptr);
+  EXPECT_EQ(read_keplerfile(files, dir.dir(), kNow, sink), nullptr);  // a folder is no file
+  EXPECT_EQ(sink.diags, "Reading " + txt + "...\nReading " + xml + "...\nReading " + empty + "...\n");
 
   ASSERT_TRUE(a && b);
   EXPECT_EQ(c, nullptr);
@@ -186,15 +185,17 @@ TEST(ReadKeplerfile, FilesOfBothFormats) {
 
 struct Fixture {
   Sandbox dir;
-  AppState state;
+  KeplerFileList files;
+  SatList sats;
   Settings settings;
+  test::RecordingSink sink;
 
   // An empty text leaves a file written for an earlier slot of the same name alone.
   void slot(int i, bool use, const std::string& name, const std::string& text) {
     settings.kepler_slots[i] = {use, name, text.empty() ? dir.path(name) : dir.write(name, text)};
   }
   Satellite& main_sat(const char* name) {
-    Satellite& s = sat_append(state.sats);
+    Satellite& s = sat_append(sats);
     s.set_name(name);
     s.orbit.age_days = -1;
     return s;
@@ -211,13 +212,11 @@ TEST(LoadElementFiles, StartUpFillsTheSatelliteListByName) {
   noaa.sel = 1;
   noaa.vis = 1;
   Satellite& absent = fx.main_sat("NOT IN ANY FILE");
-  fx.state.sats.splice(fx.state.sats.begin(), add_sun_moon(fx.state.sats));
+  fx.sats.splice(fx.sats.begin(), add_sun_moon(fx.sats));
 
-  ::testing::internal::CaptureStderr();
-  load_element_files(fx.state, fx.settings, kNow);
-  ::testing::internal::GetCapturedStderr();
+  load_element_files(fx.files, fx.sats, fx.settings, kNow, fx.sink);
 
-  ASSERT_EQ(fx.state.kepler_files.size(), 2u);
+  ASSERT_EQ(fx.files.size(), 2u);
   // The later file wins; the file lists keep both, unmarked.
   EXPECT_FLOAT_EQ(noaa.kepler.mean_motion, 14.2222222f);
   EXPECT_FLOAT_EQ(noaa.kepler_orig.mean_motion, 14.2222222f);
@@ -225,33 +224,28 @@ TEST(LoadElementFiles, StartUpFillsTheSatelliteListByName) {
   EXPECT_EQ(noaa.freq_high, 1698.0f);
   EXPECT_EQ(noaa.sel, 1);
   EXPECT_EQ(noaa.vis, 1);
-  EXPECT_EQ(noaa.owner, &fx.state);
-  EXPECT_EQ(names(fx.state.kepler_files.front().sats), (std::vector<std::string>{"NOAA 19", "ISS"}));
-  EXPECT_EQ(names(fx.state.kepler_files.back().sats), (std::vector<std::string>{"NOAA 19"}));
+  EXPECT_EQ(names(fx.files.front().sats), (std::vector<std::string>{"NOAA 19", "ISS"}));
+  EXPECT_EQ(names(fx.files.back().sats), (std::vector<std::string>{"NOAA 19"}));
   EXPECT_EQ(absent.orbit.age_days, -1);
   EXPECT_FALSE(absent.kepler.valid);
-  EXPECT_EQ(absent.owner, &fx.state);
-  EXPECT_EQ(fx.state.sats.front().kind, SAT_SUN);
+  EXPECT_EQ(fx.sats.front().kind, SAT_SUN);
 
   // A reload starts from scratch.
   fx.settings.kepler_slots[3].use = false;
-  ::testing::internal::CaptureStderr();
-  load_enabled_files(fx.state, fx.settings, kNow);
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(fx.state.kepler_files.size(), 1u);
+  load_enabled_files(fx.files, fx.settings, kNow, fx.sink);
+  EXPECT_EQ(fx.files.size(), 1u);
 }
 
 TEST(LoadElementFiles, BundledWeatherFile) {
-  AppState state;
+  KeplerFileList files;
+  SatList sats;
   Settings settings;
   settings.kepler_slots[0] = {true, "weather.txt", TARVEX_SOURCE_DIR "/data/weather.txt"};
-  Satellite& s = sat_append(state.sats);
+  Satellite& s = sat_append(sats);
   s.set_name("NOAA 19");
-  ::testing::internal::CaptureStderr();
-  load_element_files(state, settings, kNow);
-  ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(state.kepler_files.size(), 1u);
-  EXPECT_GT(state.kepler_files.front().sats.size(), 10u);
+  load_element_files(files, sats, settings, kNow, null_sink());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GT(files.front().sats.size(), 10u);
   EXPECT_TRUE(s.kepler.valid);
   EXPECT_EQ(s.kepler.epoch_year, 118);
   EXPECT_GT(s.orbit.age_days, 2100);  // January 2018 elements
@@ -272,19 +266,17 @@ TEST(ReadSelectedFiles, MarksDuplicatesAndRefreshesElementsOnly) {
     return fx.dir.path(name);
   };
 
-  ::testing::internal::CaptureStderr();
-  read_selected_files(fx.state, fx.settings, {true, true, true, true}, resolve, kNow);
-  ::testing::internal::GetCapturedStderr();
+  read_selected_files(fx.files, fx.settings, {true, true, true, true}, resolve, kNow, fx.sink);
   // Slot 3 repeats slot 0's name and is read once, whatever the use flags say.
   EXPECT_EQ(asked, (std::vector<std::string>{"weather.txt", "dir.d/noaa.xml", "noext"}));
-  ASSERT_EQ(fx.state.kepler_files.size(), 3u);
-  auto f = fx.state.kepler_files.begin();
+  ASSERT_EQ(fx.files.size(), 3u);
+  auto f = fx.files.begin();
   EXPECT_EQ(names(f->sats), (std::vector<std::string>{"NOAA 19", "NOAA 18"}));
   // The mark comes from the file's own name, not from a '.' in a folder name.
   EXPECT_EQ(names((++f)->sats), (std::vector<std::string>{"NOAA 19x", "NOAA 18x", "NOAA 19x"}));
   EXPECT_EQ(names((++f)->sats), (std::vector<std::string>{"NOAA 19"}));  // no '.', no mark
 
-  refresh_elements_only(fx.state);
+  refresh_elements_only(fx.files, fx.sats);
   EXPECT_FLOAT_EQ(noaa.kepler.mean_motion, 14.6666666f);  // the last file wins
   EXPECT_FLOAT_EQ(noaa.kepler_orig.mean_motion, 14.6666666f);
   EXPECT_EQ(noaa.orbit.age_days, orbit_before.age_days);
@@ -305,9 +297,7 @@ TEST(LoadElementFiles, StartUpReadsTheFilesNamedInThePreferences) {
   test::RecordingSink sink;
   StartupHooks hooks = default_startup_hooks();
   hooks.probe_downloader = [] { return DL_NONE; };
-  ::testing::internal::CaptureStderr();
   run_startup(std::vector<std::string>{"tarvex"}, app, s, sink, hooks);
-  ::testing::internal::GetCapturedStderr();
 
   ASSERT_EQ(app.kepler_files.size(), 2u);
   const Satellite* noaa = sat_find(app.sats, "NOAA 19");

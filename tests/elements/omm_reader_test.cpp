@@ -7,6 +7,7 @@
 
 #include "elements/element_reference.h"
 #include "elements/mem_file.h"
+#include "support/recording_sink.h"
 
 namespace tarvex {
 namespace {
@@ -18,7 +19,7 @@ struct Read {
   KeplerSet set;
 };
 
-std::vector<Read> read_all(const std::string& xml, std::FILE* messages = nullptr) {
+std::vector<Read> read_all(const std::string& xml, UiSink* messages = nullptr) {
   auto f = mem_file(xml);
   OmmCursor c = omm_first(xml_parse(f.get(), messages));
   std::vector<Read> out;
@@ -51,13 +52,6 @@ std::string omm(const std::string& name, const std::string& epoch = "2024-01-01T
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-std::string captured(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) out += buf;
-  return out;
-}
 
 TEST(OmmReader, AllReferenceSetsMatchPythonSgp4) {
   const auto ref = testing::load_reference();
@@ -146,10 +140,10 @@ TEST(OmmReader, DocumentShapes) {
 TEST(OmmReader, MismatchedClosingTagIsReportedOnceAndReadingGoesOn) {
   std::string bad = omm("B");
   bad.replace(bad.find("</OBJECT_ID>"), 12, "</OBJECT_IX>");
-  std::unique_ptr<std::FILE, FileCloser> msg(std::tmpfile());
-  const auto sets = read_all(kDecl + std::string("<ndm>") + omm("A") + bad + omm("C") + "</ndm>", msg.get());
+  test::RecordingSink msg;
+  const auto sets = read_all(kDecl + std::string("<ndm>") + omm("A") + bad + omm("C") + "</ndm>", &msg);
   EXPECT_EQ(names_of(sets), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(captured(msg.get()), "XML PARSE ERROR: OBJECT_IX, expected OBJECT_ID\n");
+  EXPECT_EQ(msg.console_text, "XML PARSE ERROR: OBJECT_IX, expected OBJECT_ID\n");
 }
 
 TEST(OmmReader, TreeShapeAndSearch) {

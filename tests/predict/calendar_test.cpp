@@ -6,6 +6,7 @@
 #include <string>
 
 #include "orbit/timeconv.h"
+#include "support/recording_sink.h"
 
 namespace tarvex {
 namespace {
@@ -23,7 +24,7 @@ TimeRec utc(int year, int mon, int day, int hour, int min) {
 
 PassInfo pass(Satellite& sat, TimeRec aos, TimeRec los, float max_deg, bool south) {
   PassInfo p;
-  p.sat = &sat;
+  p.sat = sat.id;
   p.aos_tm = aos;
   p.aos_time = tm_to_unix(aos);
   p.los_tm = los;
@@ -39,18 +40,19 @@ struct Written {
   std::string diag;
 };
 
-Written write(const PassList& passes, const std::string& name, TimeRec start, float offset = 0) {
+Written write(const PassList& passes, const Satellite& sat, TimeRec start, float offset = 0) {
   CalendarParams params;
-  params.sat_name = name;
+  params.sat = sat.id;
+  params.sat_name = sat.name;
   params.start = start;
   params.utc_offset = offset;
   params.observer.lon = 5 * 3.14159262f / 180;
   params.observer.lat = 52 * 3.14159262f / 180;
   Written w;
-  PredictUi ui;
-  ui.diag = [&w](std::string_view s) { w.diag += s; };
+  test::RecordingSink ui;
   std::FILE* f = std::tmpfile();
   write_calendar(f, passes, params, ui);
+  w.diag = ui.console_text;
   std::rewind(f);
   char buf[256];
   while (std::fgets(buf, sizeof buf, f)) w.text += buf;
@@ -71,7 +73,7 @@ TEST(Calendar, HourRangeAndBars) {
   PassList l;
   l.push_back(pass(a, utc(2026, 5, 3, 3, 10), utc(2026, 5, 3, 3, 25), 45.4f, true));
   l.push_back(pass(b, utc(2026, 5, 3, 5, 40), utc(2026, 5, 3, 5, 50), 12, false));  // widens only
-  const Written w = write(l, "NOAA 19", utc(2026, 5, 1, 0, 0));
+  const Written w = write(l, a, utc(2026, 5, 1, 0, 0));
   EXPECT_EQ(w.diag, "hour min=3, max=6\n");
   // x(03:10) = (10*500)/180 + 50 = 77; x(03:25) = (25*500)/180 + 50 = 119; day 3 at
   // 240 + (28*200)/31 = 420.
@@ -90,7 +92,7 @@ TEST(Calendar, LosAfterMidnightWidensToMidnightAndHasNoWidth) {
   a.set_name("SAT");
   PassList l;
   l.push_back(pass(a, utc(2026, 5, 3, 23, 50), utc(2026, 5, 4, 0, 5), 30, false));
-  const Written w = write(l, "SAT", utc(2026, 5, 1, 0, 0));
+  const Written w = write(l, a, utc(2026, 5, 1, 0, 0));
   EXPECT_EQ(w.diag, "hour min=0, max=24\n");
   EXPECT_NE(w.text.find("  0 0 rlineto\n  0 3 rlineto\n  0 0 rlineto\n  0 -3 rlineto\n  stroke\n"), std::string::npos);
 }
@@ -105,7 +107,7 @@ TEST(Calendar, MonthBlocksPagesAndRows) {
     // The other satellite's pass is the first of the next month in the list.
     if (m < 4) l.push_back(pass(b, utc(2028, m + 1, 1, 1, 0), utc(2028, m + 1, 1, 1, 10), 20, true));
   }
-  const Written w = write(l, "SAT", utc(2028, 1, 1, 0, 0));
+  const Written w = write(l, a, utc(2028, 1, 1, 0, 0));
   EXPECT_EQ(count(w.text, "showpage\n"), 2);  // the fourth block starts a new page
   EXPECT_EQ(count(w.text, "(vol blokje: vliegrichting zuid, open: noord ) show\n"), 2);
   for (const char* header : {"(SAT   Jan  2028)", "(SAT   Feb  2028)", "(SAT   Mar  2028)", "(SAT   Apr  2028)"})
@@ -127,7 +129,7 @@ TEST(Calendar, FileNameAndNamesInsideTheChart) {
   a.set_name("X) show (Y");
   PassList l;
   l.push_back(pass(a, utc(2026, 5, 3, 3, 10), utc(2026, 5, 3, 3, 25), 45, true));
-  const Written w = write(l, "X) show (Y", utc(2026, 5, 1, 0, 0));
+  const Written w = write(l, a, utc(2026, 5, 1, 0, 0));
   EXPECT_NE(w.text.find("  (X\\) show \\(Y   May  2026) show\n"), std::string::npos);
 }
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/app_state.h"
+#include "station/app_state.h"
 #include "elements/keplerfile.h"
 #include "orbit/timeconv.h"
 #include "predict/calendar.h"
@@ -20,6 +20,7 @@
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
 #include "prefs/settings.h"
+#include "support/recording_sink.h"
 
 namespace tarvex {
 namespace {
@@ -65,7 +66,7 @@ class Golden : public ::testing::Test {
     start.mon = 0;
     start.mday = 21;
     TimeRec s = start;
-    ASSERT_NE(read_keplerfile(app.kepler_files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s)), nullptr);
+    ASSERT_NE(read_keplerfile(app.kepler_files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s), null_sink()), nullptr);
     for (const char* name : kStationSats) {
       const Satellite* src = sat_find(app.kepler_files.front().sats, name);
       ASSERT_NE(src, nullptr) << name;
@@ -74,7 +75,7 @@ class Golden : public ::testing::Test {
     }
     TimeRec range;
     range.mday = 3;
-    passes = predict_all(app.sats, false, start, range, predict_params(settings), PredictUi{});
+    passes = predict_all(app.sats, false, start, range, predict_params(settings), null_sink());
   }
 
   Settings settings;
@@ -86,16 +87,20 @@ class Golden : public ::testing::Test {
 TEST_F(Golden, PassTable) {
   ASSERT_GT(passes.size(), 100u);
   expect_golden("passes_weather.txt",
-                captured([&](std::FILE* f) { write_pass_table(f, passes, settings.localtime_utcoffset); }));
+                captured([&](std::FILE* f) { write_pass_table(f, passes, app.sats, settings.localtime_utcoffset); }));
 }
 
 TEST_F(Golden, TrackOfOnePass) {
+  const Satellite* noaa = sat_find(app.sats, "NOAA 19");
+  ASSERT_NE(noaa, nullptr);
   const PassInfo* first = nullptr;
   for (const PassInfo& p : passes)
-    if (p.sat->name == "NOAA 19" && !first) first = &p;
+    if (p.sat == noaa->id && !first) first = &p;
   ASSERT_NE(first, nullptr);
   const std::string text = captured([&](std::FILE* f) {
-    EXPECT_GT(write_track(f, *first->sat, first->aos_tm, first->los_tm, app, settings, PredictUi{}), 0);
+    EXPECT_GT(write_track(f, *noaa, first->aos_tm, first->los_tm, settings, track_inputs(app), &app.track,
+                          null_sink()),
+              0);
   });
   // The first sample is the AOS: at or just above the horizon.
   EXPECT_NE(text.find("elev= 0.0"), std::string::npos);
@@ -104,15 +109,14 @@ TEST_F(Golden, TrackOfOnePass) {
 
 TEST_F(Golden, Calendar) {
   CalendarParams cp;
+  cp.sat = sat_find(app.sats, "NOAA 19")->id;
   cp.sat_name = "NOAA 19";
   cp.start = start;
   cp.utc_offset = settings.localtime_utcoffset;
   cp.observer = settings.observer;
-  std::string diag;
-  PredictUi ui;
-  ui.diag = [&diag](std::string_view s) { diag += s; };
+  test::RecordingSink ui;
   expect_golden("calendar_noaa19.ps", captured([&](std::FILE* f) { write_calendar(f, passes, cp, ui); }));
-  EXPECT_EQ(diag, "hour min=2, max=24\n");  // sun-synchronous orbits: nothing at 00-02 local
+  EXPECT_EQ(ui.console_text, "hour min=2, max=24\n");  // sun-synchronous orbits: nothing at 00-02 local
 }
 
 }  // namespace

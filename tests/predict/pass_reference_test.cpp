@@ -53,7 +53,7 @@ TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
   tm_to_unix(end);
   KeplerFileList files;
   TimeRec s0 = start;
-  ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s0)), nullptr);
+  ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s0), null_sink()), nullptr);
   PredictParams p;
   p.observer.lon = static_cast<float>(deg_to_rad(5.0));
   p.observer.lat = static_cast<float>(deg_to_rad(52.0));
@@ -64,7 +64,7 @@ TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
   std::map<std::string, PassList> ours;
   std::map<std::string, int> kind;
   for (Satellite& sat : files.front().sats) {
-    ours[sat.name] = predict_sat(sat, start, end, 2, p, PredictUi{});
+    ours[sat.name] = predict_sat(sat, start, end, 2, p, null_sink());
     kind[sat.name] = sat.kind;
   }
 

@@ -12,7 +12,7 @@ namespace {
 
 PassInfo pass(Satellite& sat, std::int32_t aos, int length, float max_deg, bool east, bool south) {
   PassInfo p;
-  p.sat = &sat;
+  p.sat = sat.id;
   p.aos_time = aos;
   p.aos_tm = unix_to_tm(aos);
   p.max_time = aos + length / 2;
@@ -28,7 +28,9 @@ PassInfo pass(Satellite& sat, std::int32_t aos, int length, float max_deg, bool 
 constexpr std::int32_t kDay = 1778025600;  // 2026-05-06 00:00:00 UTC
 
 TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
-  Satellite a, b;
+  SatList sats;
+  Satellite& a = sat_append(sats);
+  Satellite& b = sat_append(sats);
   a.set_name("A NAME LONGER THAN TWENTY-FOUR");
   a.freq_low = 137.1f;
   b.set_name("B");
@@ -37,7 +39,7 @@ TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
   l.push_back(pass(a, kDay + 22 * 3600 + 1800, 600, 12.34f, true, true));   // 23:30 local
   l.push_back(pass(b, kDay + 23 * 3600 + 600, 660, 45.0f, false, false));  // 00:10 next day local
   l.push_back(pass(a, kDay + 23 * 3600 + 1200, 65, 3.0f, false, true));
-  const auto rows = prediction_rows(l, 1.0f, false);
+  const auto rows = prediction_rows(l, sats, 1.0f, false);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0][0], kPassSeparator);
   EXPECT_EQ(rows[0][8], "0");
@@ -52,10 +54,10 @@ TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
   EXPECT_EQ(rows[3][7], "0.000");
   EXPECT_EQ(rows[3][8], "2");
   EXPECT_EQ(rows[4][8], "3");
-  EXPECT_EQ(prediction_rows(l, 1.0f, true)[3][7], "1698.0");
+  EXPECT_EQ(prediction_rows(l, sats, 1.0f, true)[3][7], "1698.0");
 
   std::FILE* f = std::tmpfile();
-  write_pass_table(f, l, 1.0f);
+  write_pass_table(f, l, sats, 1.0f);
   std::rewind(f);
   std::string text;
   char buf[256];

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
 #include "prefs/settings.h"
+#include "support/recording_sink.h"
 
 namespace tarvex {
 namespace {
@@ -34,13 +34,14 @@ class Predict : public ::testing::Test {
     build_pref_defaults(settings);
     to_internal_units(settings);
     TimeRec s = utc(21, 0, 0);
-    ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s)), nullptr);
+    ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s), null_sink()), nullptr);
     params = predict_params(settings);
   }
   Satellite copy_of(const char* name, const char* as = nullptr) {
     const Satellite* s = sat_find(files.front().sats, name);
     EXPECT_NE(s, nullptr) << name;
     Satellite c = *s;
+    c.id = new_sat_id();  // a satellite of its own, not a copy of the file's
     if (as) c.set_name(as);
     c.sel = 1;
     return c;
@@ -50,23 +51,12 @@ class Predict : public ::testing::Test {
   PredictParams params;
 };
 
-struct Progress {
-  std::vector<std::string> opened;
-  std::vector<double> values;
-  int closed = 0;
-  int cancel_after = -1;
-  PredictUi ui() {
-    PredictUi u;
-    u.progress_open = [this](std::string_view t, bool cancel) {
-      opened.push_back(std::string(t) + (cancel ? "+cancel" : ""));
-    };
-    u.progress_update = [this](double v) {
-      values.push_back(v);
-      return cancel_after >= 0 && static_cast<int>(values.size()) > cancel_after;
-    };
-    u.progress_close = [this] { ++closed; };
-    return u;
-  }
+using Progress = test::RecordingSink;
+
+// The message area's lines with their clear flags.
+struct LineSink : UiSink {
+  void message_line(std::string_view l, bool clear) override { lines.emplace_back(l, clear); }
+  std::vector<std::pair<std::string, bool>> lines;
 };
 
 TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
@@ -76,21 +66,22 @@ TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
   sats.push_back(copy_of("METOP-B"));
   TimeRec range;
   range.mday = 1;
-  const PassList l = predict_all(sats, false, utc(21, 0, 0), range, params, PredictUi{});
+  const PassList l = predict_all(sats, false, utc(21, 0, 0), range, params, null_sink());
   ASSERT_GT(l.size(), 10u);
+  const SatId second_first = sats.front().id, noaa = (++sats.begin())->id;
   const PassInfo* prev = nullptr;
   for (const PassInfo& p : l) {
     if (prev) {
       EXPECT_LE(prev->aos_time, p.aos_time);
       if (prev->aos_time == p.aos_time) {
-        EXPECT_EQ(prev->sat->name, "SECOND NAME FIRST");
-        EXPECT_EQ(p.sat->name, "NOAA 19");
+        EXPECT_EQ(prev->sat, second_first);
+        EXPECT_EQ(p.sat, noaa);
       }
     }
     prev = &p;
   }
   params.threads = 2;
-  const PassList t = predict_all(sats, false, utc(21, 0, 0), range, params, PredictUi{});
+  const PassList t = predict_all(sats, false, utc(21, 0, 0), range, params, null_sink());
   ASSERT_EQ(t.size(), l.size());
   auto a = l.begin();
   for (const PassInfo& p : t) {
@@ -103,34 +94,34 @@ TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
 TEST_F(Predict, SatelliteRangeStartsOnTheFullHour) {
   Satellite sat = copy_of("NOAA 19");
   // NOAA 19 rises at 01:58:39 on the 21st: a start at 01:59 still finds it.
-  const PassList l = predict_sat(sat, utc(21, 1, 59), utc(21, 3, 0), 1, params, PredictUi{});
+  const PassList l = predict_sat(sat, utc(21, 1, 59), utc(21, 3, 0), 1, params, null_sink());
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l.front().aos_tm.hour, 1);
   EXPECT_EQ(l.front().aos_tm.min, 58);
-  EXPECT_EQ(l.front().sat, &sat);
+  EXPECT_EQ(l.front().sat, sat.id);
   EXPECT_EQ(sat.pass.aos_time, l.front().aos_time);
   // An end not after the full hour searches nothing.
-  EXPECT_TRUE(predict_sat(sat, utc(21, 1, 59), utc(21, 1, 0), 1, params, PredictUi{}).empty());
+  EXPECT_TRUE(predict_sat(sat, utc(21, 1, 59), utc(21, 1, 0), 1, params, null_sink()).empty());
   // Range 0 months 0 days: from the full hour to the start itself.
   TimeRec none;
   SatList one;
   one.push_back(copy_of("NOAA 19"));
-  EXPECT_EQ(predict_all(one, false, utc(21, 3, 55), none, params, PredictUi{}).size(), 1u);  // 03:38-03:54
-  EXPECT_TRUE(predict_all(one, false, utc(21, 3, 54), none, params, PredictUi{}).empty());  // sets at :54:21
+  EXPECT_EQ(predict_all(one, false, utc(21, 3, 55), none, params, null_sink()).size(), 1u);  // 03:38-03:54
+  EXPECT_TRUE(predict_all(one, false, utc(21, 3, 54), none, params, null_sink()).empty());  // sets at :54:21
 }
 
 TEST_F(Predict, ProgressAndCancel) {
   Satellite sat = copy_of("NOAA 19");
   Progress pr;
-  const PassList all = predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, pr.ui());
-  EXPECT_EQ(pr.opened, std::vector<std::string>{"Predicting..."});
-  EXPECT_EQ(pr.closed, 1);
-  ASSERT_EQ(pr.values.size(), all.size());
-  for (std::size_t i = 1; i < pr.values.size(); ++i) EXPECT_GT(pr.values[i], pr.values[i - 1]);
-  EXPECT_LT(pr.values.back(), 1.0);
+  const PassList all = predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, pr);
+  EXPECT_EQ(pr.progress, std::vector<std::string>{"Predicting..."});
+  EXPECT_EQ(pr.progress_closed, 1);
+  ASSERT_EQ(pr.fractions.size(), all.size());
+  for (std::size_t i = 1; i < pr.fractions.size(); ++i) EXPECT_GT(pr.fractions[i], pr.fractions[i - 1]);
+  EXPECT_LT(pr.fractions.back(), 1.0);
   Progress cancel;
   cancel.cancel_after = 2;
-  EXPECT_EQ(predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, cancel.ui()).size(), 3u);
+  EXPECT_EQ(predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, cancel).size(), 3u);
   // With two or more satellites the run shows one window, one step per satellite.
   SatList sats;
   sats.push_back(copy_of("NOAA 19"));
@@ -143,20 +134,22 @@ TEST_F(Predict, ProgressAndCancel) {
   Progress run;
   TimeRec range;
   range.mday = 1;
-  const PassList l = predict_all(sats, true, utc(21, 0, 0), range, params, run.ui());
-  EXPECT_EQ(run.values, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
-  for (const PassInfo& p : l) EXPECT_NE(p.sat->name, "SUN");
+  const PassList l = predict_all(sats, true, utc(21, 0, 0), range, params, run);
+  EXPECT_EQ(run.fractions, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+  for (const PassInfo& p : l) EXPECT_NE(p.sat, sun.id);
 }
 
 TEST_F(Predict, NextPassText) {
-  AppState app;
-  app.now = utc(21, 3, 0);
+  const TimeRec now = utc(21, 3, 0);
+  PassTrack track;
   Satellite sat = copy_of("NOAA 19");
   sat.freq_low = 137.1f;
-  std::vector<std::pair<std::string, bool>> lines;
-  PredictUi ui;
-  ui.text_line = [&lines](std::string_view l, bool clear) { lines.emplace_back(l, clear); };
-  next_pass_text(ui, sat, nullptr, 0, app, settings);
+  LineSink ui;
+  std::vector<std::pair<std::string, bool>>& lines = ui.lines;
+  auto next_pass = [&](Satellite& s, const PassInfo* given) {
+    next_pass_text(ui, s, given, 0, now, settings, TrackInputs{}, &track);
+  };
+  next_pass(sat, nullptr);
   const std::vector<std::pair<std::string, bool>> want = {
       {"Next pass: NOAA 19\n", true},         {"Start: 04:38:36 (21-01)\n", false},
       {"Max. : 04:46:29 @ 61 (E)\n", false},  {"Stop : 04:54:21\n", false},
@@ -172,26 +165,26 @@ TEST_F(Predict, NextPassText) {
                                    std::pair{std::nextafter(settings.passflip_if_maxelev, 2.0f), "Yes"}}) {
     given.max_elev = elev;
     lines.clear();
-    next_pass_text(ui, sat, &given, 0, app, settings);
+    next_pass(sat, &given);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[5].first, std::string("Highpass detected: ") + text + "\n");
   }
-  EXPECT_FALSE(app.track.points.empty());  // the picked pass's track is rebuilt
+  EXPECT_FALSE(track.points.empty());  // the picked pass's track is rebuilt
 
   given.max_elev = settings.elev_detect / 2;
   lines.clear();
-  next_pass_text(ui, sat, &given, 0, app, settings);
+  next_pass(sat, &given);
   EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"No pass for NOAA 19\n", true}}));
 
   Satellite dead = sat;
   dead.kepler.sgp4_coef.reset();  // cannot be propagated: never up
   lines.clear();
-  next_pass_text(ui, dead, nullptr, 0, app, settings);
+  next_pass(dead, nullptr);
   EXPECT_EQ(lines, (std::vector<std::pair<std::string, bool>>{{"NOAA 19 Can't predict\n", true}}));
 
   Satellite geo = copy_of("FENGYUN 4A");
   lines.clear();
-  next_pass_text(ui, geo, nullptr, 0, app, settings);
+  next_pass(geo, nullptr);
   EXPECT_TRUE(lines.empty());
 }
 

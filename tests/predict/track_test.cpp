@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "support/recording_sink.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
@@ -108,14 +108,7 @@ TimeRec at(int hour, int min, int sec) {
   return t;
 }
 
-struct Recorder {
-  std::vector<std::pair<std::string, std::string>> messages;
-  PredictUi ui() {
-    PredictUi u;
-    u.message = [this](std::string_view t, std::string_view x) { messages.emplace_back(t, x); };
-    return u;
-  }
-};
+using Recorder = test::RecordingSink;
 
 TEST(WriteTrack, SamplingFollowsRepTime) {
   struct Row {
@@ -141,7 +134,7 @@ TEST(WriteTrack, SamplingFollowsRepTime) {
     const std::int32_t t0 = tm_to_unix(s0);
     Recorder rec;
     PassTrack track;
-    const int n = write_track_with(nullptr, "SAT", r.kind, start, r.end, p, &track, rec.ui(),
+    const int n = write_track_with(nullptr, "SAT", r.kind, start, r.end, p, &track, rec,
                                    [&](const TimeRec& t, GeoPos&, LookAngles& look) {
                                      TimeRec c = t;
                                      seen.push_back((tm_to_unix(c) - t0) * 1000 + t.msec);
@@ -155,7 +148,7 @@ TEST(WriteTrack, SamplingFollowsRepTime) {
       EXPECT_EQ(seen, r.offsets_ms) << r.rep_time;
     }
     EXPECT_EQ(static_cast<int>(track.points.size()), n);
-    EXPECT_TRUE(rec.messages.empty());
+    EXPECT_TRUE(rec.boxes.empty());
   }
 }
 
@@ -173,21 +166,21 @@ TEST(WriteTrack, RefusesEmptyNegativeAndOverADay) {
     Recorder rec;
     int calls = 0;
     EXPECT_EQ(write_track_with(nullptr, "SAT", SAT_NORMAL, at(0, 0, 0), r.end, TrackParams{}, nullptr,
-                               rec.ui(), [&](const TimeRec&, GeoPos&, LookAngles&) { ++calls; }),
+                               rec, [&](const TimeRec&, GeoPos&, LookAngles&) { ++calls; }),
               -1);
     EXPECT_EQ(calls, 0);
     if (r.message) {
-      ASSERT_EQ(rec.messages.size(), 1u);
-      EXPECT_EQ(rec.messages[0].first, "???");
-      EXPECT_EQ(rec.messages[0].second, r.message);
+      ASSERT_EQ(rec.boxes.size(), 1u);
+      EXPECT_EQ(rec.boxes[0].first, "???");
+      EXPECT_EQ(rec.boxes[0].second, r.message);
     } else {
-      EXPECT_TRUE(rec.messages.empty());
+      EXPECT_TRUE(rec.boxes.empty());
     }
   }
   // A full day is still written.
   Recorder rec;
   EXPECT_EQ(write_track_with(nullptr, "SAT", SAT_NORMAL, at(0, 0, 0), at(24, 0, 0), TrackParams{}, nullptr,
-                             rec.ui(), [](const TimeRec&, GeoPos&, LookAngles&) {}),
+                             rec, [](const TimeRec&, GeoPos&, LookAngles&) {}),
             1800);
 }
 
@@ -197,7 +190,7 @@ TEST(WriteTrack, FileStartsWithTheFormatAndConstantFormatRepeats) {
   TrackParams p;
   p.format = "fixed text 100%%";
   Recorder rec;
-  write_track_with(f, "SAT", SAT_NORMAL, at(0, 0, 0), at(0, 0, 3), p, nullptr, rec.ui(),
+  write_track_with(f, "SAT", SAT_NORMAL, at(0, 0, 0), at(0, 0, 3), p, nullptr, rec,
                    [](const TimeRec&, GeoPos&, LookAngles&) {});
   std::rewind(f);
   char buf[256];

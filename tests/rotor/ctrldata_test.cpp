@@ -34,18 +34,18 @@ TEST(ParseCtrldata, ItemsAndTheirTexts) {
     ASSERT_EQ(d.shown.size(), 1u) << r.text;
     EXPECT_EQ(d.shown[0].id, r.id) << r.text;
     EXPECT_EQ(d.shown[0].text, r.shown) << r.text;
-    EXPECT_EQ(sink.entry(r.id), r.shown) << r.text;
+    EXPECT_EQ(sink.field(r.id), r.shown) << r.text;
   }
 }
 
 TEST(ParseCtrldata, TimeSplitsIntoDateAndTime) {
   test::RotorRecorder sink;
   parse_ctrldata("time=2024-05-01_12:00:00", &sink);
-  EXPECT_EQ(sink.entry("!Date"), "2024-05-01");
-  EXPECT_EQ(sink.entry("!Time"), "12:00:00");
+  EXPECT_EQ(sink.field("!Date"), "2024-05-01");
+  EXPECT_EQ(sink.field("!Time"), "12:00:00");
   parse_ctrldata("time=2024-05-02", &sink);
-  EXPECT_EQ(sink.entry("!Date"), "2024-05-02");
-  EXPECT_EQ(sink.entry("!Time"), "??");
+  EXPECT_EQ(sink.field("!Date"), "2024-05-02");
+  EXPECT_EQ(sink.field("!Time"), "??");
 }
 
 TEST(ParseCtrldata, WholeLineSubsatHeightAndUnknowns) {
@@ -81,10 +81,10 @@ TEST(StatusLine, CalibrationStatesAndCounts) {
   for (const auto& r : rows) {
     test::RotorRecorder sink;
     show_status_line(parse_status_line(r.line), sink);
-    EXPECT_EQ(sink.entry("AX"), r.ax) << r.line;
-    EXPECT_EQ(sink.entry("EY"), r.ey) << r.line;
-    EXPECT_EQ(sink.entry("axcnt"), r.axcnt) << r.line;
-    EXPECT_EQ(sink.entry("eycnt"), r.eycnt) << r.line;
+    EXPECT_EQ(sink.field("AX"), r.ax) << r.line;
+    EXPECT_EQ(sink.field("EY"), r.ey) << r.line;
+    EXPECT_EQ(sink.field("axcnt"), r.axcnt) << r.line;
+    EXPECT_EQ(sink.field("eycnt"), r.eycnt) << r.line;
   }
 }
 

@@ -46,9 +46,9 @@ TEST_P(FaultTest, GarbageLinesAreSkipped) {
   open(f);
   link_.set_read_wait_ms(300);
   EXPECT_EQ(query_version(link_, sink_), "1.7.3");
-  ASSERT_TRUE(monitor_once(link_, sink_, nullptr));
-  EXPECT_EQ(sink_.entry("!speed"), "12 , -3");
-  EXPECT_EQ(sink_.entry("!Time"), "12:00:00");
+  ASSERT_TRUE(monitor_once(link_, sink_));
+  EXPECT_EQ(sink_.field("!speed"), "12 , -3");
+  EXPECT_EQ(sink_.field("!Time"), "12:00:00");
   ASSERT_TRUE(start_config_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollConfig, 0};
@@ -70,10 +70,10 @@ TEST_P(FaultTest, FragmentedRepliesAreJoined) {
   const auto ms = elapsed_ms([&] { version = query_version(link_, sink_); });
   EXPECT_EQ(version, "1.7.3");
   EXPECT_LT(ms, 4000);
-  ASSERT_TRUE(monitor_once(link_, sink_, nullptr));
-  EXPECT_EQ(sink_.entry("!subsat"), "52.1 , 5.2");
-  EXPECT_EQ(sink_.entry("!Date"), "2024-05-01");
-  EXPECT_EQ(sink_.entry("!east pass"), "1");
+  ASSERT_TRUE(monitor_once(link_, sink_));
+  EXPECT_EQ(sink_.field("!subsat"), "52.1 , 5.2");
+  EXPECT_EQ(sink_.field("!Date"), "2024-05-01");
+  EXPECT_EQ(sink_.field("!east pass"), "1");
 }
 
 TEST_P(FaultTest, MegabyteWithoutLineEnd) {
@@ -86,7 +86,7 @@ TEST_P(FaultTest, MegabyteWithoutLineEnd) {
   EXPECT_LT(ms, 3500);  // one pause and one read wait, plus reading time
   EXPECT_TRUE(link_.link_is_open());
   std::optional<CtrlData> data;
-  EXPECT_LT(elapsed_ms([&] { data = monitor_once(link_, sink_, nullptr); }), 3500);
+  EXPECT_LT(elapsed_ms([&] { data = monitor_once(link_, sink_); }), 3500);
   if (data) EXPECT_TRUE(data->shown.empty());
 }
 
@@ -109,7 +109,7 @@ TEST_P(FaultTest, ConnectionDroppedMidReply) {
   f.drop_mid_reply = true;
   open(f);
   std::optional<CtrlData> data;
-  const auto ms = elapsed_ms([&] { data = monitor_once(link_, sink_, nullptr); });
+  const auto ms = elapsed_ms([&] { data = monitor_once(link_, sink_); });
   EXPECT_LT(ms, 2500);
   // What arrived before the drop is used; the rest is simply missing.
   if (data) EXPECT_LT(data->shown.size(), 10u);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
 #include "orbit/angles.h"
 #include "prefs/settings.h"
 #include "rotor/reply_poll.h"
@@ -47,19 +46,17 @@ TEST_P(ProtocolTest, VersionAndSession) {
   Settings settings;
   settings.eth_ip = "127.0.0.1";
   settings.eth_port = std::to_string(sim_.port());
-  AppState app;
-  EXPECT_EQ(link_session(true, link_, settings, app, sink_), 1);
+  std::string version;
+  EXPECT_EQ(link_session(true, link_, settings, version, sink_), 1);
   EXPECT_TRUE(link_.link_is_open());
-  EXPECT_EQ(app.controller_version, "1.7.3");
-  EXPECT_EQ(link_session(false, link_, settings, app, sink_), 1);
+  EXPECT_EQ(version, "1.7.3");
+  EXPECT_EQ(link_session(false, link_, settings, version, sink_), 1);
   EXPECT_FALSE(link_.link_is_open());
-  EXPECT_EQ(app.controller_version, "");
+  EXPECT_EQ(version, "");
 }
 
 TEST_P(ProtocolTest, MonitorShowsEveryItem) {
-  AppState app;
-  sat_append(app.sats).name = "SUN";
-  const auto data = monitor_once(link_, sink_, &app);
+  const auto data = monitor_once(link_, sink_);
   ASSERT_TRUE(data);
   EXPECT_TRUE(sim_.saw("get_ctrldata"));
   const std::pair<const char*, const char*> expected[] = {
@@ -67,8 +64,9 @@ TEST_P(ProtocolTest, MonitorShowsEveryItem) {
       {"!speed", "12 , -3"},       {"!X/Y", "30.0 , 60.0"},      {"!AZI/ELE", "123.4 , 45.6"},
       {"!to rot", "123.4 , 45.6"}, {"!east pass", "1"},          {"!Date", "2024-05-01"},
       {"!Time", "12:00:00"},       {"!response", ""}};
-  for (const auto& [id, text] : expected) EXPECT_EQ(sink_.entry(id), text) << id;
-  EXPECT_FLOAT_EQ(app.sats.front().orbit.height, 812.5f);
+  for (const auto& [id, text] : expected) EXPECT_EQ(sink_.field(id), text) << id;
+  ASSERT_TRUE(data->height);
+  EXPECT_FLOAT_EQ(*data->height, 812.5f);
   EXPECT_TRUE(data->has_subsat);
 
   const auto pos = get_remote_pos(link_, sink_);
@@ -77,13 +75,13 @@ TEST_P(ProtocolTest, MonitorShowsEveryItem) {
   EXPECT_FLOAT_EQ(pos->second, 5.2f);
 
   MonitorTimer timer;
-  timer.tick(link_, sink_, &app);
+  EXPECT_TRUE(timer.tick(link_, sink_));
   EXPECT_FALSE(timer.busy());
 }
 
 TEST_P(ProtocolTest, CalibrateThenStatusPoll) {
   ASSERT_TRUE(calibrate(link_, sink_));
-  EXPECT_EQ(sink_.entry("Last sent:"), "cal");
+  EXPECT_EQ(sink_.field("Last sent:"), "cal");
   ASSERT_TRUE(start_status_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollStatus, 0};
@@ -97,10 +95,10 @@ TEST_P(ProtocolTest, CalibrateThenStatusPoll) {
       },
       sink_, [&] { return seen; });
   EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(sink_.entry("AX"), "ready");
-  EXPECT_EQ(sink_.entry("EY"), "ready");
-  EXPECT_EQ(sink_.entry("axcnt"), "1200");
-  EXPECT_EQ(sink_.entry("eycnt"), "800");
+  EXPECT_EQ(sink_.field("AX"), "ready");
+  EXPECT_EQ(sink_.field("EY"), "ready");
+  EXPECT_EQ(sink_.field("axcnt"), "1200");
+  EXPECT_EQ(sink_.field("eycnt"), "800");
   EXPECT_EQ(shared.owner, 0);
   EXPECT_TRUE(sim_.saw("cal"));
   EXPECT_TRUE(sim_.saw("gs"));
@@ -140,11 +138,11 @@ TEST_P(ProtocolTest, PrefsPoll) {
 
 TEST_P(ProtocolTest, DebugCommandsAndWifi) {
   EXPECT_GT(send_speed(link_, sink_, 'a', 150), 0);
-  EXPECT_EQ(sink_.entry("Last sent:"), "a 100");  // held at the limit
+  EXPECT_EQ(sink_.field("Last sent:"), "a 100");  // held at the limit
   EXPECT_GT(send_speed(link_, sink_, 'b', -20), 0);
-  EXPECT_EQ(sink_.entry("Last sent:"), "b -20");
+  EXPECT_EQ(sink_.field("Last sent:"), "b -20");
   EXPECT_GT(send_command(link_, sink_, "gotopos=0,10.0,20.0"), 0);
-  EXPECT_EQ(sink_.entry("Last sent:"), "gotopos=0,10.0,20.0");
+  EXPECT_EQ(sink_.field("Last sent:"), "gotopos=0,10.0,20.0");
   EXPECT_GT(set_tracking(link_, sink_, true), 0);
   EXPECT_GT(set_tracking(link_, sink_, false), 0);
 
@@ -158,9 +156,9 @@ TEST_P(ProtocolTest, DebugCommandsAndWifi) {
                           "download_wifiinfo"})
     EXPECT_TRUE(sim_.saw(cmd)) << cmd;
   // The command went through: the controller now reports the new request.
-  monitor_once(link_, sink_, nullptr);
-  EXPECT_EQ(sink_.entry("!reqpos"), "10.0 , 20.0");
-  EXPECT_EQ(sink_.entry("!east pass"), "0");
+  monitor_once(link_, sink_);
+  EXPECT_EQ(sink_.field("!reqpos"), "10.0 , 20.0");
+  EXPECT_EQ(sink_.field("!east pass"), "0");
 }
 
 TEST_P(ProtocolTest, ReferencePositionBothWays) {
@@ -181,8 +179,8 @@ TEST_P(ProtocolTest, ReferencePositionBothWays) {
 
 TEST_P(ProtocolTest, ClosedLinkIsReportedNotUsed) {
   link_.link_close();
-  EXPECT_FALSE(monitor_once(link_, sink_, nullptr));
-  EXPECT_EQ(sink_.entry("!response"), "ERR : Eth not opened!");
+  EXPECT_FALSE(monitor_once(link_, sink_));
+  EXPECT_EQ(sink_.field("!response"), "ERR : Eth not opened!");
   EXPECT_FALSE(wifi_info(link_, sink_));
   EXPECT_FALSE(calibrate(link_, sink_));
   ASSERT_EQ(sink_.boxes.size(), 1u);

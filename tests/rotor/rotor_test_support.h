@@ -24,41 +24,14 @@
 
 #include "platform/timing.h"
 #include "rotor/link.h"
-#include "rotor/rotor_sink.h"
+#include "platform/ui_sink.h"
+#include "support/recording_sink.h"
 #include "sim_engine.h"
 
 namespace tarvex::test {
 
-class RotorRecorder : public RotorSink {
- public:
-  void pump_events() override { ++pumps; }
-  void message_box(std::string_view title, std::string_view text) override {
-    boxes.emplace_back(std::string(title), std::string(text));
-  }
-  void set_entry(std::string_view id, std::string_view text) override {
-    entries[std::string(id)] = std::string(text);
-  }
-  void specs_open() override { ++specs_opened; }
-  void specs_clear() override { specs.clear(); }
-  void specs_append(std::string_view text) override { specs += text; }
-  void connection_label(std::string_view text, LabelColor bg) override {
-    labels.emplace_back(std::string(text), bg);
-  }
-  void connection_enable(bool on) override { enabled = on; }
-
-  std::string entry(const std::string& id) const {
-    auto it = entries.find(id);
-    return it == entries.end() ? std::string("<unset>") : it->second;
-  }
-
-  int pumps = 0;
-  int specs_opened = 0;
-  std::string specs;
-  std::map<std::string, std::string> entries;
-  std::vector<std::pair<std::string, std::string>> boxes;
-  std::vector<std::pair<std::string, LabelColor>> labels;
-  std::optional<bool> enabled;
-};
+// The rotor tests' name for the recording sink.
+using RotorRecorder = RecordingSink;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

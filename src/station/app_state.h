@@ -1,43 +1,26 @@
 // The run-time state of one run: satellite list, followed satellite, loaded element
-// files, times, paths, rotor output, map view and mode flags. One instance lives for
-// the whole run (the GUI reaches it through app_state()); core routines take it as a
-// parameter so that tests and tarvex-cli can make their own.
+// files, times, paths, rotor output and mode flags. One instance lives for the whole
+// run; core routines take it as a parameter so that tests and tarvex-cli make their own.
+// What belongs to a window (map zoom and scroll, busy and re-entrancy flags) is kept
+// by the GUI beside it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <list>
 #include <string>
 
+#include "elements/download.h"
 #include "orbit/records.h"
+#include "predict/track.h"
+#include "prefs/pref_load.h"
+#include "rotor/rotor_out.h"
 
 namespace tarvex {
 
-// The rotor position last computed.
-struct RotorOut {
-  bool valid = false;
-  float elev = 0;       // degrees
-  float azim = 0;       // degrees, may be negative after a flip
-  float x = 0;          // degrees
-  float y = 0;          // degrees
-  bool east = false;
-  float point_err = 0;  // degrees
-};
-
-// The pass track of the followed satellite.
-struct PassTrack {
-  std::list<TrackPoint> points;
-  std::int32_t aos_time = 0;
-  std::int32_t los_time = 0;
-};
-
-// Which downloader answered the probe at start-up.
-enum DownloadTool : std::int32_t { DL_NONE = 0, DL_CURL = 1, DL_WGET = 2 };
-
 struct AppState {
   SatList sats;                      // every object, SUN, MOON and FIXED included
-  Satellite* followed = nullptr;     // the one whose sel flag is set
-  Satellite* auto_selected = nullptr;
+  SatId followed = kNoSat;           // the one whose sel flag is set
+  SatId auto_selected = kNoSat;
   KeplerFileList kepler_files;
 
   // Rotor control
@@ -60,28 +43,30 @@ struct AppState {
   RotorOut rotor_out;
   float max_azimspeed = 0;           // degrees per second, 0 = no limit
 
-  // Map view
-  float pixels_per_degree = 0;       // at zoom 1
-  float zoom_x = 1, zoom_y = 1;
-  std::int32_t view_x = 0;           // degrees of longitude from -180
-  std::int32_t view_y = 0;           // degrees of latitude from +90
-  bool background_busy = false, redraw_busy = false, scroll_by_program = false;
+  // Map size in force (pixels per degree at zoom 1): the preference, then "-ppl".
+  float pixels_per_degree = 0;
 
   // Mode flags
   bool run_at_start = false;
   std::int32_t output_on = 0;        // position output enabled ("Disabled/Enabled")
   bool show_rotor = false;           // "sat/rot"
   bool auto_sel = false;             // "Auto sel"
-  bool predict_dialog = false;
-  bool time_being_set = false;
   std::int32_t output_always = 1;    // send also below the horizon
 
   PassList predictions;              // the current prediction list
 
-  float rep_time = 1.0f;             // seconds between ticks
+  float rep_time = 1.0f;             // seconds between ticks: "Rep_time", then "-rep_time"
   std::string pref_path;             // the preference file that was read
-  std::string dir_current, dir_home, dir_program;  // search directories
+  SearchDirs dirs;                   // current, home, program
   std::int32_t download_tool = DL_NONE;
 };
+
+// The followed and the automatically selected satellite, or null when there is none
+// (or it went away with an element reload).
+Satellite* followed_sat(AppState& app);
+Satellite* auto_selected_sat(AppState& app);
+
+// What a track of this run takes besides the settings.
+TrackInputs track_inputs(const AppState& app);
 
 }  // namespace tarvex

@@ -1,6 +1,6 @@
 // Decimal conversions through strtod_l/strtol_l with the "C" locale: element files
 // always write a decimal point, whatever locale the GUI toolkit may have set.
-#include "elements/text_number.h"
+#include "platform/numbers.h"
 
 #include <locale.h>
 #include <stdlib.h>

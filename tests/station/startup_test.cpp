@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "station/startup.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -59,15 +59,13 @@ std::string snapshot(const AppState& app, const Settings& s) {
   return format_pref_file(s) + "|" + app.map_path + "|" + app.rotor_log_path + "|" +
          std::to_string(app.rep_time) + "|" + std::to_string(app.pixels_per_degree) + "|" +
          std::to_string(app.run_at_start) + "|" + std::to_string(app.max_azimspeed) + "|" +
-         s.kepler_slots[0].path + "|" + std::to_string(s.clock.hour_offset);
+         s.kepler_slots[0].path + "|" + std::to_string(s.hour_offset);
 }
 
 TEST_F(Startup, DefaultsPreferencesAndCanvas) {
   StartupResult r = run({});
   EXPECT_FALSE(r.exit_now);
   EXPECT_EQ(app.download_tool, DL_WGET);
-  EXPECT_EQ(app.zoom_x, 1.0f);
-  EXPECT_EQ(app.zoom_y, 1.0f);
   EXPECT_GT(app.now.year, 100);
   EXPECT_EQ(app.pref_path, box.path("tarvex.ini"));
   EXPECT_EQ(sink.diags, "Read preferences '" + box.path("tarvex.ini") + "'...\n");
@@ -107,7 +105,7 @@ TEST_F(Startup, CommandLineOptions) {
          EXPECT_EQ(a.rep_time, 0.25f); EXPECT_TRUE(a.run_at_start);
          EXPECT_EQ(a.rotor_log_path, "rotor.log"); EXPECT_EQ(a.map_path, "other.gif"); }},
       {{"-offset", "-2.5", "-max_azimspeed", "3"}, [](const AppState& a, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.hour_offset, -2.5f); EXPECT_EQ(s.clock.hour_offset, -2.5f); EXPECT_EQ(a.max_azimspeed, 3.0f); }},
+         EXPECT_EQ(s.hour_offset, -2.5f); EXPECT_EQ(a.max_azimspeed, 3.0f); }},
       {{"-prog_up", "up.sh %s", "-prog_down", "down", "-prog_track", "trk", "-prog_trackup", std::string(300, 'p')},
        [](const AppState&, const Settings& s, CanvasSize) {
          EXPECT_EQ(s.prog_up, "up.sh %s"); EXPECT_EQ(s.prog_down, "down"); EXPECT_EQ(s.prog_track, "trk");
@@ -152,7 +150,7 @@ TEST_F(Startup, HelpPrintsTheUsageWithTheValuesInForceAndStops) {
 
 TEST(Usage, MatchesTheGoldenText) {
   EXPECT_EQ(usage_text("tarvex", 1.0f, 2.0f),
-            Sandbox::read(std::string(TARVEX_TEST_DATA) + "/app/usage.txt"));
+            Sandbox::read(std::string(TARVEX_TEST_DATA) + "/station/usage.txt"));
 }
 
 // The program itself: "-h" writes only the usage, with or without a display.
@@ -162,7 +160,7 @@ TEST(Usage, ProgramPrintsItOnStandardErrorAndExitsWithZero) {
   Sandbox box;
   CwdGuard cwd(box.dir());
   EnvGuard home("HOME", box.dir());
-  const std::string golden = Sandbox::read(std::string(TARVEX_TEST_DATA) + "/app/usage.txt");
+  const std::string golden = Sandbox::read(std::string(TARVEX_TEST_DATA) + "/station/usage.txt");
 
   auto run_help = [&] {
     posix_spawn_file_actions_t fa;
@@ -269,13 +267,13 @@ TEST(Downloader, ProbeFindsCurlThenWget) {
   };
   EnvGuard path("PATH", box.path("bin"));
   box.mkdir("bin");
-  EXPECT_EQ(probe_download_tool(), DL_NONE);
+  EXPECT_EQ(probe_downloader(), DL_NONE);
   tool("wget", 0);
-  EXPECT_EQ(probe_download_tool(), DL_WGET);
+  EXPECT_EQ(probe_downloader(), DL_WGET);
   tool("curl", 3);  // runs but fails
-  EXPECT_EQ(probe_download_tool(), DL_WGET);
+  EXPECT_EQ(probe_downloader(), DL_WGET);
   tool("curl", 0);
-  EXPECT_EQ(probe_download_tool(), DL_CURL);
+  EXPECT_EQ(probe_downloader(), DL_CURL);
   EXPECT_EQ(Sandbox::read(args_file), "-q --version\n--version\n-q --version\n--version\n");
 }
 

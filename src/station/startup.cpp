@@ -1,19 +1,19 @@
 // Start-up without a window, the command line and the program information text.
-#include "app/startup.h"
+#include "station/startup.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_set>
 
-#include "app/message_sink.h"
 #include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "platform/strformat.h"
-#include "platform/spawn.h"
 #include "prefs/pref_table.h"
 
 namespace tarvex {
@@ -32,37 +32,98 @@ constexpr std::size_t kInfoLineCap = 100;
 
 double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
-}  // namespace
-
-int probe_download_tool() {
-  if (run_quiet({"curl", "--version"}) == 0) return DL_CURL;
-  if (run_quiet({"wget", "-q", "--version"}) == 0) return DL_WGET;
-  return DL_NONE;
+// The two flags of a "Satellite" entry: two integers at the start of its rest text.
+void read_sel_vis(std::string_view rest, std::int32_t& sel, std::int32_t& vis) {
+  std::string text(rest.substr(0, 20));
+  const char* p = text.c_str();
+  std::int32_t* out[2] = {&sel, &vis};
+  for (std::int32_t* o : out) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) return;
+    *o = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
+    p = end;
+  }
 }
+
+void sats_from_entries(AppState& app, const Settings& s) {
+  // A set keeps a file with very many entries from costing quadratic time.
+  std::unordered_set<std::string> known;
+  for (const Satellite& sat : app.sats) known.insert(sat.name);
+  for (const PrefEntry& e : s.satellite_entries) {
+    if (e.rest.empty() || e.value == "ext") continue;
+    std::string name = cut_to_capacity(e.value, kNameCap);
+    if (!known.insert(name).second) continue;
+    Satellite& sat = sat_append(app.sats);
+    sat.set_name(name);
+    read_sel_vis(e.rest, sat.sel, sat.vis);
+    sat.orbit.age_days = -1;  // no elements yet
+  }
+}
+
+void add_pseudo_entries(AppState& app) {
+  SatList front = add_sun_moon(app.sats);
+  app.sats.splice(app.sats.begin(), front);
+}
+
+void finish_sun_moon(AppState& app) {
+  if (Satellite* sun = sat_find(app.sats, "SUN")) {
+    sun->kind = SAT_SUN;
+    sun->orbit.height = kSunHeight;
+  }
+  if (Satellite* moon = sat_find(app.sats, "MOON")) {
+    moon->kind = SAT_MOON;
+    moon->orbit.height = kMoonHeight;
+  }
+}
+
+}  // namespace
 
 StartupHooks default_startup_hooks() {
   StartupHooks h;
-  h.probe_downloader = probe_download_tool;
+  h.probe_downloader = probe_downloader;
   // Element ages count to the start-up time read by init_defaults.
-  h.load_element_files = [](AppState& app, Settings& s) {
+  h.load_element_files = [](AppState& app, Settings& s, UiSink& sink) {
     TimeRec now = app.now;
-    load_element_files(app, s, tm_to_unix(now));
+    load_element_files(app.kepler_files, app.sats, s, tm_to_unix(now), sink);
   };
   return h;
+}
+
+void load_preferences(AppState& app, Settings& s, UiSink& sink, const ElementFileLoader& load_element_files) {
+  load_preferences_from(find_in_dirs(kPrefFileName, app.dirs.in_order()), app, s, sink, load_element_files);
+}
+
+void load_preferences_from(const std::string& path, AppState& app, Settings& s, UiSink& sink,
+                           const ElementFileLoader& load_element_files) {
+  if (!path.empty()) app.pref_path = cut_to_capacity(path, kPathCap);
+  read_preferences(path, app.dirs, s, sink);
+
+  app.map_path = cut_to_capacity(resolve_data_file(s.map_file, app.dirs), kPathCap);
+  app.places_path = cut_to_capacity(resolve_data_file(s.places_file, app.dirs), kPathCap);
+
+  sats_from_entries(app, s);
+
+  add_pseudo_entries(app);
+  app.run_at_start = s.run_at_start;
+  app.output_on = s.output_pos ? 1 : 0;
+  app.rep_time = s.rep_time;
+  add_fixed(app.sats);
+  finish_sun_moon(app);
+
+  if (load_element_files) load_element_files(app, s, sink);
 }
 
 void init_defaults(AppState& app, Settings& s, const StartupHooks& hooks) {
   app.download_tool = hooks.probe_downloader ? hooks.probe_downloader() : DL_NONE;
   build_pref_defaults(s);
-  app.zoom_x = 1.0f;
-  app.zoom_y = 1.0f;
   app.now = unix_to_tm(static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 void research_map_path(AppState& app, const Settings& s) {
   if (app.map_path.find('/') != std::string::npos) return;
   std::string name = s.map_file.substr(0, kMapNameSearchLen);
-  app.map_path = cut_to_capacity(find_in_dirs(name, search_dirs(app)), kPathCap);
+  app.map_path = cut_to_capacity(find_in_dirs(name, app.dirs.in_order()), kPathCap);
 }
 
 std::string usage_text(std::string_view prog, float rep_time, float ppl) {
@@ -88,7 +149,7 @@ std::string usage_text(std::string_view prog, float rep_time, float ppl) {
 }
 
 CommandLineResult parse_command_line(std::span<const std::string> args, AppState& app,
-                                     Settings& s, MessageSink& sink) {
+                                     Settings& s, UiSink& sink) {
   // An option with a value is recognised by the argument before the value, so an
   // option standing last has no value and no effect.
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -118,7 +179,6 @@ CommandLineResult parse_command_line(std::span<const std::string> args, AppState
       app.pixels_per_degree = static_cast<float>(number(arg));
     } else if (opt == "-offset") {
       s.hour_offset = static_cast<float>(number(arg));
-      s.clock.hour_offset = s.hour_offset;
     } else if (opt == "-max_azimspeed") {
       app.max_azimspeed = static_cast<float>(number(arg));
     } else if (opt == "-prog_up") {
@@ -147,9 +207,9 @@ CanvasSize canvas_size(float ppl) {
 }
 
 StartupResult run_startup(std::span<const std::string> args, AppState& app, Settings& s,
-                          MessageSink& sink, const StartupHooks& hooks) {
+                          UiSink& sink, const StartupHooks& hooks) {
   init_defaults(app, s, hooks);
-  determine_search_dirs(app, args.empty() ? std::string_view() : std::string_view(args[0]));
+  app.dirs = determine_search_dirs(args.empty() ? std::string_view() : std::string_view(args[0]));
   load_preferences(app, s, sink, hooks.load_element_files);
   research_map_path(app, s);
   if (hooks.set_fontsize) s.font_size = hooks.set_fontsize(s.font_size);

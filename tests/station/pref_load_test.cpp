@@ -11,6 +11,8 @@
 
 #include "orbit/angles.h"
 #include "prefs/pref_table.h"
+#include "rotor/link.h"
+#include "station/startup.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
@@ -37,14 +39,14 @@ struct PrefLoad : ::testing::Test {
   int loader_calls = 0;
 
   void SetUp() override {
-    app.dir_current = box.mkdir("cur");
-    app.dir_home = box.mkdir("home");
-    app.dir_program = box.mkdir("prog");
+    app.dirs.current = box.mkdir("cur");
+    app.dirs.home = box.mkdir("home");
+    app.dirs.program = box.mkdir("prog");
     build_pref_defaults(s);
   }
 
   void load() {
-    load_preferences(app, s, sink, [this](AppState& a, Settings&) {
+    load_preferences(app, s, sink, [this](AppState& a, Settings&, UiSink&) {
       ++loader_calls;
       // The list is complete when the element files are read.
       EXPECT_NE(sat_find(a.sats, "FIXED"), nullptr);
@@ -96,19 +98,20 @@ TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
   EXPECT_EQ(s.passflip_if_maxelev, rad(85.01));
   EXPECT_EQ(s.portnr, 2);
 
-  EXPECT_EQ(s.link.link_type, 2);
-  EXPECT_EQ(s.link.serial_index, 2);
-  EXPECT_EQ(s.link.serial_baud, 9600);
-  EXPECT_EQ(s.link.tcp_host, "192.168.4.1");
-  EXPECT_EQ(s.link.tcp_port, 4533);
-  EXPECT_EQ(s.clock.hour_offset, 1.5f);
+  const LinkParams link = link_params_from_settings(s);
+  EXPECT_EQ(link.link_type, 2);
+  EXPECT_EQ(link.serial_index, 2);
+  EXPECT_EQ(link.serial_baud, 9600);
+  EXPECT_EQ(link.tcp_host, "192.168.4.1");
+  EXPECT_EQ(link.tcp_port, 4533);
+  EXPECT_EQ(s.hour_offset, 1.5f);
 
-  EXPECT_EQ(app.map_path, app.dir_home + "/earth.gif");
-  EXPECT_EQ(app.places_path, app.dir_current + "/places.xml");
+  EXPECT_EQ(app.map_path, app.dirs.home + "/earth.gif");
+  EXPECT_EQ(app.places_path, app.dirs.current + "/places.xml");
   EXPECT_EQ(s.kepler_slots[0].path, "/abs/weather.txt");
   EXPECT_EQ(s.kepler_slots[1].path, "./here.txt");
   EXPECT_EQ(s.kepler_slots[2].path, "");
-  EXPECT_EQ(s.kepler_slots[3].path, app.dir_program + "/stations.txt");
+  EXPECT_EQ(s.kepler_slots[3].path, app.dirs.program + "/stations.txt");
 
   EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON", "NOAA-19", "METEOR-M 2", "HALF"}));
   EXPECT_EQ(sat_find(app.sats, "HALF")->sel, 1);
@@ -139,8 +142,8 @@ TEST_F(PrefLoad, NoFileKeepsTheDefaults) {
   EXPECT_EQ(s.observer.lon, rad(5));
   EXPECT_EQ(s.observer.lat, rad(52));
   EXPECT_EQ(s.portnr, -1);  // an unset port
-  EXPECT_EQ(s.link.link_type, 0);
-  EXPECT_EQ(s.link.tcp_port, 23);
+  EXPECT_EQ(link_params_from_settings(s).link_type, 0);
+  EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
   EXPECT_EQ(app.map_path, "");  // earthmap.gif is nowhere
   EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON"}));
   EXPECT_EQ(app.rep_time, 1.0f);
@@ -192,9 +195,7 @@ TEST_F(PrefLoad, SavedAnglesAreWholeDegreesAndLoadBackWithTheMargin) {
   // Loading the saved file again gives the same internal values.
   std::filesystem::rename(out, box.path("cur/tarvex.ini"));
   AppState app2;
-  app2.dir_current = app.dir_current;
-  app2.dir_home = app.dir_home;
-  app2.dir_program = app.dir_program;
+  app2.dirs = app.dirs;
   Settings s2;
   build_pref_defaults(s2);
   load_preferences(app2, s2, sink, nullptr);
@@ -230,11 +231,11 @@ TEST_F(PrefLoad, FailedSaveLeavesTheOldFileUntouched) {
 
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(Sandbox::read(path), "Rep_time 3\n");
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].first, "Error");
-  EXPECT_EQ(sink.shown[0].second, "Can't open pref-file " + path + " for write.");
+  ASSERT_EQ(sink.boxes.size(), 1u);
+  EXPECT_EQ(sink.boxes[0].first, "Error");
+  EXPECT_EQ(sink.boxes[0].second, "Can't open pref-file " + path + " for write.");
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(app.dir_current)) {
+  for (const auto& e : std::filesystem::directory_iterator(app.dirs.current)) {
     (void)e;
     ++files;
   }
@@ -245,8 +246,8 @@ TEST_F(PrefLoad, SaveIntoAMissingDirectoryOrOverADirectoryFails) {
   for (const std::string& path : {box.path("nodir/tarvex.ini"), box.mkdir("cur/tarvex.ini")}) {
     RecordingSink rec;
     EXPECT_EQ(save_preferences(s, app.sats, false, path, rec), 1) << path;
-    ASSERT_EQ(rec.shown.size(), 1u);
-    EXPECT_EQ(rec.shown[0].second, "Can't open pref-file " + path + " for write.");
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].second, "Can't open pref-file " + path + " for write.");
   }
   EXPECT_TRUE(std::filesystem::is_directory(box.path("cur/tarvex.ini")));
 }

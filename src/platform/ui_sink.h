@@ -1,0 +1,54 @@
+// Where core code shows what the user must see. Core code never prints and never
+// touches a window: it tells a sink. The GUI fills one with its windows and fields,
+// tarvex-cli with standard output and error (station/stdio_sink.h), the tests with a
+// recorder. Every method has a do-nothing default, so a sink fills only what it shows.
+#pragma once
+
+#include <string_view>
+
+namespace tarvex {
+
+struct LabelColor {
+  int red = 255, green = 255, blue = 255;  // each 0-255
+};
+
+class UiSink {
+ public:
+  virtual ~UiSink() = default;
+
+  // A modal message box with a title ("Error", "Info", "Warning", "WiFi", "???") and
+  // one text.
+  virtual void message_box(std::string_view /*title*/, std::string_view /*text*/) {}
+  // One line of the main window's message area; `clear` empties the area first.
+  virtual void message_line(std::string_view /*line*/, bool /*clear*/) {}
+  // Texts the program writes on standard output ("Connected to ...",
+  // "nr. keps downloaded=%d\n"), line ends included.
+  virtual void console(std::string_view /*text*/) {}
+  // Diagnostics for standard error ("Reading %s...\n"), line ends included.
+  virtual void diag(std::string_view /*text*/) {}
+
+  // The progress window: opened with a title, updated with the part done (0..1); an
+  // update returns true when the user asked to cancel.
+  virtual void progress_open(std::string_view /*title*/, bool /*cancel_button*/) {}
+  virtual bool progress_update(double /*fraction*/) { return false; }
+  virtual void progress_close() {}
+
+  // Lets pending GUI events run; called before every pause of a blocking exchange.
+  virtual void pump_events() {}
+
+  // A text field by identifier: the debug window's entries ("Last sent:", "!response",
+  // "AX", "!subsat", ...) and the status fields.
+  virtual void set_field(std::string_view /*id*/, std::string_view /*text*/) {}
+  // The text area of the window "Rotor specs".
+  virtual void specs_open() {}
+  virtual void specs_clear() {}
+  virtual void specs_append(std::string_view /*text*/) {}
+  // The main window's connection label "!^Connection" and its "Disabled/Enabled" toggle.
+  virtual void connection_label(std::string_view /*text*/, LabelColor /*background*/) {}
+  virtual void connection_enable(bool /*on*/) {}
+};
+
+// A sink that shows nothing (worker threads, dry runs).
+UiSink& null_sink();
+
+}  // namespace tarvex
