@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "orbit/angles.h"
 #include "prefs/settings.h"
 #include "rotor/reply_poll.h"
@@ -175,6 +177,31 @@ TEST_P(ProtocolTest, ReferencePositionBothWays) {
   EXPECT_NEAR(other.observer.lat, settings.observer.lat, 1e-6);
   EXPECT_NEAR(other.observer.lon, settings.observer.lon, 1e-6);
   EXPECT_TRUE(sim_.saw("upload_refpos=48.2,-16.4"));
+}
+
+// The controller keeps whatever it was given; what it gives back becomes the observer
+// position only as a finite latitude and longitude within their ranges.
+TEST_P(ProtocolTest, ReferencePositionThatIsNoPositionIsRefused) {
+  const std::pair<float, float> sent[] = {
+      {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()},
+      {95.0f, 5.0f},
+      {52.0f, -200.0f},
+  };
+  for (const auto& [lat, lon] : sent) {
+    Settings wild;
+    wild.observer.lat = static_cast<float>(deg_to_rad(lat));
+    wild.observer.lon = static_cast<float>(deg_to_rad(lon));
+    EXPECT_GT(upload_refpos(link_, wild), 0);
+    Settings mine;
+    mine.observer.lat = 0.5f;
+    mine.observer.lon = 0.25f;
+    RotorRecorder rec;
+    EXPECT_EQ(download_refpos(link_, rec, mine), 1) << lat << "," << lon;
+    EXPECT_EQ(mine.observer.lat, 0.5f);
+    EXPECT_EQ(mine.observer.lon, 0.25f);
+    EXPECT_NE(rec.diags.find("Refused from the controller: refpos=["), std::string::npos) << rec.diags;
+  }
+  EXPECT_TRUE(sim_.saw("upload_refpos=nan,inf"));
 }
 
 TEST_P(ProtocolTest, ClosedLinkIsReportedNotUsed) {
