@@ -34,15 +34,15 @@ using namespace tarvex;
 constexpr std::int64_t kStart = 1516503000;
 
 // NOAA 19 of the bundled weather file, and a sink for the written tables and tracks.
-struct Fixture {
+struct PrefFuzzFixture {
   SatList sats;
   const Satellite* sat = nullptr;
   std::FILE* null = nullptr;
 };
 
-const Fixture& fixture() {
-  static const Fixture f = [] {
-    Fixture x;
+const PrefFuzzFixture& fixture() {
+  static const PrefFuzzFixture f = [] {
+    PrefFuzzFixture x;
     static char text[] =
         "NOAA 19\n"
         "1 33591U 09005A   18020.91958580  .00000107  00000-0  83477-4 0  9992\n"
@@ -92,7 +92,7 @@ void check_loaded(Settings& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Fixture& fx = fixture();
+  const PrefFuzzFixture& fx = fixture();
   Settings s;
   build_pref_defaults(s);
   read_pref_text(std::string_view(reinterpret_cast<const char*>(data), size), s, null_sink());
