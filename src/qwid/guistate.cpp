@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "platform/numbers.h"
 #include "qwid/adjust.h"
@@ -20,10 +21,17 @@ std::string window_title(GtkWidget* w) {
   return t ? t : "";
 }
 
+// A state text without the blanks around it: hand-edited state files may pad values.
+std::string_view trimmed(std::string_view s) {
+  const auto start = s.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
+}
+
 // Whole number of a state text (0 when it is none); out-of-range values are clamped,
 // not undefined.
 int state_int(const std::string& s) {
-  return static_cast<int>(std::clamp<long>(tarvex::parse_long(s).value_or(0), INT_MIN, INT_MAX));
+  return static_cast<int>(std::clamp<long>(tarvex::parse_long(trimmed(s)).value_or(0), INT_MIN, INT_MAX));
 }
 
 void store_tree(GtkWidget* w, const std::string& title, GuistateList& gs) {
@@ -73,7 +81,7 @@ void restore_guistate(GtkWidget* wnd, const GuistateList& gs) {
       const int v = state_int(s) != 0;
       if (v != Get_Button(w, nullptr)) Set_Button(w, nullptr, v);
     } else if (g_object_get_data(G_OBJECT(w), QWID_ADJ)) {
-      const std::optional<double> v = tarvex::parse_double(s);
+      const std::optional<double> v = tarvex::parse_double(trimmed(s));
       if (v && std::isfinite(*v)) Set_Adjustc(w, "%f", *v);
     } else if (GTK_IS_ENTRY(w)) {
       Set_Entry1(w, nullptr, s.c_str());

@@ -23,6 +23,12 @@ namespace {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// As "%f" reads: blanks before a number are skipped.
+std::string_view without_leading_blanks(std::string_view s) {
+  const auto start = s.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view{} : s.substr(start);
+}
+
 void report_refused(UiSink& sink, const std::string& what) {
   sink.diag("Refused from the controller: " + cut_to_capacity(what, kLineCap) + "\n");
 }
@@ -268,8 +274,8 @@ int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
       inner = inner.substr(0, inner.find(']'));
       const auto comma = inner.find(',');
       if (comma != std::string_view::npos) {
-        const std::optional<double> a = parse_double(inner.substr(0, comma));
-        const std::optional<double> b = parse_double(inner.substr(comma + 1));
+        const std::optional<double> a = parse_double(without_leading_blanks(inner.substr(0, comma)));
+        const std::optional<double> b = parse_double(without_leading_blanks(inner.substr(comma + 1)));
         std::string why = number_fault(a, pref_range("Observer_Lat"));
         if (!why.empty()) why = "latitude " + why;
         else if (!(why = number_fault(b, pref_range("Observer_Lon"))).empty()) why = "longitude " + why;

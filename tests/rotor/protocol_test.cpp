@@ -259,6 +259,22 @@ TEST_P(ProtocolTest, OnePollReadsAtATime) {
 INSTANTIATE_TEST_SUITE_P(Links, ProtocolTest, ::testing::Values(kLinkTcp, kLinkSerial),
                          [](const auto& info) { return info.param == kLinkTcp ? "Tcp" : "Serial"; });
 
+TEST(DownloadRefpos, BlanksBeforeTheNumbersAreSkippedAsScanfDoes) {
+  test::RawTcpPeer peer;
+  RotorLink link;
+  test::use_tcp(link, peer.port());
+  link.set_read_wait_ms(kTestWaitMs);
+  ASSERT_EQ(link.link_open(), 0);
+  peer.accept();
+  peer.send("refpos=[ 48.5, -16.25]\n");
+  Settings s;
+  std::pair<float, float> deg;
+  RotorRecorder rec;
+  EXPECT_EQ(download_refpos(link, rec, s, &deg), 0);
+  EXPECT_EQ(deg, (std::pair<float, float>{48.5f, -16.25f}));
+  link.link_close();
+}
+
 TEST(ConnectionLabel, SerialTcpAndDecoder) {
   Settings s;
   s.serial = true;
