@@ -171,13 +171,14 @@ class LinkKeeper {
   explicit LinkKeeper(RotorLink& link) : link_(link) {}
 
   // Before a tick: true when the link is open (and was just opened when `reopened`).
-  bool ensure(std::int64_t now_ms, bool& reopened) {
+  // `no_wait` tries to open it even while waiting to try again (the parking at the end).
+  bool ensure(std::int64_t now_ms, bool& reopened, bool no_wait = false) {
     reopened = false;
     if (link_.link_is_open()) {
       if (link_.link_alive()) return true;
       lost("the controller closed the connection");
     }
-    if (now_ms < next_try_ms_) return false;
+    if (now_ms < next_try_ms_ && !no_wait) return false;
     if (link_.link_open() == 0) {
       say(down_ ? "link " + link_name(link_.params) + " is back" : "link " + link_name(link_.params) + " open");
       down_ = false;
@@ -319,6 +320,8 @@ int cmd_station(int argc, char** argv) {
   // External programs write to standard error: standard output is the output log.
   const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2); };
   TrackingCycle cycle;
+  // No set can have happened before the first tick.
+  cycle.prev_shown_elev = -90;
   cycle.link = &link;
   cycle.view = &log;
   cycle.run_command = &runner;
@@ -370,7 +373,9 @@ int cmd_station(int argc, char** argv) {
     sleep_until(next_tick);
   }
 
-  if (use_link && link.link_is_open()) {
+  // The parking position goes out once more, over a link reopened for it if need be.
+  bool reopened = false;
+  if (use_link && keeper.ensure(monotonic_ms(), reopened, true)) {
     if (s.calc_remote) send_cmd(link, "run_calc=0\n");
     if (const Satellite* f = followed_sat(app)) park_rotor(app, s, cycle, *f);
     link.link_close();

@@ -256,15 +256,21 @@ TEST(StationCli, DropsEveryFewMinutesAreAccountedFor) {
     if (l.status == "sent") sent.push_back(l.command);
   }
   const std::vector<std::string> got = settled_positions(sim, sent.size());
-  EXPECT_EQ(got, sent);
+  std::size_t same = 0;
+  while (same < got.size() && same < sent.size() && got[same] == sent[same]) ++same;
+  EXPECT_TRUE(same == got.size() && same == sent.size())
+      << "the simulator got " << got.size() << " lines, the log says " << sent.size() << " were sent; the first "
+      << same << " agree";
   const int drops = sim.engine().drops();
   EXPECT_GE(drops, 3);
-  // Each drop is reported once, and tracking goes on over the new connection.
+  // Each drop is reported once, and tracking goes on over the new connection (a drop
+  // after the very last line is not seen by the station).
   int lost = 0, back = 0;
   for (std::size_t p = 0; (p = err.find(" lost (", p)) != std::string::npos; ++p) ++lost;
   for (std::size_t p = 0; (p = err.find(" is back", p)) != std::string::npos; ++p) ++back;
-  EXPECT_EQ(lost, drops);
-  EXPECT_EQ(back, drops);
+  EXPECT_GE(lost, drops - 1);
+  EXPECT_LE(lost, drops);
+  EXPECT_EQ(back, lost);
   // The pass in the hour went out (03:27:04 - 03:42:42).
   EXPECT_NE(run.out().find("2018-01-22 03:35:00\tNOAA 19\tgotopos=1,"), std::string::npos);
 }

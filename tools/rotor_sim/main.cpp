@@ -34,8 +34,9 @@ void usage(std::FILE* out) {
                "  --bad-numbers   send numbers to be refused (subsat=[nan,inf], ...)\n"
                "  --wrong-keplers N  read the uploaded elements back with a wrong\n"
                "                  inclination, the first N times (-1: always)\n"
-               "  --drop-every MS drop the TCP connection after the first line handled MS\n"
-               "                  milliseconds after it was made or last dropped\n"
+               "  --drop-every MS close the TCP connection after the first line handled MS\n"
+               "                  milliseconds after it was made (what the client sent\n"
+               "                  before it saw the close is still read)\n"
                "With neither --tcp nor --pty, --tcp 0 is assumed.\n");
 }
 

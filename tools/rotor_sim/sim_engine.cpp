@@ -154,8 +154,18 @@ void Engine::serve() {
     if (li >= 0 && (fds[li].revents & POLLIN)) {
       const int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c >= 0) {
-        close_fd(client_fd_);  // the controller serves one connection at a time
+        // The controller serves one connection at a time. What the old one still
+        // holds (sent before its client went) is taken in first.
+        if (client_fd_ >= 0) {
+          client_closing_ = true;
+          for (ssize_t got; (got = ::recv(client_fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
+            tcp_buf_.append(buf, static_cast<std::size_t>(got));
+            split_lines(client_fd_, tcp_buf_, tcp_skip_lf_, false);
+          }
+        }
+        close_fd(client_fd_);
         client_fd_ = c;
+        client_closing_ = false;
         tcp_buf_.clear();
         tcp_skip_lf_ = false;
         std::lock_guard lock(mu_);
@@ -204,22 +214,14 @@ void Engine::split_lines(int& fd, std::string& buf, bool& skip_lf, bool is_pty) 
     skip_lf = buf[end] == '\r';
     buf.erase(0, end + 1);
     handle_line(fd, line, is_pty);
-    // The periodic drop comes right after a line has been handled, and takes in what
-    // has already arrived first, so that every line the other side wrote before the
-    // drop is in the log.
-    if (!is_pty && fd >= 0 && fd == client_fd_ && drop_due()) {
-      char more[4096];
-      for (ssize_t n; (n = ::recv(fd, more, sizeof more, MSG_DONTWAIT)) > 0;) buf.append(more, static_cast<std::size_t>(n));
-      for (std::size_t nl; (nl = buf.find_first_of("\r\n")) != std::string::npos;) {
-        std::string rest = buf.substr(0, nl);
-        buf.erase(0, nl + 1);
-        if (!rest.empty()) handle_line(fd, rest, is_pty);
-        if (fd < 0) break;
-      }
+    // The periodic drop comes right after a line has been handled: the controller
+    // closes its side of the connection, and reads on until its client has closed its
+    // own, so that every line written before the client saw the drop is in the log.
+    if (!is_pty && fd >= 0 && fd == client_fd_ && !client_closing_ && drop_due()) {
+      ::shutdown(fd, SHUT_WR);
+      client_closing_ = true;
       std::lock_guard lock(mu_);
       ++drops_;
-      close_fd(client_fd_);
-      buf.clear();
     }
   }
   if (buf.size() > kMaxLine) buf.clear();

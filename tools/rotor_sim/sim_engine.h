@@ -32,8 +32,9 @@ struct Faults {
                                // an infinite height, a status count beyond an int
   int wrong_kepler = 0;        // element read-backs with a wrong inclination (+0.1 degree):
                                // the first N; -1 every one
-  int drop_every_ms = 0;       // > 0: the TCP connection is dropped after the first line
-                               // handled this long after it was made (or last dropped)
+  int drop_every_ms = 0;       // > 0: the controller closes the TCP connection after the
+                               // first line handled this long after it was made, reading
+                               // on until the client has closed it too
 };
 
 struct Options {
@@ -85,6 +86,7 @@ class Engine {
   int wake_[2] = {-1, -1};
   int listen_fd_ = -1;
   int client_fd_ = -1;
+  bool client_closing_ = false;  // a periodic drop has closed our side of it
   int master_fd_ = -1;
   int keeper_fd_ = -1;  // our own hold on the terminal side, so the pair outlives its users
   int port_ = -1;
