@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/spawn.h"
+#include "rotor/remote_calc.h"
 #include "rotor/rotor_test_support.h"
 #include "support/sandbox.h"
 
@@ -188,6 +190,47 @@ TEST(StationCli, ParkingAtEveryTickWhileOutOfViewByDefault) {
     EXPECT_EQ(log[i].command == "gotopos=1,0.0,90.0", i >= 22) << log[i].time;  // LOS 01:58:22
 }
 
+// The bundled preference file with `key` set to `value` for each pair.
+std::string edited_ini(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string ini = Sandbox::read(kData + "/tarvex.ini");
+  for (const auto& [key, value] : changes) {
+    const std::regex line("(^|\n)" + key + " *:[^\n]*");
+    ini = std::regex_replace(ini, line, "$1" + key + ": " + value);
+  }
+  return ini;
+}
+
+TEST(StationCli, RemoteCalculationStartsAgainAfterABadReadBack) {
+  Sandbox box;
+  rotor_sim::Faults f;
+  f.wrong_kepler = kUploadAttempts;  // the whole first start fails
+  test::Sim sim(f);
+  box.write("tarvex.ini", edited_ini({{"Calc_remote", "y"}}));
+  CliProcess run(box, kData,
+                 {"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 03:30:00", "--until", "2018-01-22 03:31:00", "--speed", "60"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string err = run.err();
+  expect_clean(err);
+  EXPECT_NE(err.find("Failed to prepare remote calc! check ERROR: kepler item nr. 5"), std::string::npos) << err;
+  EXPECT_NE(err.find("the remote calculation could not start"), std::string::npos) << err;
+  // Started on the next try; the controller computes, so no position commands go out
+  // but the parking at the end, after the calculation has been stopped.
+  const std::vector<std::string> lines = sim.engine().received();
+  std::vector<std::string> tail;
+  bool started = false;
+  int asked = 0;
+  for (const std::string& l : lines) {
+    started = started || l == "run_calc=1";
+    asked += l == "get_pos";
+    if (l.rfind("gotopos=", 0) == 0 || l.rfind("run_calc=", 0) == 0) tail.push_back(l);
+  }
+  EXPECT_TRUE(started);
+  EXPECT_GE(asked, 9);  // every 6 seconds of the minute
+  EXPECT_EQ(tail, (std::vector<std::string>{"run_calc=1", "run_calc=0", "gotopos=1,0.0,90.0"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "download_keplers"), kUploadAttempts + 1);
+}
+
 TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
   Sandbox box;
   const std::string hostile = "NOAA 19\"; touch pwned; \"";
@@ -197,16 +240,10 @@ TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
   const std::string script = box.write("log.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
                                                   "echo >> \"$(dirname \"$0\")/calls\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  std::string ini = Sandbox::read(kData + "/tarvex.ini");
-  const auto set = [&ini](const std::string& key, const std::string& value) {
-    const std::regex line("(^|\n)" + key + " *:[^\n]*");
-    ini = std::regex_replace(ini, line, "$1" + key + ": " + value);
-  };
-  set("Ext_progs", "y");
-  set("Prog_up", script + " up %n %T");
-  set("Prog_down", script + " down %n %T %.1e");
-  set("Prog_trackup", script + " trackup %T");
-  box.write("tarvex.ini", ini);
+  box.write("tarvex.ini", edited_ini({{"Ext_progs", "y"},
+                                      {"Prog_up", script + " up %n %T"},
+                                      {"Prog_down", script + " down %n %T %.1e"},
+                                      {"Prog_trackup", script + " trackup %T"}}));
   CliProcess run(box, box.dir(),
                  {"--ini", box.path("tarvex.ini"), "--elements", box.path("hostile.txt"), "station", "--sat", hostile,
                   "--no-output", "--rep-time", "10", "--from", "2018-01-22 01:47:00", "--until",
