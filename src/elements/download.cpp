@@ -337,17 +337,13 @@ void KeplerDownload::cancel() {
 }
 
 void KeplerDownload::finish(int status) {
-  if (tool_ == DL_CURL && status == kCurlTooLarge) {
-    fail(kDownloadNotElements, "the reply is larger than 50 MB");
-    return;
-  }
-  if (status != 0 && status != 1) {
+  if (status != 0 && status != 1 && !(tool_ == DL_CURL && status == kCurlTooLarge)) {
     fail(kDownloadFailed, strprintf("%s ended with status %d", argv_[0].c_str(), status));
     return;
   }
   std::string why;
   int kind = 0;
-  if (file_size(tmp_) > kDownloadMaxBytes) {
+  if (status == kCurlTooLarge || file_size(tmp_) > kDownloadMaxBytes) {
     why = "the reply is larger than 50 MB";
   } else if (kind = keplerfile_kind(tmp_); kind != 'x' && kind != 't') {
     why = "the reply is no element file";
