@@ -306,11 +306,10 @@ void KeplerDownload::drop_temp() {
   if (!tmp_.empty()) ::unlink(tmp_.c_str());
 }
 
-int KeplerDownload::fail(int code, const std::string& why) {
+void KeplerDownload::fail(int code, const std::string& why) {
   drop_temp();
-  if (!why.empty()) sink_.diag(name_ + ": " + why + "\n");
+  sink_.diag(name_ + ": " + why + "\n");
   result_ = code;
-  return result_;
 }
 
 int KeplerDownload::poll() {

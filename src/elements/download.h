@@ -131,7 +131,7 @@ class KeplerDownload {
 
  private:
   void finish(int status);
-  int fail(int code, const std::string& why);
+  void fail(int code, const std::string& why);
   void drop_temp();
 
   UiSink& sink_;
