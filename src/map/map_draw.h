@@ -25,6 +25,7 @@ struct MapBackground {
   int height = 0;
   // Work space of the shading, kept between ticks so that a tick allocates nothing.
   std::vector<double> column_cos;
+  std::vector<int> column_runs;
 };
 
 // Takes the canvas as the new background.
