@@ -137,7 +137,10 @@ int GifDecoder::read_code(int bits) {
   int value = cur_byte_ >> (8 - bits_left_);
   while (bits > bits_left_) {
     const int b = next_byte();
-    if (b < 0) return kReadError;
+    if (b < 0) {
+      bits_left_ = 0;  // the bits collected so far belong to no code
+      return kReadError;
+    }
     cur_byte_ = b;
     value |= b << bits_left_;
     bits_left_ += 8;

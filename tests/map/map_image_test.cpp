@@ -163,7 +163,7 @@ TEST(GifDecoder, DamagedDataStaysInBoundsAndEnds) {
   const std::string good = slurp(fixture("im_pal256_157x101.gif"));
   test::Sandbox box;
   std::vector<std::string> damaged;
-  damaged.push_back(good.substr(0, good.size() / 2));  // truncated mid-image
+  for (std::size_t cut = 800; cut < good.size(); cut += 997) damaged.push_back(good.substr(0, cut));  // truncated
   std::string codes = good;                             // codes far beyond the table
   for (std::size_t i = good.size() / 4; i < good.size() - 1; i += 3) codes[i] = static_cast<char>(0xFF);
   damaged.push_back(codes);
