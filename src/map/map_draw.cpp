@@ -244,6 +244,7 @@ SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y) 
     const double dx = static_cast<double>(map_x(view, rad_to_deg(sat.subsat.lon))) - x;
     const double dy = static_cast<double>(map_y(view, rad_to_deg(sat.subsat.lat))) - y;
     const double d = dx * dx + dy * dy;
+    if (std::isnan(d)) continue;
     if (best == kNoSat || d < best_d) {
       best = sat.id;
       best_d = d;
