@@ -338,9 +338,11 @@ int cmd_station(int argc, char** argv) {
     bool reopened = false;
     const bool link_up = use_link && keeper.ensure(monotonic_ms(), reopened);
     if (app.auto_sel) {
+      // The followed satellite's elevation at the last tick, unrounded: rounded to the
+      // window's one decimal, 0.04 would read as below a horizon of 0.01 while the
+      // satellite is still up, and its own current pass would be chosen again.
       const Satellite* f = followed_sat(app);
-      // As the main window shows it: the followed satellite's elevation, one decimal.
-      const float shown = f ? std::round(static_cast<float>(rad_to_deg(f->look.elev)) * 10.0f) / 10.0f : 0.0f;
+      const float shown = f && !f->look.failed ? static_cast<float>(rad_to_deg(f->look.elev)) : -90.0f;
       auto_select_step(app, s, cycle, shown);
     }
     const SatId before = app.followed;

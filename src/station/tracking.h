@@ -95,8 +95,10 @@ void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec&
 // pass found is left in its `pass`. kNoSat when none.
 SatId choose_next_satellite(AppState& app, const Settings& s);
 
-// "Auto sel": with it on, when `shown_elev_deg` (the followed satellite's elevation as
-// shown) has just dropped below "Elev_horizon", the next satellite is chosen as the
+// "Auto sel": with it on, when `shown_elev_deg` (the followed satellite's elevation at
+// the last update, degrees; pass it unrounded: a value rounded to one decimal can read
+// as below the horizon while the satellite is still up, and then its own current pass
+// ends first) has just dropped below "Elev_horizon", the next satellite is chosen as the
 // automatically selected one, which becomes the followed one during the next update.
 // With it off the automatic selection is cleared. Returns true when a choice was made.
 bool auto_select_step(AppState& app, const Settings& s, TrackingCycle& cycle, float shown_elev_deg);

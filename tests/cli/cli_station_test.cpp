@@ -369,6 +369,32 @@ TEST(StationCli, SigtermParksAndEnds) {
   expect_clean(run.err());
 }
 
+TEST(StationCli, AutoSelectionFollowsTheNextPass) {
+  Sandbox box;
+  // Shown in the preference file: NOAA 15, 18, 19, METEOR-M 2 and METOP-B. NOAA 19's
+  // pass ends at 03:42:42; then NOAA 15's (04:22:08 - 04:31:37) ends first, and after
+  // it NOAA 19's next one.
+  CliProcess run(box, kData,
+                 {"station", "--auto", "--no-output", "--park-once", "--from", "2018-01-22 03:40:00", "--until",
+                  "2018-01-22 04:35:00", "--speed", "3000"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  std::vector<std::pair<std::string, std::string>> runs;  // satellite, time of its last line
+  int noaa15_up = 0;
+  for (const LogLine& l : log_lines(run.out())) {
+    if (runs.empty() || runs.back().first != l.sat) runs.emplace_back(l.sat, "");
+    runs.back().second = l.time;
+    noaa15_up += l.sat == "NOAA 15" && l.command != "gotopos=1,0.0,90.0";
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"NOAA 19", "2018-01-22 03:42:42"},   // its parking after the set
+      {"NOAA 15", "2018-01-22 04:31:37"},
+      {"NOAA 19", "2018-01-22 04:35:00"}};  // the parking at the end
+  EXPECT_EQ(runs, expected);
+  EXPECT_EQ(noaa15_up, 569);  // 04:22:08 to 04:31:36
+  const std::string err = run.err();
+  EXPECT_LT(err.find("following NOAA 19"), err.find("following NOAA 15"));
+}
+
 TEST(StationCli, UsageErrors) {
   Sandbox box;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
