@@ -216,6 +216,7 @@ TEST(StationCli, RemoteCalculationStartsAgainAfterABadReadBack) {
   EXPECT_NE(err.find("the remote calculation could not start"), std::string::npos) << err;
   // Started on the next try; the controller computes, so no position commands go out
   // but the parking at the end, after the calculation has been stopped.
+  settled_positions(sim, 1);
   const std::vector<std::string> lines = sim.engine().received();
   std::vector<std::string> tail;
   bool started = false;

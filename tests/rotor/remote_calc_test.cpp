@@ -84,7 +84,7 @@ TEST_P(RemoteCalcTest, UploadReadBackAndVerify) {
               return s;
             }()),
             0);
-  sleep_ms(50);
+  for (int i = 0; i < 300 && !sim.saw("upload_refpos=52.0,5.0"); ++i) sleep_ms(10);
   EXPECT_TRUE(sim.saw("upload_refpos=52.0,5.0"));
 }
 

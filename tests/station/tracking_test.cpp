@@ -63,17 +63,16 @@ class TrackingTest : public ::testing::Test {
   // Ticks every `step` seconds over [from, to]; returns the gotopos lines the simulator got.
   std::vector<std::string> run(Sim& sim, std::int64_t from, std::int64_t to, int step) {
     sim.engine().clear_received();
+    const std::size_t before = view_.commands.size();
     for (std::int64_t t = from; t <= to; t += step) update_all(app(), settings(), cycle_, unix_to_tm(t), sink_);
-    return sim_positions(sim);
-  }
-  static std::vector<std::string> sim_positions(Sim& sim) {
+    const std::size_t written = view_.commands.size() - before;
     std::vector<std::string> out;
-    for (int i = 0; i < 200; ++i) {  // the simulator reads in its own thread
+    for (int i = 0; i < 300; ++i) {  // the simulator reads in its own thread
       out.clear();
       for (const auto& l : sim.engine().received())
         if (l.rfind("gotopos=", 0) == 0) out.push_back(l);
+      if (out.size() >= written) break;
       sleep_ms(10);
-      if (out.size() == sim.engine().received().size()) break;
     }
     return out;
   }
