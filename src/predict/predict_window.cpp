@@ -53,6 +53,7 @@ struct PredictWindowRecord {
   bool predicting = false;   // "Predict" runs (events are pumped meanwhile)
   bool syncing = false;      // the start spins are being set from the stored start
   bool starting_sim = false; // "Simulate " is switching "Run" off
+  std::vector<int> min_widths;  // pixels, the list's columns as built
 };
 
 PredictWindowRecord* record_of(gpointer widget) {
@@ -154,11 +155,24 @@ void fill_list(PredictWindowRecord& r) {
   GtkCList* cl = GTK_CLIST(list);
   gtk_clist_freeze(cl);
   gtk_clist_clear(cl);
+  // The widths in characters are a minimum: a proportional font needs more for the
+  // times, and a time cut short would misread. Separator rows are left to be clipped.
+  std::vector<int> widths = r.min_widths;
+  PangoLayout* layout = gtk_widget_create_pango_layout(list, nullptr);
   for (const tarvex::PassRow& row : rows) {
     gchar* texts[kColumns];
     for (int c = 0; c < kColumns; ++c) texts[c] = const_cast<gchar*>(row[c].c_str());
     gtk_clist_append(cl, texts);
+    if (row[kIndexColumn] == "0") continue;
+    for (int c = 0; c < kIndexColumn; ++c) {
+      int w = 0, h = 0;
+      pango_layout_set_text(layout, row[c].c_str(), -1);
+      pango_layout_get_pixel_size(layout, &w, &h);
+      widths[c] = std::max(widths[c], w);
+    }
   }
+  g_object_unref(layout);
+  for (int c = 0; c < kIndexColumn; ++c) gtk_clist_set_column_width(cl, c, widths[c]);
   gtk_clist_thaw(cl);
 }
 
@@ -477,6 +491,7 @@ GtkWidget* build_content(PredictWindowRecord& r) {
                                  "Sat", 12, "Uptime", 14, "Downtime", 14, "Maxtime", 14, "Max elev", 8, "pos", 3,
                                  "dir", 5, s.freq_high ? "Freq H" : "Freq L", 8, "nr", 3);
   gtk_clist_set_column_visibility(GTK_CLIST(list), kIndexColumn, FALSE);
+  for (int c = 0; c < kIndexColumn; ++c) r.min_widths.push_back(GTK_CLIST(list)->column[c].width);
   gtk_clist_set_selection_mode(GTK_CLIST(list), GTK_SELECTION_SINGLE);
 
   return Pack(nullptr, 'v', Pack(nullptr, 'h', left, 1, list, -1, NULL), -1, Create_Button("Close", on_button), 1,

@@ -291,6 +291,34 @@ TEST_F(PredictWindowTest, ListHoldsTheCliPassesWithASeparatorPerLocalDay) {
   EXPECT_EQ(sink_.boxes.back(), std::make_pair(std::string("Info"), std::string("Saved passes of selected in 'passes.txt'")));
 }
 
+TEST_F(PredictWindowTest, CancelInTheProgressWindowKeepsWhatWasSearched) {
+  ASSERT_NE(open(), nullptr);
+  // Cancel is pressed as soon as the progress window shows (its updates run the events).
+  struct Press {
+    GtkWidget* wnd;
+    bool pressed = false;
+  } press{wnd_};
+  const guint source = g_timeout_add(1, [](gpointer p) -> gboolean {
+    auto* pr = static_cast<Press*>(p);
+    GtkWidget* progress = Find_Window(pr->wnd, "Predicting...");
+    GtkWidget* cancel = progress ? Find_Widget(progress, "Cancel") : nullptr;
+    if (!cancel) return TRUE;
+    gtk_button_clicked(GTK_BUTTON(cancel));
+    pr->pressed = true;
+    return FALSE;
+  }, &press);
+  click("Predict");
+  if (!press.pressed) g_source_remove(source);
+  ASSERT_TRUE(press.pressed);
+  EXPECT_EQ(Find_Window(wnd_, "Predicting..."), nullptr) << "the progress window is closed";
+  // The search stopped after the first satellite; its passes are listed.
+  ASSERT_FALSE(st_.app.predictions.empty());
+  for (const PassInfo& p : st_.app.predictions) EXPECT_EQ(p.sat, st_.app.predictions.front().sat);
+  EXPECT_FALSE(rows().empty());
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd_, "Predict"))) << "usable again";
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd_, "Close")));
+}
+
 TEST_F(PredictWindowTest, PickedRowMarksItsPassAndSetTimeGoesToItsRise) {
   ASSERT_NE(open(), nullptr);
   set_spin("Prediction range", "^month", 0);
