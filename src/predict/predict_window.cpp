@@ -526,6 +526,8 @@ GtkWidget* open_predict_window(const PredictWindowHost& host) {
   r->detect = host.settings.elev_detect;
   host.app.predict_start = clock_now(*r);
   g_signal_connect(wnd, "delete-event", G_CALLBACK(on_delete), nullptr);
+  // The window and its clock go with the main window (the connection ends with either).
+  if (host.parent) g_signal_connect_object(host.parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
   gtk_container_add(GTK_CONTAINER(wnd), build_content(*r));
   show_satellite_entry(*r);
   fill_list(*r);

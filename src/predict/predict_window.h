@@ -30,7 +30,8 @@ struct PredictWindowHost {
   // console texts. The progress of a prediction is shown by the window itself.
   tarvex::UiSink& sink;
   // A window of the program's window list (the main window), so a second opening
-  // raises the open window; null for a window of its own.
+  // raises the open window; the prediction window closes with it. Null for a window
+  // of its own.
   GtkWidget* parent = nullptr;
   // Satellites searched side by side by "Predict"; the list is the same for any count.
   int threads = 1;

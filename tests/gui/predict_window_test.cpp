@@ -481,6 +481,22 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
   run_loop_for(300);
   EXPECT_EQ(times_.size(), closed);
   EXPECT_FALSE(st_.app.simulating);
+
+  // So does closing the main window, which takes the prediction window with it.
+  ASSERT_NE(open(), nullptr);
+  Set_Button(wnd_, "Simulate ", 1);
+  run_loop_for(200);
+  GtkWidget* predict = wnd_;
+  g_object_add_weak_pointer(G_OBJECT(predict), reinterpret_cast<gpointer*>(&predict));
+  gtk_widget_destroy(root_);
+  root_ = nullptr;
+  wnd_ = nullptr;
+  gui_flush();
+  EXPECT_EQ(predict, nullptr) << "the prediction window is gone";
+  const std::size_t gone = times_.size();
+  run_loop_for(300);
+  EXPECT_EQ(times_.size(), gone);
+  EXPECT_FALSE(st_.app.simulating);
 }
 
 }  // namespace
