@@ -40,8 +40,8 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
   q.flip_elev = params.flip_elev;
   q.dir_filter = 0;
   TimeRec s = q.start_tm, e = q.end_tm;
-  const std::int32_t from = tm_to_unix(s);
-  const std::int32_t to = tm_to_unix(e);
+  const std::int64_t from = tm_to_unix(s);
+  const std::int64_t to = tm_to_unix(e);
   const bool progress = nsats < 2;
   if (progress) ui.progress_open("Predicting...", false);
   if (to > from) {
@@ -58,7 +58,7 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
       sat.pass = pass;
       if (progress) {
         TimeRec now = q.start_tm;
-        const double remaining = static_cast<double>(to) - tm_to_unix(now);
+        const double remaining = static_cast<double>(to - tm_to_unix(now));
         cancel = ui.progress_update((range - remaining - 1) / range);
       }
     }
@@ -180,7 +180,7 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
     std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.hour, t.min, t.sec);
     return std::string(b);
   };
-  const int length = pass.los_time - pass.aos_time;
+  const int length = static_cast<int>(pass.los_time - pass.aos_time);
   line(true, "Next pass: %s\n", name);
   line(false, "Start: %s (%02d-%02d)\n", hms(aos).c_str(), aos.mday, aos.mon + 1);
   line(false, "Max. : %s @ %.0f (%s)\n", hms(mx).c_str(), rad_to_deg(pass.max_elev), pass.east ? "E" : "W");

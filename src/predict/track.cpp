@@ -207,9 +207,9 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
                      const TimeRec& start, const TimeRec& end, const TrackParams& params,
                      PassTrack* track, UiSink& ui, const TrackSampler& sampler) {
   TimeRec start_tm = start, end_tm = end;
-  const std::int32_t t0 = tm_to_unix(start_tm);
-  const std::int32_t t1 = tm_to_unix(end_tm);
-  const std::int64_t n = static_cast<std::int64_t>(t1) - t0;
+  const std::int64_t t0 = tm_to_unix(start_tm);
+  const std::int64_t t1 = tm_to_unix(end_tm);
+  const std::int64_t n = t1 - t0;
   const std::int64_t min_step = n < 1800 ? 1 : n / 1800;
   if (track) {
     track->points.clear();
@@ -267,7 +267,7 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
         TrackPoint p;
         p.elev = look.elev;
         p.azim = look.azim;
-        p.time = static_cast<std::int32_t>(t);
+        p.time = t;
         track->points.push_back(p);
       }
       ++count;
