@@ -66,10 +66,10 @@ void put_value(Bounded& out, std::string_view prec, char conv, T value) {
     std::snprintf(fmt_piece, sizeof fmt_piece, "%%%s%.0zu.%zu%c", zero, width.empty() ? 0 : number(width),
                   number(prec.substr(dot + 1)), conv);
   std::vector<char> buf(room + 1);
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   int n = std::snprintf(buf.data(), buf.size(), fmt_piece, value);
-#pragma clang diagnostic pop
+#pragma GCC diagnostic pop
   if (n < 0) return;
   out.put(std::string_view(buf.data(), std::min<std::size_t>(static_cast<std::size_t>(n), room)));
 }

@@ -118,7 +118,9 @@ TEST(FindPass, StepsBelowTheHorizonAndInsideThePass) {
     std::set<std::int64_t> steps;
     for (std::size_t i = 1; i < scene.calls.size(); ++i) steps.insert(scene.calls[i] - scene.calls[i - 1]);
     EXPECT_EQ(steps, r.steps) << (r.sun ? "sun" : "satellite");
-    if (r.sun) EXPECT_LE(pass.aos_time - (kT0 + 4500), 10);
+    if (r.sun) {
+      EXPECT_LE(pass.aos_time - (kT0 + 4500), 10);
+    }
   }
 }
 
