@@ -67,7 +67,8 @@ std::string last_line(const std::string& s) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::ifstream(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    ASSERT_TRUE(std::ifstream(TARVEX_BIN_DIR "/tarvex-cli").good())
+        << TARVEX_BIN_DIR "/tarvex-cli is missing: the build makes it with the tests";
   }
 };
 
