@@ -61,6 +61,10 @@ void load_station(Station& st);
 // The satellite named `name` (exactly), or a UsageError naming it.
 Satellite& find_satellite(Station& st, const std::string& name);
 
+// Says once per satellite and run, on standard error, when `sat`'s elements are used
+// further than "nor_elem.max_age" days from their epoch at time `at`.
+void warn_if_stale(const Station& st, const Satellite& sat, const TimeRec& at);
+
 // The current time with the user's clock offsets.
 TimeRec station_now(const Station& st);
 

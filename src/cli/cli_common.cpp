@@ -2,8 +2,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <set>
 
 #include "cli/cli.h"
+#include "elements/kepler_age.h"
 #include "orbit/clock.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
@@ -43,6 +45,14 @@ Satellite& find_satellite(Station& st, const std::string& name) {
   if ((s->kind == SAT_NORMAL || s->kind == SAT_GEO) && !s->kepler.valid)
     throw UsageError{"no elements for satellite '" + name + "' in the element files"};
   return *s;
+}
+
+void warn_if_stale(const Station& st, const Satellite& sat, const TimeRec& at) {
+  static std::set<SatId> warned;
+  TimeRec t = at;
+  const std::string w = stale_elements_warning(sat, tm_to_unix(t), st.settings.nor_elem_max_age);
+  if (w.empty() || !warned.insert(sat.id).second) return;
+  std::fprintf(stderr, "warning: %s\n", w.c_str());
 }
 
 TimeRec station_now(const Station& st) {

@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/cli_controller.h"
+#include "platform/numbers.h"
 #include "platform/serial.h"
 #include "prefs/settings.h"
 #include "rotor/link.h"
@@ -98,13 +99,12 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
     p.tcp_port = 23;
     if (const auto colon = host.rfind(':'); colon != std::string::npos) {
       const std::string port = host.substr(colon + 1);
-      char* end = nullptr;
-      const long v = std::strtol(port.c_str(), &end, 10);
-      if (port.empty() || *end != 0 || v < 1 || v > 65535) {
+      const std::optional<long> v = parse_long(port);
+      if (!v || *v < 1 || *v > 65535) {
         why = "bad TCP port '" + port + "'";
         return false;
       }
-      p.tcp_port = static_cast<int>(v);
+      p.tcp_port = static_cast<int>(*v);
       host.erase(colon);
     }
     if (host.empty()) {
@@ -119,14 +119,14 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
     std::string name = text.substr(7);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    char* end = nullptr;
-    const long n = name.rfind("COM", 0) == 0 ? std::strtol(name.c_str() + 3, &end, 10) : 0;
-    if (!end || *end != 0 || n < 1 || n > kComPortCount) {
+    const std::optional<long> n =
+        name.rfind("COM", 0) == 0 ? parse_long(std::string_view(name).substr(3)) : std::nullopt;
+    if (!n || *n < 1 || *n > kComPortCount) {
       why = "bad serial port '" + text.substr(7) + "' (COM1..COM28)";
       return false;
     }
     p.link_type = kLinkSerial;
-    p.serial_index = static_cast<int>(n - 1);
+    p.serial_index = static_cast<int>(*n - 1);
     return true;
   }
   why = "bad link '" + text + "' (tcp:HOST[:PORT] or serial:COMn)";
@@ -180,13 +180,17 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
   }
   if (cmd == "status") {
     start_status_request(link, sink);
-    bool seen = false;
+    bool seen = false, refused = false;
     run_poll(link, kPollStatus, sink, [&](std::string_view line) {
-      if (line.substr(0, 5) == "STAT:") seen = true;
+      if (line.substr(0, 5) == "STAT:") {
+        seen = true;
+        refused = parse_status_line(line).refused;
+      }
       status_reply_line(line, sink);
       return seen;  // one status report is enough here
     });
     if (!seen) return fail(kExitNoAnswer, "no STAT: line in the answer to gs");
+    if (refused) return fail(kExitNoAnswer, "a number out of range in the answer to gs");
     sink.print_entries();
     return 0;
   }
@@ -210,7 +214,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
   }
   if (cmd == "monitor") {
     const auto data = monitor_once(link, sink);
-    if (!data) return fail(kExitNoAnswer, "no answer to get_ctrldata");
+    if (!data) return fail(kExitNoAnswer, "no usable answer to get_ctrldata");
     sink.print_entries();
     if (data->height) std::printf("height: %.1f\n", static_cast<double>(*data->height));
     return 0;
@@ -224,7 +228,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     Settings settings;
     std::pair<float, float> deg;
     if (download_refpos(link, sink, settings, &deg) != 0)
-      return fail(kExitNoAnswer, "no refpos=[lat,lon] in the answer to download_refpos");
+      return fail(kExitNoAnswer, "no usable refpos=[lat,lon] in the answer to download_refpos");
     std::printf("latitude %.1f  longitude %.1f\n", static_cast<double>(deg.first),
                 static_cast<double>(deg.second));
     return 0;
@@ -272,11 +276,10 @@ int cli_controller(int argc, char** argv) {
       verbose = true;
     } else if (words.empty() && a == "--baud") {
       if (i + 1 >= argc) return fail(kExitUsage, "--baud needs a value");
-      char* end = nullptr;
-      const long b = std::strtol(argv[++i], &end, 10);
-      if (*end != 0 || !serial_mode_text(static_cast<int>(b)) || b > 1000000)
+      const std::optional<long> b = parse_long(argv[++i]);
+      if (!b || *b < 1 || *b > 1000000 || !serial_mode_text(static_cast<int>(*b)))
         return fail(kExitUsage, std::string("invalid baudrate '") + argv[i] + "'");
-      baud = static_cast<int>(b);
+      baud = static_cast<int>(*b);
     } else {
       words.push_back(a);
     }

@@ -15,6 +15,7 @@
 #include "orbit/look.h"
 #include "orbit/sat_compute.h"
 #include "orbit/sgp4.h"
+#include "elements/kepler_age.h"
 #include "orbit/timeconv.h"
 #include "predict/calendar.h"
 #include "predict/pass_table.h"
@@ -160,7 +161,10 @@ int cmd_look(int argc, char** argv) {
   if (!o.has("--json"))
     std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s\n", "Satellite", "Time (UTC)", "Lon", "Lat",
                 "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm");
+  TimeRec t_norm = t;
+  const std::int64_t t_unix = tm_to_unix(t_norm);
   for (Satellite* sat : sats) {
+    warn_if_stale(st, *sat, t);
     sat_compute(t, *sat, nullptr, &st.settings.observer, true, cfg, st.app.fixed_point);
     const LookAngles& l = sat->look;
     const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
@@ -174,6 +178,7 @@ int cmd_look(int argc, char** argv) {
         j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
         j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
       }
+      if (const auto age = element_age_days(*sat, t_unix)) j.key("age_days").num(static_cast<long long>(*age));
       j.end_object();
     } else if (l.failed) {
       std::printf("%-20s %-19s propagation failed\n", sat->name.c_str(), format_time(t).c_str());
@@ -202,9 +207,12 @@ int cmd_propagate(int argc, char** argv) {
   load_station(st);
   Satellite& sat = required_sat(o, st);
   if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) throw UsageError{"'" + sat.name + "' has no orbit elements"};
+  warn_if_stale(st, sat, t0);
   const std::int64_t start_ms = tm_to_unix(t0) * 1000;
   Json j;
-  j.begin_object().key("name").str(sat.name).key("points").begin_array();
+  j.begin_object().key("name").str(sat.name);
+  if (const auto age = element_age_days(sat, start_ms / 1000)) j.key("age_days").num(static_cast<long long>(*age));
+  j.key("points").begin_array();
   for (long k = 0; k < count; ++k) {
     const std::int64_t ms = start_ms + std::llround(step * 1000.0 * static_cast<double>(k));
     const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
@@ -264,6 +272,7 @@ int cmd_passes(int argc, char** argv) {
   if (o.has("--detect")) p.detect = predict_window_angle(detect);
   p.threads = threads;
   SatList work = working_list(named_or_chosen(o, st, o.values("--sat")));
+  for (const Satellite& sat : work) warn_if_stale(st, sat, from);
   const PassList passes = predict_all(work, false, from, range, p, null_sink());
   if (o.has("--json")) {
     Json j;
@@ -275,6 +284,8 @@ int cmd_passes(int argc, char** argv) {
       j.key("los").str(format_time(ps.los_tm)).key("max_elev_deg").num(rad_to_deg(ps.max_elev));
       j.key("east").boolean(ps.east != 0).key("southbound").boolean(ps.southbound != 0);
       j.key("aos_unix").num(static_cast<long long>(ps.aos_time)).key("los_unix").num(static_cast<long long>(ps.los_time));
+      if (const auto age = sat ? element_age_days(*sat, ps.aos_time) : std::nullopt)
+        j.key("age_days").num(static_cast<long long>(*age));
       j.end_object();
     }
     j.end_array().end_object();
@@ -302,6 +313,7 @@ int cmd_track(int argc, char** argv) {
   load_station(st);
   Satellite& sat = required_sat(o, st);
   if (const auto f = o.value("--format")) st.settings.frmt_track = *f;
+  warn_if_stale(st, sat, from);
   std::FILE* tmp = std::tmpfile();
   if (!tmp) throw RunError{"can't create a temporary file"};
   write_track(tmp, sat, from, to, st.settings, track_inputs(st.app), &st.app.track, stderr_sink());
@@ -328,6 +340,7 @@ int cmd_calendar(int argc, char** argv) {
   Satellite& sat = required_sat(o, st);
   const TimeRec from = from_opt.value_or(station_now(st));
   check_range_end(from, range);
+  warn_if_stale(st, sat, from);
   SatList work = working_list({&sat});
   const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), null_sink());
   CalendarParams cp;

@@ -34,4 +34,27 @@ std::int32_t followed_age(const Satellite* followed) {
   return followed->orbit.age_days;
 }
 
+std::optional<std::int64_t> element_age_days(const Satellite& sat, std::int64_t at) {
+  if ((sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) || !sat.kepler.valid) return std::nullopt;
+  return (at - static_cast<std::int64_t>(sat.orbit.epoch_unix)) / 86400;
+}
+
+std::string stale_elements_warning(const Satellite& sat, std::int64_t at, std::int32_t max_age) {
+  const std::optional<std::int64_t> age = element_age_days(sat, at);
+  if (!age || (*age <= max_age && *age >= -static_cast<std::int64_t>(max_age))) return {};
+  const long long days = static_cast<long long>(*age);
+  char buf[200];
+  if (days > 0)
+    std::snprintf(buf, sizeof buf,
+                  "elements of %s are %lld days old; passes and positions are unreliable"
+                  " \xe2\x80\x94 download current elements",
+                  sat.name.c_str(), days);
+  else
+    std::snprintf(buf, sizeof buf,
+                  "elements of %s have their epoch %lld days after the time asked; passes and"
+                  " positions are unreliable",
+                  sat.name.c_str(), -days);
+  return buf;
+}
+
 }  // namespace tarvex

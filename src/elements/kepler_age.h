@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "orbit/records.h"
@@ -21,5 +22,14 @@ KeplerAgeView kepler_age_view(std::int32_t days, std::int32_t max_age);
 // The age to show for the followed satellite: -2 when there is none or it is not an
 // orbiting object.
 std::int32_t followed_age(const Satellite* followed);
+
+// Whole days from the epoch of `sat`'s element set to Unix time `at` (negative when `at`
+// lies before the epoch); nullopt when it has no elements.
+std::optional<std::int64_t> element_age_days(const Satellite& sat, std::int64_t at);
+
+// The warning for elements used further than `max_age` days from their epoch, or an
+// empty text: "elements of NOAA 19 are 3251 days old; passes and positions are
+// unreliable — download current elements".
+std::string stale_elements_warning(const Satellite& sat, std::int64_t at, std::int32_t max_age);
 
 }  // namespace tarvex

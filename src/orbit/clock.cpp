@@ -4,16 +4,14 @@
 #include <ctime>
 
 #include "orbit/timeconv.h"
+#include "platform/numbers.h"
 
 namespace tarvex {
 namespace {
 
-// Truncation toward zero that stays defined for offsets far outside any sensible range.
-int trunc_int(float v) {
-  if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
-  if (v > 2.0e9f) return 2000000000;
-  return static_cast<int>(v);
-}
+// Truncation toward zero that stays defined for offsets far outside any sensible range,
+// with room left for the calendar fields they are added to.
+int trunc_int(float v) { return trunc_to<int>(v, -2000000000, 2000000000); }
 
 }  // namespace
 
@@ -39,10 +37,10 @@ TimeRec UtcClock::at_ms(std::int64_t clock_seconds, float extra_hours, const Clo
   if (offsets) {
     if (t.sec == last_sec_) {
       const float rep_frac = offsets->rep_time - std::trunc(offsets->rep_time);
-      t.msec = last_msec_ + 100 * static_cast<int>(10.0f * rep_frac);
+      t.msec = last_msec_ + 100 * trunc_to<int>(10.0f * rep_frac, -10, 10);
     } else {
       const float sec_frac = offsets->sec_offset - std::trunc(offsets->sec_offset);
-      t.msec = static_cast<int>(1000.0f * sec_frac);
+      t.msec = trunc_int(1000.0f * sec_frac);
     }
   }
   last_sec_ = t.sec;

@@ -1,21 +1,37 @@
 #include "predict/local_time.h"
 
+#include <algorithm>
+
 #include "orbit/timeconv.h"
+#include "platform/numbers.h"
 
 namespace tarvex {
+namespace {
+
+// A year either way: more is no time zone, and the bound keeps the hour sum and the
+// calendar normalisation far from overflow whatever the offset holds (the preference
+// reader refuses such values, but these are public functions). NaN moves nothing.
+constexpr float kOffsetLimitHours = 24.0f * 366.0f;
+
+float held(float offset_hours) {
+  return offset_hours != offset_hours ? 0.0f : std::clamp(offset_hours, -kOffsetLimitHours, kOffsetLimitHours);
+}
+
+}  // namespace
 
 TimeRec local_hours(const TimeRec& utc, float offset_hours) {
   TimeRec t = utc;
-  t.hour = static_cast<int>(static_cast<float>(t.hour) + offset_hours);
+  t.hour = trunc_to_int32(static_cast<float>(t.hour) + held(offset_hours));
   tm_to_unix(t);
   return t;
 }
 
 TimeRec local_time(const TimeRec& utc, float offset_hours) {
   TimeRec t = utc;
-  const int whole = static_cast<int>(offset_hours);
+  const float offset = held(offset_hours);
+  const int whole = trunc_to_int32(offset);
   t.hour += whole;
-  t.min += static_cast<int>(60.0f * (offset_hours - static_cast<float>(whole)));
+  t.min += trunc_to_int32(60.0f * (offset - static_cast<float>(whole)));
   tm_to_unix(t);
   return t;
 }

@@ -9,7 +9,11 @@ namespace {
 
 constexpr float kFullTurn = 6.28318524f;
 
+// An angle brought into 0..2pi. Far from that range a float step exceeds a turn, so
+// adding turns would never get there (and never ends on an infinity): such angles are
+// reduced by the exact remainder first. Not a number, or an infinity, gives NaN.
 float into_turn(float a) {
+  if (!(std::fabs(a) < 4 * kFullTurn)) a = std::fmod(a, kFullTurn);
   while (a < 0) a += kFullTurn;
   while (a >= kFullTurn) a -= kFullTurn;
   return a;
@@ -43,6 +47,7 @@ float RotorAzError::operator()(const LookAngles* current, const LookAngles* targ
   if (remembered_ == kUnset || speed == 0) {
     remembered_ = tgt_az;
   } else {
+    // Both angles lie within a turn (or are NaN), so these loops run at most once.
     double d = (tgt_az - remembered_) * 180.0 / kPiD;
     while (d > 180) d -= 360;
     while (d < -180) d += 360;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orbit/timeconv.h"
+#include "platform/numbers.h"
 #include "predict/rotor_error.h"
 #include "prefs/settings.h"
 
@@ -172,7 +173,7 @@ std::string format_track(std::string_view format, std::string_view name, const T
         case 'y':
           put_value(out, prec, 'f', take_sel("d") ? y_val - prev_y_val : y_val);
           break;
-        case 'D': put_value(out, prec, 'd', static_cast<int>(lk.range_m / 1000.0)); break;
+        case 'D': put_value(out, prec, 'd', trunc_to_int32(lk.range_m / 1000.0)); break;
         case 'V': put_value(out, prec, 'f', lk.range_rate); break;
         case 'F': put_value(out, prec, 'f', lk.doppler_ppm); break;
         case 'E': put_value(out, prec, 'f', static_cast<double>(lk.point_err)); break;
@@ -216,10 +217,12 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
     track->aos_time = t0;
     track->los_time = t1;
   }
-  std::int64_t step = static_cast<std::int64_t>(params.rep_time);
+  // The repetition time may be anything a caller holds; a step beyond the whole track
+  // (at most a day, checked below) takes one sample either way and cannot overflow.
+  std::int64_t step = trunc_to<std::int64_t>(params.rep_time, 0, 86401);
   if (step < min_step) step = min_step;
-  const float frac = params.rep_time - static_cast<float>(static_cast<int>(params.rep_time));
-  int tenths = static_cast<int>(frac * 10.0f);
+  const float frac = params.rep_time - std::trunc(params.rep_time);
+  int tenths = trunc_to_int32(frac * 10.0f);
   if (tenths <= 0 || params.rep_time > 1.5f) tenths = 10;
   if (kind == SAT_SUN || kind == SAT_MOON) {
     step = 360;

@@ -1,21 +1,25 @@
 // The preference table and the reader and writer of "tarvex.ini".
 //
-// Reading is deliberately forgiving, because users edit the file by hand: a key may be
-// separated from its value by spaces, tabs, "=" or ":", a value in double quotes may
-// hold separators, unknown keys are skipped and a value of the wrong form reads as 0.
+// Reading is deliberately forgiving about the form, because users edit the file by
+// hand: a key may be separated from its value by spaces, tabs, "=" or ":", a value in
+// double quotes may hold separators and unknown keys are skipped. Numbers are not taken
+// on trust: one that is no number, not finite or outside what its key allows is
+// reported with its line and changes nothing, since every one of them ends up in a
+// conversion or a loop that a wild value would break.
 // Writing produces one line per key in table order, so a saved file is easy to compare
 // with another one.
 #include "prefs/pref_table.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/numbers.h"
 #include "platform/strformat.h"
 
 namespace tarvex {
@@ -41,24 +45,30 @@ constexpr PrefRow option(std::string_view name, std::string_view false_word,
   return r;
 }
 
-constexpr PrefRow integer(std::string_view name, std::int32_t def, IntRef f) {
+constexpr PrefRow integer(std::string_view name, std::int32_t def, IntRef f, NumberRange range) {
   PrefRow r;
   r.name = name;
   r.kind = PrefKind::Integer;
   r.def_int = def;
   r.integer = f;
+  r.ranged = true;
+  r.range = range;
   return r;
 }
 
-constexpr PrefRow real(std::string_view name, int decimals, float def, FloatRef f) {
+constexpr PrefRow real(std::string_view name, int decimals, float def, FloatRef f, NumberRange range) {
   PrefRow r;
   r.name = name;
   r.kind = PrefKind::Float;
   r.decimals = decimals;
   r.def_float = def;
   r.real = f;
+  r.ranged = true;
+  r.range = range;
   return r;
 }
+
+constexpr NumberRange kColourRange{0, 0xffffff};
 
 constexpr PrefRow colour(std::string_view name, std::uint32_t def, ColourRef f) {
   PrefRow r;
@@ -66,6 +76,8 @@ constexpr PrefRow colour(std::string_view name, std::uint32_t def, ColourRef f) 
   r.kind = PrefKind::Colour;
   r.def_colour = def;
   r.colour = f;
+  r.ranged = true;
+  r.range = kColourRange;
   return r;
 }
 
@@ -80,6 +92,14 @@ constexpr PrefRow text(std::string_view name, std::size_t cap, std::string_view 
   return r;
 }
 
+// A controller port kept as text, as the dialog's entry shows it: empty, or a TCP port.
+constexpr PrefRow port(std::string_view name, std::size_t cap, std::string_view def, StringRef f) {
+  PrefRow r = text(name, cap, def, f);
+  r.ranged = true;
+  r.range = NumberRange{1, 65535};
+  return r;
+}
+
 constexpr PrefRow multi(std::string_view name, MultiRef f) {
   PrefRow r;
   r.name = name;
@@ -87,6 +107,42 @@ constexpr PrefRow multi(std::string_view name, MultiRef f) {
   r.multi = f;
   return r;
 }
+
+// Accepted values in file units: the ranges of the preferences dialog's controls, so
+// that the file can hold nothing the dialog could not have set. Keys without a control
+// of their own get a generous range, said so below.
+constexpr NumberRange kMaxAge{1, 30};
+constexpr NumberRange kUtcHours{-23, 23};
+constexpr NumberRange kSecOffset{-60, 60};
+constexpr NumberRange kLongitude{-180, 180};
+constexpr NumberRange kLatitude{-90, 90};
+constexpr NumberRange kFlipIfMax{80, 90};
+constexpr NumberRange kFlipStart{60, 90};
+constexpr NumberRange kLookAhead{0, 5};
+constexpr NumberRange kElevLimit{-10, 90};
+constexpr NumberRange kStormXY{0, 180};
+constexpr NumberRange kStormWait{0, 120};
+constexpr NumberRange kStormElev{-30, 180};
+constexpr NumberRange kStormAzim{0, 180};
+constexpr NumberRange kOffset{-30, 30};
+constexpr NumberRange kSpeed{0, 50};
+constexpr NumberRange kDeg2step{8, 16};
+constexpr NumberRange kDiseqcLimit{0, 65535};
+constexpr NumberRange kRepTime{0.1, 100};
+constexpr NumberRange kMapSize{1, 4};
+constexpr NumberRange kCompassSize{100, 600};
+constexpr NumberRange kShadowFact{0.1, 1};
+// No control: decimals shown, so a handful is plenty.
+constexpr NumberRange kDecDisplay{0, 10};
+// The dialog offers COM1..COM16; the link names COM1..COM28, and 0 (the default) means
+// no port chosen yet.
+constexpr NumberRange kPortnr{0, 28};
+// The dialog offers 9600, 19200 and 115200; the link knows 110 up to 1000000 and
+// refuses the rates between that it cannot set, with its own message.
+constexpr NumberRange kBaudrate{110, 1000000};
+// No control: tenths of a point, up to 100 points; 0 and negative sizes mean the
+// toolkit's own size.
+constexpr NumberRange kFontSize{-1000, 1000};
 
 // The field a row is bound to.
 #define AT(type, field) [](Settings& s) -> type& { return s.field; }
@@ -104,49 +160,49 @@ const auto kTable = std::to_array<PrefRow>({
     flag("use_Norad_file1", false, AT(bool, kepler_slots[1].use)),
     flag("use_Norad_file2", false, AT(bool, kepler_slots[2].use)),
     flag("use_Norad_file3", false, AT(bool, kepler_slots[3].use)),
-    integer("nor_elem.max_age", 5, AT(std::int32_t, nor_elem_max_age)),
-    real("Hour_Offset", 2, 0.0f, AT(float, hour_offset)),
-    real("Sec_Offset", 1, 0.0f, AT(float, sec_offset)),
-    real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset)),
+    integer("nor_elem.max_age", 5, AT(std::int32_t, nor_elem_max_age), kMaxAge),
+    real("Hour_Offset", 2, 0.0f, AT(float, hour_offset), kUtcHours),
+    real("Sec_Offset", 1, 0.0f, AT(float, sec_offset), kSecOffset),
+    real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset), kUtcHours),
     text("Observer_Name", kObserverNameCap, "", AT(std::string, observer_name)),
-    real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon)),
-    real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat)),
+    real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon), kLongitude),
+    real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat), kLatitude),
     option("Rotortype", "Elev-Azim", "X-Y", false, AT(bool, rotortype_xy)),
     option("X_at_Disc", "0", "1", false, AT(bool, x_at_disc)),
     option("X_Dir_0", "east", "west", false, AT(bool, x_dir_0_west)),
     option("Y_Dir_0", "north", "south", false, AT(bool, y_dir_0_south)),
     flag("Highpass_flip", false, AT(bool, highpass_flip)),
-    real("Passflip_if_maxelev", 0, 87.0f, AT(float, passflip_if_maxelev)),
-    real("Passflip_start_elev", 0, 83.0f, AT(float, passflip_start_elev)),
+    real("Passflip_if_maxelev", 0, 87.0f, AT(float, passflip_if_maxelev), kFlipIfMax),
+    real("Passflip_start_elev", 0, 83.0f, AT(float, passflip_start_elev), kFlipStart),
     option("Ena_lookahead", "Off", "On", false, AT(bool, ena_lookahead)),
-    real("Look_ahead", 2, 0.0f, AT(float, look_ahead)),
-    real("Elev_detect", 0, 0.0f, AT(float, elev_detect)),
-    real("Elev_horizon", 0, 0.0f, AT(float, elev_horizon)),
+    real("Look_ahead", 2, 0.0f, AT(float, look_ahead), kLookAhead),
+    real("Elev_detect", 0, 0.0f, AT(float, elev_detect), kElevLimit),
+    real("Elev_horizon", 0, 0.0f, AT(float, elev_horizon), kElevLimit),
     option("Radio_horizon", "Off", "On", true, AT(bool, radio_horizon)),
     option("Radio_horizon_obs", "Off", "On", false, AT(bool, radio_horizon_obs)),
     option("Sat_visual_area", "Off", "On", true, AT(bool, sat_visual_area)),
-    real("Stormpos_x", 1, 90.0f, AT(float, stormpos_x)),
-    real("Stormpos_y", 1, 90.0f, AT(float, stormpos_y)),
-    integer("Storm_wait_x", 0, AT(std::int32_t, storm_wait_x)),
-    integer("Storm_wait_y", 0, AT(std::int32_t, storm_wait_y)),
-    real("Stormpos_elev", 1, 90.0f, AT(float, stormpos_elev)),
-    real("Stormpos_azim", 1, 0.0f, AT(float, stormpos_azim)),
-    real("Offset_x", 1, 0.0f, AT(float, offset_x)),
-    real("Offset_y", 1, 0.0f, AT(float, offset_y)),
-    real("Offset_elev", 1, 0.0f, AT(float, offset_elev)),
-    real("Offset_azim", 1, 0.0f, AT(float, offset_azim)),
-    real("AX_minspeed", 1, 0.0f, AT(float, ax_minspeed)),
-    real("AX_maxspeed", 1, 0.0f, AT(float, ax_maxspeed)),
-    real("EY_minspeed", 1, 0.0f, AT(float, ey_minspeed)),
-    real("EY_maxspeed", 1, 0.0f, AT(float, ey_maxspeed)),
-    integer("DiSEqC_Deg2step", 16, AT(std::int32_t, diseqc_deg2step)),
-    integer("DiSEqC_Limit", 0, AT(std::int32_t, diseqc_limit)),
+    real("Stormpos_x", 1, 90.0f, AT(float, stormpos_x), kStormXY),
+    real("Stormpos_y", 1, 90.0f, AT(float, stormpos_y), kStormXY),
+    integer("Storm_wait_x", 0, AT(std::int32_t, storm_wait_x), kStormWait),
+    integer("Storm_wait_y", 0, AT(std::int32_t, storm_wait_y), kStormWait),
+    real("Stormpos_elev", 1, 90.0f, AT(float, stormpos_elev), kStormElev),
+    real("Stormpos_azim", 1, 0.0f, AT(float, stormpos_azim), kStormAzim),
+    real("Offset_x", 1, 0.0f, AT(float, offset_x), kOffset),
+    real("Offset_y", 1, 0.0f, AT(float, offset_y), kOffset),
+    real("Offset_elev", 1, 0.0f, AT(float, offset_elev), kOffset),
+    real("Offset_azim", 1, 0.0f, AT(float, offset_azim), kOffset),
+    real("AX_minspeed", 1, 0.0f, AT(float, ax_minspeed), kSpeed),
+    real("AX_maxspeed", 1, 0.0f, AT(float, ax_maxspeed), kSpeed),
+    real("EY_minspeed", 1, 0.0f, AT(float, ey_minspeed), kSpeed),
+    real("EY_maxspeed", 1, 0.0f, AT(float, ey_maxspeed), kSpeed),
+    integer("DiSEqC_Deg2step", 16, AT(std::int32_t, diseqc_deg2step), kDeg2step),
+    integer("DiSEqC_Limit", 0, AT(std::int32_t, diseqc_limit), kDiseqcLimit),
     option("Flip_X", "0", "1", false, AT(bool, flip_x)),
     option("Flip_Y", "0", "1", false, AT(bool, flip_y)),
     text("Map_file", kPathCap, "earthmap.gif", AT(std::string, map_file)),
     text("Places_file", kPathCap, "", AT(std::string, places_file)),
-    real("Rep_time", 1, 1.0f, AT(float, rep_time)),
-    integer("Dec_display", 1, AT(std::int32_t, dec_display)),
+    real("Rep_time", 1, 1.0f, AT(float, rep_time), kRepTime),
+    integer("Dec_display", 1, AT(std::int32_t, dec_display), kDecDisplay),
     flag("Run_at_start", false, AT(bool, run_at_start)),
     flag("Output_pos", false, AT(bool, output_pos)),
     flag("Ext_progs", false, AT(bool, ext_progs)),
@@ -162,20 +218,20 @@ const auto kTable = std::to_array<PrefRow>({
     text("Eth_IP3", kHostCap, "", AT(std::string, eth_ip3)),
     text("Eth_IP4", kHostCap, "", AT(std::string, eth_ip4)),
     text("Eth_IPA", kHostCap, "", AT(std::string, eth_ipa)),
-    text("Eth_PORT", kHostCap, "23", AT(std::string, eth_port)),
-    text("Eth_PORT1", kHostCap, "", AT(std::string, eth_port1)),
-    text("Eth_PORT2", kHostCap, "", AT(std::string, eth_port2)),
-    integer("Portnr", 0, AT(std::int32_t, portnr)),
-    integer("Baudrate", 19200, AT(std::int32_t, baudrate)),
+    port("Eth_PORT", kHostCap, "23", AT(std::string, eth_port)),
+    port("Eth_PORT1", kHostCap, "", AT(std::string, eth_port1)),
+    port("Eth_PORT2", kHostCap, "", AT(std::string, eth_port2)),
+    integer("Portnr", 0, AT(std::int32_t, portnr), kPortnr),
+    integer("Baudrate", 19200, AT(std::int32_t, baudrate), kBaudrate),
     text("Poscmd", kPoscmdCap, "%d,%d,%d", AT(std::string, poscmd)),
     text("Prog_up", kCommandCap, "", AT(std::string, prog_up)),
     text("Prog_down", kCommandCap, "", AT(std::string, prog_down)),
     text("Prog_track", kCommandCap, "", AT(std::string, prog_track)),
     text("Prog_trackup", kCommandCap, "", AT(std::string, prog_trackup)),
     text("frmt_track", kCommandCap, "", AT(std::string, frmt_track)),
-    real("Map_size", kFloatStd, 2.0f, AT(float, map_size)),
-    integer("Compass_size", 300, AT(std::int32_t, compass_size)),
-    integer("Font_size", 0, AT(std::int32_t, font_size)),
+    real("Map_size", kFloatStd, 2.0f, AT(float, map_size), kMapSize),
+    integer("Compass_size", 300, AT(std::int32_t, compass_size), kCompassSize),
+    integer("Font_size", 0, AT(std::int32_t, font_size), kFontSize),
     option("Buttonsatsel_position", "right", "bottom", false, AT(bool, buttonsatsel_bottom)),
     colour("Clr.sat_mark_sel", 0xff0000, AT(RgbColor, clr_sat_mark_sel)),
     colour("Clr.sat_area_sel", 0xff0000, AT(RgbColor, clr_sat_area_sel)),
@@ -192,7 +248,7 @@ const auto kTable = std::to_array<PrefRow>({
     colour("Clr.raster", 0xf0f0f0, AT(RgbColor, clr_raster)),
     colour("Clr.number", 0x000000, AT(RgbColor, clr_number)),
     flag("Sunshadow", true, AT(bool, sunshadow)),
-    real("Shadow_fact", 1, 0.8f, AT(float, shadow_fact)),
+    real("Shadow_fact", 1, 0.8f, AT(float, shadow_fact), kShadowFact),
     text("sat_posfile", kPathCap, "", AT(std::string, sat_posfile)),
     multi("Satellite", AT(std::vector<PrefEntry>, satellite_entries)),
 });
@@ -207,18 +263,66 @@ void set_colour(RgbColor& c, std::uint32_t rgb) {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '=' || c == ':' || c == '\n'; }
 
-// Standard conversions: the longest numeric prefix counts, anything else is 0.
-std::int32_t to_int(const std::string& v) {
-  long n = std::strtol(v.c_str(), nullptr, 10);
-  if (n > INT32_MAX) return INT32_MAX;
-  if (n < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(n);
+// A value a few float steps beyond a bound is taken: angles are kept in radians and
+// saved as degrees again, so a bound such as 180 may come back as 180.000005.
+constexpr double kRoundTripSlack = 1e-6;
+
+std::string float_text(const PrefRow& row, double v) {
+  return row.decimals < 0 ? strprintf("%f", v) : strprintf("%.*f", row.decimals, v);
 }
 
-float to_float(const std::string& v) { return static_cast<float>(std::strtod(v.c_str(), nullptr)); }
+std::string colour_text(const RgbColor& c) {
+  return strprintf("%02x%02x%02x", c.red & 0xff, c.green & 0xff, c.blue & 0xff);
+}
 
-std::uint32_t to_colour(const std::string& v) {
-  return static_cast<std::uint32_t>(std::strtoul(v.c_str(), nullptr, 16) & 0xffffffu);
+// A checked row's value as the file shows it: the field's, or the row's default.
+std::string value_text(const PrefRow& row, Settings& s) {
+  switch (row.kind) {
+    case PrefKind::Integer: return std::to_string(row.integer(s));
+    case PrefKind::Float: return float_text(row, row.real(s));
+    case PrefKind::Colour: return colour_text(row.colour(s));
+    default: return row.text ? row.text(s) : std::string();
+  }
+}
+
+std::string default_text(const PrefRow& row) {
+  switch (row.kind) {
+    case PrefKind::Integer: return std::to_string(row.def_int);
+    case PrefKind::Float: return float_text(row, row.def_float);
+    case PrefKind::Colour: return strprintf("%06x", static_cast<unsigned>(row.def_colour));
+    default: return std::string(row.def_string);
+  }
+}
+
+std::optional<double> as_double(std::optional<long> n) {
+  return n ? std::optional<double>(static_cast<double>(*n)) : std::nullopt;
+}
+
+// What is wrong with `value` for checked row `row`; empty when it may be stored.
+std::string value_fault(const PrefRow& row, std::string_view value) {
+  switch (row.kind) {
+    case PrefKind::Float: {
+      const double slack = kRoundTripSlack * std::max({1.0, std::fabs(row.range.min), std::fabs(row.range.max)});
+      return number_fault(parse_double(value), row.range, slack);
+    }
+    case PrefKind::Colour:
+      return number_fault(as_double(parse_long(value, 16)), row.range).empty() ? std::string()
+                                                                                : "is not a colour rrggbb";
+    case PrefKind::String:
+      if (value.empty()) return {};
+      [[fallthrough]];
+    default:
+      return number_fault(as_double(parse_long(value)), row.range);
+  }
+}
+
+void refuse(const PrefRow& row, std::string_view value, const std::string& why, long long line_no,
+            Settings& s, UiSink& sink) {
+  const std::string kept = value_text(row, s);
+  const std::string name(row.name), text(value);
+  sink.diag(strprintf("Err in preferences: line %lld: %s %s %s; %s %s kept\n", line_no, name.c_str(),
+                      text.c_str(), why.c_str(), kept == default_text(row) ? "default" : "value",
+                      kept.empty() ? "\"\"" : kept.c_str()));
 }
 
 // Splits one line into tokens. `ended` says whether the line ran to its end (a newline,
@@ -275,8 +379,8 @@ class Tokenizer {
   std::size_t pos_ = 0;
 };
 
-void apply_string(const PrefRow& row, std::string& field, const std::string& value,
-                  const std::string& rest, UiSink& sink) {
+std::string string_value(const PrefRow& row, const std::string& value, const std::string& rest,
+                         UiSink& sink) {
   const std::size_t max = row.capacity - 1;
   std::string v = cut_to_capacity(value, row.capacity);
   if (v.size() < value.size()) {
@@ -290,10 +394,10 @@ void apply_string(const PrefRow& row, std::string& field, const std::string& val
     v += rest;
     v = cut_to_capacity(v, row.capacity);
   }
-  field = std::move(v);
+  return v;
 }
 
-void apply_line(std::string_view raw, bool complete, Settings& s, UiSink& sink) {
+void apply_line(std::string_view raw, bool complete, long long line_no, Settings& s, UiSink& sink) {
   std::string_view line = raw;
   bool ended = complete;
   std::size_t cut = line.find_first_of(std::string_view("\r#\0", 3));
@@ -308,6 +412,13 @@ void apply_line(std::string_view raw, bool complete, Settings& s, UiSink& sink) 
 
   for (const PrefRow& row : kTable) {
     if (row.name != key) continue;
+    if (row.ranged && row.kind != PrefKind::String) {
+      const std::string why = value_fault(row, value);
+      if (!why.empty()) {
+        refuse(row, value, why, line_no, s, sink);
+        continue;
+      }
+    }
     switch (row.kind) {
       case PrefKind::Flag:
         row.flag(s) = !value.empty() && value[0] == 'y';
@@ -315,18 +426,26 @@ void apply_line(std::string_view raw, bool complete, Settings& s, UiSink& sink) 
       case PrefKind::Option:
         row.flag(s) = value == row.true_word;
         break;
+      // The values have been checked against the row's range, which lies inside the
+      // field's type.
       case PrefKind::Integer:
-        row.integer(s) = to_int(value);
+        row.integer(s) = static_cast<std::int32_t>(*parse_long(value));
         break;
       case PrefKind::Colour:
-        set_colour(row.colour(s), to_colour(value));
+        set_colour(row.colour(s), static_cast<std::uint32_t>(*parse_long(value, 16)));
         break;
       case PrefKind::Float:
-        row.real(s) = to_float(value);
+        row.real(s) = static_cast<float>(*parse_double(value));
         break;
-      case PrefKind::String:
-        apply_string(row, row.text(s), value, rest, sink);
+      case PrefKind::String: {
+        std::string v = string_value(row, value, rest, sink);
+        const std::string why = row.ranged ? value_fault(row, v) : std::string();
+        if (why.empty())
+          row.text(s) = std::move(v);
+        else
+          refuse(row, v, why, line_no, s, sink);
         break;
+      }
       case PrefKind::Multi:
         row.multi(s).push_back(PrefEntry{key, value, rest});
         break;
@@ -342,6 +461,7 @@ void read_lines(GetChar get, Settings& s, UiSink& sink) {
   std::string line;
   int pending = EOF;
   bool have_pending = false;
+  long long line_no = 1;  // of the file: the pieces of an over-long line share one
   auto next_char = [&]() {
     if (have_pending) {
       have_pending = false;
@@ -369,6 +489,7 @@ void read_lines(GetChar get, Settings& s, UiSink& sink) {
       int after = next_char();
       if (after == '\n' || after == EOF) {
         complete = true;
+        newline = after == '\n';
       } else {
         pending = after;
         have_pending = true;
@@ -377,7 +498,8 @@ void read_lines(GetChar get, Settings& s, UiSink& sink) {
                                 line.c_str()));
       }
     }
-    apply_line(line, complete, s, sink);
+    apply_line(line, complete, line_no, s, sink);
+    if (newline) ++line_no;
     if (c == EOF) return;
   }
 }
@@ -389,6 +511,17 @@ bool needs_quotes(std::string_view v) {
 }  // namespace
 
 std::span<const PrefRow> pref_table() { return kTable; }
+
+const PrefRow* find_pref_row(std::string_view name) {
+  for (const PrefRow& row : kTable)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
+NumberRange pref_range(std::string_view name) {
+  const PrefRow* row = find_pref_row(name);
+  return row && row->ranged ? row->range : NumberRange{};
+}
 
 void build_pref_defaults(Settings& s) {
   for (const PrefRow& row : kTable) {
@@ -449,22 +582,10 @@ std::string format_pref_file(const Settings& settings, char sep) {
       case PrefKind::Integer:
         out += strprintf("%-20s%c %d\n", n, sep, row.integer(s));
         break;
-      case PrefKind::Colour: {
-        const RgbColor& c = row.colour(s);
-        out += strprintf("%-20s%c %02x", n, sep, c.red & 0xff);
-        out += strprintf("%02x", c.green & 0xff);
-        out += strprintf("%02x", c.blue & 0xff);
-        out += '\n';
+      case PrefKind::Colour:
+      case PrefKind::Float:
+        out += strprintf("%-20s%c %s\n", n, sep, value_text(row, s).c_str());
         break;
-      }
-      case PrefKind::Float: {
-        double v = row.real(s);
-        if (row.decimals < 0)
-          out += strprintf("%-20s%c %f\n", n, sep, v);
-        else
-          out += strprintf("%-20s%c %.*f\n", n, sep, row.decimals, v);
-        break;
-      }
       case PrefKind::String: {
         const std::string& v = row.text(s);
         // A quoted value ends at its next quote, so a value holding quotes is written

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/numbers.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 
@@ -54,6 +55,12 @@ struct PrefRow {
   int decimals = -1;              // floats: digits after the point; -1 the "%f" form
   std::string_view false_word, true_word;  // options
   std::size_t capacity = 0;       // strings, counting the terminator
+  // The values the reader accepts, in file units (degrees, 1-based port): integer and
+  // float rows always, colours as 0..ffffff, text rows that hold a port number when
+  // `ranged` is set (empty text is then accepted too). A value outside is refused with
+  // a message and the field keeps what it held.
+  bool ranged = false;
+  NumberRange range;
   // The field, by kind (exactly one is set).
   FlagRef flag = nullptr;
   IntRef integer = nullptr;
@@ -66,11 +73,21 @@ struct PrefRow {
 // The table in file order.
 std::span<const PrefRow> pref_table();
 
+// The row of key `name`, or null.
+const PrefRow* find_pref_row(std::string_view name);
+
+// The range of the numeric key `name` (which must exist), for the other places that
+// set the same field: the command line, the controller's reference position.
+NumberRange pref_range(std::string_view name);
+
 // Writes every default of the table into `s` (multi-entry lists are emptied).
 void build_pref_defaults(Settings& s);
 
 // Applies the file at `path` to `s`. Returns 1 when the file cannot be opened, else 0.
-// Over-long lines and values are reported through `sink.diag`.
+// Over-long lines and values, and numbers that are no numbers, not finite or outside
+// their key's range, are reported through `sink.diag` with the line number ("Err in
+// preferences: line 12: Rep_time 1e30 is out of range (0.1..100); default 1.0 kept");
+// such a line changes nothing.
 int read_pref_file(const std::string& path, Settings& s, UiSink& sink);
 
 // Applies preference text to `s`, as read_pref_file does with a file's contents.

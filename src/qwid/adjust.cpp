@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/numbers.h"
 #include "qwid/packing.h"
 #include "qwid/qwid_misc.h"
 
@@ -36,15 +38,13 @@ void hex_show(GtkAdjustment* adj, gpointer entry) {
 }
 
 void hex_enter(GtkWidget* entry, gpointer adj) {
-  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
-  char* end = nullptr;
-  const long long v = std::strtoll(text, &end, 16);
-  if (end == text) {
+  const std::optional<long> v = tarvex::parse_long(gtk_entry_get_text(GTK_ENTRY(entry)), 16);
+  if (!v) {
     // Nothing hexadecimal typed: show the value again rather than jump to 0.
     hex_show(GTK_ADJUSTMENT(adj), entry);
     return;
   }
-  gtk_adjustment_set_value(GTK_ADJUSTMENT(adj), static_cast<double>(v));
+  gtk_adjustment_set_value(GTK_ADJUSTMENT(adj), static_cast<double>(*v));
   hex_show(GTK_ADJUSTMENT(adj), entry);
 }
 

@@ -1,11 +1,13 @@
 // Collecting control states from a window and putting them back.
 #include "qwid/guistate.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <string_view>
 
+#include "platform/numbers.h"
 #include "qwid/adjust.h"
 #include "qwid/buttons.h"
 #include "qwid/menus.h"
@@ -19,13 +21,17 @@ std::string window_title(GtkWidget* w) {
   return t ? t : "";
 }
 
-// Whole number of a state text; out-of-range values are clamped, not undefined.
+// A state text without the blanks around it: hand-edited state files may pad values.
+std::string_view trimmed(std::string_view s) {
+  const auto start = s.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(" \t") - start + 1);
+}
+
+// Whole number of a state text (0 when it is none); out-of-range values are clamped,
+// not undefined.
 int state_int(const std::string& s) {
-  errno = 0;
-  const long v = std::strtol(s.c_str(), nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+  return static_cast<int>(std::clamp<long>(tarvex::parse_long(trimmed(s)).value_or(0), INT_MIN, INT_MAX));
 }
 
 void store_tree(GtkWidget* w, const std::string& title, GuistateList& gs) {
@@ -75,8 +81,8 @@ void restore_guistate(GtkWidget* wnd, const GuistateList& gs) {
       const int v = state_int(s) != 0;
       if (v != Get_Button(w, nullptr)) Set_Button(w, nullptr, v);
     } else if (g_object_get_data(G_OBJECT(w), QWID_ADJ)) {
-      const double v = std::strtod(s.c_str(), nullptr);  // strtod skips leading blanks
-      if (std::isfinite(v)) Set_Adjustc(w, "%f", v);
+      const std::optional<double> v = tarvex::parse_double(trimmed(s));
+      if (v && std::isfinite(*v)) Set_Adjustc(w, "%f", *v);
     } else if (GTK_IS_ENTRY(w)) {
       Set_Entry1(w, nullptr, s.c_str());
     } else if (GTK_IS_COMBO_BOX(w)) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <set>
 
+#include "platform/fs.h"
+
 namespace tarvex {
 namespace {
 
@@ -172,30 +174,22 @@ const std::string& guistate_header() {
 }
 
 int write_guistate_file(const GuistateList& gs, const std::string& file, bool append) {
+  // The file is replaced only by a complete new one, appended lines included: a failed
+  // write leaves the old file as it was.
+  std::string text;
   if (append) {
-    File fp(std::fopen(file.c_str(), "a"));
-    if (!fp) return 0;
-    const bool ok = write_states(gs, fp.get());
-    return (std::fclose(fp.release()) == 0 && ok) ? 1 : 0;
+    File old(std::fopen(file.c_str(), "rb"));
+    if (old) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, old.get())) > 0) text.append(buf, n);
+      if (std::ferror(old.get())) return 0;
+    }
+  } else {
+    text = guistate_header();
   }
-  auto write_new = [&](const std::string& path) {
-    File fp(std::fopen(path.c_str(), "w"));
-    if (!fp) return false;
-    const std::string& header = guistate_header();
-    bool ok = std::fwrite(header.data(), 1, header.size(), fp.get()) == header.size();
-    ok = write_states(gs, fp.get()) && ok;
-    return std::fclose(fp.release()) == 0 && ok;
-  };
-  // The old file is replaced only by a complete new one. Where no file can be made
-  // beside it (a directory without write permission), it is written in place.
-  const std::string tmp = file + ".tmp";
-  if (write_new(tmp)) {
-    if (std::rename(tmp.c_str(), file.c_str()) == 0) return 1;
-    std::remove(tmp.c_str());
-    return 0;
-  }
-  std::remove(tmp.c_str());
-  return write_new(file) ? 1 : 0;
+  for (const GUISTATE& g : gs) text += record_line(g);
+  return replace_file(file, text) == 0 ? 1 : 0;
 }
 
 void add_guistate(const GuistateList& gsp, const std::string& file) {

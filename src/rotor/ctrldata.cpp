@@ -1,16 +1,18 @@
 // Controller reports are untrusted text: numbers are converted without undefined
 // behaviour whatever they hold (out of range, "nan"), and nothing is read past a word.
+// What is only shown is shown as it came; what the program takes over (the sub-point,
+// the height, the status numbers) must be a finite number inside its range.
 #include "rotor/ctrldata.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
+#include "platform/numbers.h"
 #include "platform/ui_sink.h"
 
 namespace tarvex {
@@ -24,18 +26,19 @@ bool name_is(std::string_view name, std::string_view known) {
   return name.substr(0, kNameCmp) == known.substr(0, kNameCmp);
 }
 
-// The standard decimal conversion of the start of `text` (0 when it holds no number).
-float to_float(std::string_view text) {
-  const std::string copy(text);
-  return std::strtof(copy.c_str(), nullptr);
+// A number as the debug window shows it: what the text holds, 0 when it holds no
+// number. Shown values go through "%.1f" or a saturating truncation, so any value is
+// safe to show.
+float shown_number(std::string_view text) {
+  const double v = parse_double(text).value_or(0.0);
+  if (std::fabs(v) > std::numeric_limits<float>::max()) return v > 0 ? HUGE_VALF : -HUGE_VALF;
+  return static_cast<float>(v);
 }
 
-// A float shown as "%d": truncated toward zero, held inside the int range.
-int trunc_int(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<float>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<float>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
+// The reason a number the program takes over is refused; empty when it is taken.
+std::string taken_fault(std::string_view what, std::string_view text, NumberRange range) {
+  const std::string why = number_fault(parse_double(text), range);
+  return why.empty() ? why : std::string(what) + " " + why;
 }
 
 std::string fmt_pair(const char* fmt, double a, double b) {
@@ -61,65 +64,81 @@ constexpr PairId kPairItems[] = {
 
 void handle_word(std::string_view word, CtrlData& out) {
   std::string_view name, value;
-  float a = 0, b = 0;
+  // The texts of the two numbers; a missing second one reads as 0.
+  std::string_view first, second;
   const auto bracket = word.find('[');
   if (bracket != std::string_view::npos) {
     const auto end = word.find_first_of("=[");
     name = word.substr(0, end);
-    // "[a,b]": two decimal numbers separated by ","
-    std::string_view inner = word.substr(bracket + 1);
-    a = to_float(inner);
+    // "[a,b]": two decimal numbers separated by ","; the closing bracket is optional.
+    value = word.substr(bracket + 1);
+    const std::string_view inner = value.substr(0, value.find(']'));
     const auto comma = inner.find(',');
-    if (comma != std::string_view::npos) b = to_float(inner.substr(comma + 1));
-    value = inner;
+    first = inner.substr(0, comma);
+    if (comma != std::string_view::npos) second = inner.substr(comma + 1);
   } else {
     const auto eq = word.find('=');
     name = word.substr(0, eq);
     value = eq == std::string_view::npos ? std::string_view{} : word.substr(eq + 1);
-    a = to_float(value);
+    first = value;
   }
+  const float a = shown_number(first), b = shown_number(second);
+  auto refuse = [&](const std::string& why) {
+    if (out.refused.empty()) out.refused = std::string(word) + ": " + why;
+  };
 
   for (const auto& item : kPairItems) {
     if (!name_is(name, item.name)) continue;
-    out.shown.push_back({item.id, fmt_pair("%.1f , %.1f", a, b)});
     if (item.name == "subsat") {
+      std::string why = taken_fault("latitude", first, kSubsatLatRange);
+      if (why.empty() && !second.empty()) why = taken_fault("longitude", second, kSubsatLonRange);
+      if (!why.empty()) return refuse(why);
       out.has_subsat = true;
       out.subsat_lat = a;
       out.subsat_lon = b;
     }
+    out.shown.push_back({item.id, fmt_pair("%.1f , %.1f", a, b)});
     return;
   }
   if (name_is(name, "spd")) {
-    out.shown.push_back({"!speed", fmt_int_pair(trunc_int(a), trunc_int(b))});
+    out.shown.push_back({"!speed", fmt_int_pair(trunc_to_int32(a), trunc_to_int32(b))});
   } else if (name_is(name, "ew")) {
-    out.shown.push_back({"!east pass", std::to_string(trunc_int(a))});
+    out.shown.push_back({"!east pass", std::to_string(trunc_to_int32(a))});
   } else if (name_is(name, "time")) {
     const auto us = value.find('_');
     out.shown.push_back({"!Date", std::string(value.substr(0, us))});
     out.shown.push_back(
         {"!Time", us == std::string_view::npos ? std::string("??") : std::string(value.substr(us + 1))});
   } else if (name_is(name, "height")) {
+    const std::string why = taken_fault("height", first, kCtrlHeightRange);
+    if (!why.empty()) return refuse(why);
     out.height = a;
   }
 }
 
-// Matches "key=<int>" pairs in order as scanf would (blanks before each are skipped);
-// stores each matched number and returns how many matched. Out-of-range numbers are
-// held at the int limits.
+// Matches "key=<int>" pairs in order as scanf would (blanks before each key and each
+// number are skipped); stores each matched number and returns how many matched, or -1
+// when a number does not fit an int.
 int scan_ints(std::string_view text, std::initializer_list<std::pair<std::string_view, int*>> keys) {
   int matched = 0;
   std::size_t pos = 0;
-  for (const auto& [key, dest] : keys) {
+  const auto skip_blanks = [&] {
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  };
+  for (const auto& [key, dest] : keys) {
+    skip_blanks();
     if (text.substr(pos, key.size()) != key) break;
     pos += key.size();
-    const std::string rest(text.substr(pos, 32));
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(rest.c_str(), &end, 10);
-    if (end == rest.c_str()) break;
-    *dest = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-    pos += static_cast<std::size_t>(end - rest.c_str());
+    skip_blanks();
+    std::size_t end = pos;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == digits) break;
+    const std::optional<long> v = parse_long(text.substr(pos, end - pos));
+    if (!v || *v > INT_MAX || *v < INT_MIN) return -1;
+    *dest = static_cast<int>(*v);
+    pos = end;
     ++matched;
   }
   return matched;
@@ -148,13 +167,16 @@ StatusLine parse_status_line(std::string_view line) {
   const std::string_view rest = line.size() > 6 ? line.substr(6) : std::string_view{};
   int v[4] = {0, 0, 0, 0};
   const int n = scan_ints(rest, {{"ax=", &v[0]}, {"ey=", &v[1]}, {"cntax=", &v[2]}, {"cntey=", &v[3]}});
-  if (n > 0) {
+  if (n < 0) {
+    st.refused = true;
+  } else if (n > 0) {
     st.ax = v[0];
     if (n > 1) st.ey = v[1];
     if (n > 2) st.cntax = v[2];
     if (n > 3) st.cntey = v[3];
   } else {
     const int m = scan_ints(rest, {{"cntax=", &v[2]}, {"cntey=", &v[3]}});
+    if (m < 0) st.refused = true;
     if (m > 0) st.cntax = v[2];
     if (m > 1) st.cntey = v[3];
   }
@@ -175,6 +197,7 @@ std::string_view cal_state_text(std::optional<int> state) {
 }
 
 void show_status_line(const StatusLine& st, UiSink& window) {
+  if (st.refused) return;
   window.set_field("AX", cal_state_text(st.ax));
   window.set_field("EY", cal_state_text(st.ey));
   if (st.cntax) window.set_field("axcnt", std::to_string(*st.cntax));

@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/numbers.h"
 #include "platform/ui_sink.h"
 
 namespace tarvex {
-
-
 
 // One shown value: the entry identifier ("!curpos") and its text ("123.4 , 45.6").
 struct CtrlItem {
@@ -19,11 +18,23 @@ struct CtrlItem {
   std::string text;
 };
 
+// What the program takes from a controller for its own use, besides showing it.
+inline constexpr NumberRange kSubsatLatRange{-90, 90};
+// Either convention, -180..180 or 0..360.
+inline constexpr NumberRange kSubsatLonRange{-360, 360};
+// Metres; it is stored where the Sun's distance (1.5e11 m) lives.
+inline constexpr NumberRange kCtrlHeightRange{0, 2e11};
+
 struct CtrlData {
   std::vector<CtrlItem> shown;       // in the order of the reply
   bool has_subsat = false;
   float subsat_lat = 0, subsat_lon = 0;  // degrees
   std::optional<float> height;       // the "height" item
+  // The first item refused, as received, with the reason ("subsat=[nan,0]: latitude is
+  // not a number"); empty when none was. A sub-point or height that is no number, not
+  // finite or outside its range is neither stored nor shown, and the exchange that
+  // brought it counts as failed.
+  std::string refused;
 };
 
 // Splits one reply text into words at blanks and line ends and handles every known
@@ -34,6 +45,8 @@ CtrlData parse_ctrldata(std::string_view text, UiSink* window);
 struct StatusLine {
   std::optional<int> ax, ey;
   std::optional<int> cntax, cntey;
+  // A number did not fit an int: the line gives nothing.
+  bool refused = false;
 };
 
 // Reads the text after the first six characters of a "STAT:" line as
@@ -45,7 +58,8 @@ StatusLine parse_status_line(std::string_view line);
 // "ready", "timeout", "???" (any other value).
 std::string_view cal_state_text(std::optional<int> state);
 
-// Shows a status line in "AX", "EY" and, when present, "axcnt" and "eycnt".
+// Shows a status line in "AX", "EY" and, when present, "axcnt" and "eycnt"; a refused
+// line shows nothing.
 void show_status_line(const StatusLine& st, UiSink& window);
 
 }  // namespace tarvex

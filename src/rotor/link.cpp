@@ -1,9 +1,11 @@
 // The link facade: dispatches the six link operations on the configured link type.
 #include "rotor/link.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "platform/capacity.h"
+#include "platform/numbers.h"
+#include "prefs/pref_table.h"
 
 namespace tarvex {
 
@@ -13,7 +15,10 @@ LinkParams link_params_from_settings(const Settings& s) {
   p.serial_index = s.portnr;
   p.serial_baud = s.baudrate;
   p.tcp_host = cut_to_capacity(s.eth_ip, kHostCap);
-  p.tcp_port = std::atoi(s.eth_port.c_str());
+  // The same check as at load: the text may have been typed since. Anything but a port
+  // number gives 0, which no connection is made to.
+  const std::optional<long> port = parse_long(s.eth_port);
+  p.tcp_port = port && pref_range("Eth_PORT").contains(static_cast<double>(*port)) ? static_cast<std::int32_t>(*port) : 0;
   return p;
 }
 

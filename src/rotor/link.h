@@ -37,7 +37,8 @@ inline constexpr int kReadWaitMs = 1000;
 
 // The link selection the settings ask for: "Serial" on gives serial, else "Ethernet"
 // on gives TCP, else none; "Portnr" (0-based once loaded), "Baudrate", "Eth_IP" (at
-// most 19 characters) and the decimal value of "Eth_PORT".
+// most 19 characters) and the decimal value of "Eth_PORT" (0 when it is no port number,
+// 1..65535).
 LinkParams link_params_from_settings(const Settings& s);
 
 class RotorLink {

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "orbit/angles.h"
 #include "platform/capacity.h"
+#include "platform/numbers.h"
 #include "platform/socket.h"
 #include "platform/strformat.h"
 #include "platform/timing.h"
+#include "prefs/pref_table.h"
 #include "prefs/settings.h"
 
 namespace tarvex {
@@ -21,6 +22,16 @@ namespace tarvex {
 namespace {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// As "%f" reads: blanks before a number are skipped.
+std::string_view without_leading_blanks(std::string_view s) {
+  const auto start = s.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view{} : s.substr(start);
+}
+
+void report_refused(UiSink& sink, const std::string& what) {
+  sink.diag("Refused from the controller: " + cut_to_capacity(what, kLineCap) + "\n");
+}
 
 }  // namespace
 
@@ -193,6 +204,7 @@ std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink) {
   send_cmd(link, "get_ctrldata\n");
   rotor_pause(sink, kReplyPauseMs);
   std::optional<CtrlData> all;
+  std::string refused;
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
     CtrlData d = parse_ctrldata(line, &sink);
     if (!all) all.emplace();
@@ -203,8 +215,13 @@ std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink) {
       all->subsat_lon = d.subsat_lon;
     }
     if (d.height) all->height = d.height;
+    if (refused.empty()) refused = d.refused;
     return true;
   });
+  if (!refused.empty()) {
+    report_refused(sink, refused);
+    return std::nullopt;
+  }
   return all;
 }
 
@@ -220,11 +237,20 @@ std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& s
   if (send_cmd(link, "get_pos\n") <= 0) return std::nullopt;
   rotor_pause(sink, kReplyPauseMs);
   std::optional<std::pair<float, float>> pos;
+  std::string refused;
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
     const CtrlData d = parse_ctrldata(line, nullptr);
+    if (!d.refused.empty()) {
+      refused = d.refused;
+      return false;
+    }
     if (d.has_subsat) pos = std::pair{d.subsat_lat, d.subsat_lon};
     return !pos;
   });
+  if (!refused.empty()) {
+    report_refused(sink, refused);
+    return std::nullopt;
+  }
   return pos;
 }
 
@@ -239,26 +265,33 @@ int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
   rotor_pause(sink, kReplyPauseMs);
   bool failed = false, got = false;
   float lat = 0, lon = 0;
+  std::string refused;
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
-    // "refpos" "=" "[%f,%f]"; the closing bracket is not checked.
+    // "refpos" "=" "[lat,lon]"; the closing bracket is not checked. The position
+    // becomes the observer's, so it must pass what the preference file would.
     if (starts_with(line, "refpos=[")) {
-      const std::string text(line.substr(8));
-      char* end = nullptr;
-      const float a = std::strtof(text.c_str(), &end);
-      if (end != text.c_str() && *end == ',') {
-        const char* second = end + 1;
-        const float b = std::strtof(second, &end);
-        if (end != second) {
-          lat = a;
-          lon = b;
+      std::string_view inner = line.substr(8);
+      inner = inner.substr(0, inner.find(']'));
+      const auto comma = inner.find(',');
+      if (comma != std::string_view::npos) {
+        const std::optional<double> a = parse_double(without_leading_blanks(inner.substr(0, comma)));
+        const std::optional<double> b = parse_double(without_leading_blanks(inner.substr(comma + 1)));
+        std::string why = number_fault(a, pref_range("Observer_Lat"));
+        if (!why.empty()) why = "latitude " + why;
+        else if (!(why = number_fault(b, pref_range("Observer_Lon"))).empty()) why = "longitude " + why;
+        if (why.empty()) {
+          lat = static_cast<float>(*a);
+          lon = static_cast<float>(*b);
           got = true;
           return false;
         }
+        if (a && b) refused = std::string(line) + ": " + why;  // numbers, but not usable ones
       }
     }
     failed = true;
     return true;
   });
+  if (!refused.empty()) report_refused(sink, refused);
   const int result = got && !failed ? 0 : 1;
   if (result == 0) {
     settings.observer.lat = static_cast<float>(deg_to_rad(lat));

@@ -82,7 +82,8 @@ long set_tracking(RotorLink& link, UiSink& sink, bool on);
 // "WiFi info": the "IP" line and the "PWR" lines, shown in a message box "WiFi".
 std::optional<std::string> wifi_info(RotorLink& link, UiSink& sink);
 // "get pos" and one monitor tick: "get_ctrldata", every reply line parsed and shown.
-// Nothing when no reply line came.
+// Nothing when no reply line came, or when an item was refused (reported through
+// `sink.diag`).
 std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink);
 
 // The monitor timer: a tick is skipped while the previous one is still running (a
@@ -97,14 +98,16 @@ class MonitorTimer {
   bool busy_ = false;
 };
 
-// "get_pos": the controller's sub-satellite point (latitude, longitude in degrees).
+// "get_pos": the controller's sub-satellite point (latitude, longitude in degrees);
+// nothing when none came or a refused one came (see CtrlData::refused).
 std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& sink);
 
 // "upload_refpos=%.1f,%.1f" with the observer's latitude and longitude in degrees.
 long upload_refpos(RotorLink& link, const Settings& settings);
 // "download_refpos": a reply line "refpos=[lat,lon]" sets the observer position in
-// `settings` (0); any other line before it, or none, changes nothing (1). `lat_lon_deg`
-// receives the numbers read.
+// `settings` (0); any other line before it, or none, or a position that is not finite
+// or outside -90..90, -180..180 degrees, changes nothing (1). `lat_lon_deg` receives
+// the numbers read.
 int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
                     std::pair<float, float>* lat_lon_deg = nullptr);
 

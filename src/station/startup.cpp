@@ -1,11 +1,13 @@
 // Start-up without a window, the command line and the program information text.
 #include "station/startup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "elements/keplerfile.h"
@@ -13,6 +15,7 @@
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/numbers.h"
 #include "platform/strformat.h"
 #include "prefs/pref_table.h"
 
@@ -30,19 +33,37 @@ constexpr int kUsageLat = 52;
 constexpr std::size_t kMapNameSearchLen = 100;
 constexpr std::size_t kInfoLineCap = 100;
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// Any finite number: the map size is clamped afterwards.
+constexpr NumberRange kAnyFinite{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+// Degrees per second of an azimuth rotor; no rotor turns more than a full turn a second.
+constexpr NumberRange kAzimSpeedRange{0, 360};
 
-// The two flags of a "Satellite" entry: two integers at the start of its rest text.
+// The value of option `opt` when `text` is a finite number inside `range`. Otherwise
+// nothing: the sink is told, and `in_force` (in the option's units) stays.
+std::optional<double> option_number(const std::string& opt, const std::string& text, NumberRange range,
+                                    double in_force, UiSink& sink) {
+  const std::optional<double> v = parse_double(text);
+  const std::string why = number_fault(v, range);
+  if (why.empty()) return v;
+  sink.diag(strprintf("Err in command line: %s %s %s; %g kept\n", opt.c_str(), text.c_str(), why.c_str(),
+                      in_force));
+  return std::nullopt;
+}
+
+// The two flags of a "Satellite" entry: two integers at the start of its rest text,
+// separated by blanks. Anything else leaves the flags as they are, from that word on.
 void read_sel_vis(std::string_view rest, std::int32_t& sel, std::int32_t& vis) {
-  std::string text(rest.substr(0, 20));
-  const char* p = text.c_str();
+  std::string_view text = rest.substr(0, 20);
   std::int32_t* out[2] = {&sel, &vis};
   for (std::int32_t* o : out) {
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    if (end == p) return;
-    *o = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v);
-    p = end;
+    const auto start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return;
+    text.remove_prefix(start);
+    const auto word = text.substr(0, text.find_first_of(" \t"));
+    const std::optional<long> v = parse_long(word);
+    if (!v) return;
+    *o = static_cast<std::int32_t>(std::clamp<long>(*v, INT32_MIN, INT32_MAX));
+    text.remove_prefix(word.size());
   }
 }
 
@@ -166,21 +187,28 @@ CommandLineResult parse_command_line(std::span<const std::string> args, AppState
       slot.name = cut_to_capacity(arg, kPathCap);
       slot.path = slot.name;
     } else if (opt == "-rlon") {
-      s.observer.lon = static_cast<float>(deg_to_rad(number(arg)));
+      if (auto v = option_number(opt, arg, pref_range("Observer_Lon"), rad_to_deg(s.observer.lon), sink))
+        s.observer.lon = static_cast<float>(deg_to_rad(*v));
     } else if (opt == "-rlat") {
-      s.observer.lat = static_cast<float>(deg_to_rad(number(arg)));
+      if (auto v = option_number(opt, arg, pref_range("Observer_Lat"), rad_to_deg(s.observer.lat), sink))
+        s.observer.lat = static_cast<float>(deg_to_rad(*v));
     } else if (opt == "-rep_time") {
-      app.rep_time = static_cast<float>(number(arg));
+      if (auto v = option_number(opt, arg, pref_range("Rep_time"), app.rep_time, sink))
+        app.rep_time = static_cast<float>(*v);
     } else if (opt == "-log") {
       app.rotor_log_path = cut_to_capacity(arg, kPathCap);
     } else if (opt == "-m") {
       app.map_path = cut_to_capacity(arg, kPathCap);
     } else if (opt == "-ppl") {
-      app.pixels_per_degree = static_cast<float>(number(arg));
+      // Held to the map's limits later, by clamp_map_size.
+      if (auto v = option_number(opt, arg, kAnyFinite, app.pixels_per_degree, sink))
+        app.pixels_per_degree = static_cast<float>(std::clamp(*v, -1e6, 1e6));
     } else if (opt == "-offset") {
-      s.hour_offset = static_cast<float>(number(arg));
+      if (auto v = option_number(opt, arg, pref_range("Hour_Offset"), s.hour_offset, sink))
+        s.hour_offset = static_cast<float>(*v);
     } else if (opt == "-max_azimspeed") {
-      app.max_azimspeed = static_cast<float>(number(arg));
+      if (auto v = option_number(opt, arg, kAzimSpeedRange, app.max_azimspeed, sink))
+        app.max_azimspeed = static_cast<float>(*v);
     } else if (opt == "-prog_up") {
       s.prog_up = cut_to_capacity(arg, kCommandCap);
     } else if (opt == "-prog_down") {
@@ -203,7 +231,7 @@ float clamp_map_size(float ppl) {
 }
 
 CanvasSize canvas_size(float ppl) {
-  return {static_cast<int>(ppl * 360), static_cast<int>(ppl * 180)};
+  return {trunc_to<int>(ppl * 360), trunc_to<int>(ppl * 180)};
 }
 
 StartupResult run_startup(std::span<const std::string> args, AppState& app, Settings& s,

@@ -80,6 +80,26 @@ TEST_F(Cli, PassTableOfTheBundledStation) {
   EXPECT_EQ(run_cli("passes --from '2018-01-21 00:00:00' --days 3 --threads 2").out, r.out);
 }
 
+TEST_F(Cli, StaleElementsAreSaidOnceWithTheirAge) {
+  // The bundled 2018 elements, today: one warning per satellite, on standard error only.
+  const CliRun today = run_cli("look 'NOAA 19' 'NOAA 19' METOP-B");
+  EXPECT_EQ(today.status, 0) << today.err;
+  const std::string warning = "warning: elements of NOAA 19 are ";
+  ASSERT_NE(today.err.find(warning), std::string::npos) << today.err;
+  EXPECT_EQ(today.err.find(warning), today.err.rfind(warning));
+  EXPECT_NE(today.err.find("days old; passes and positions are unreliable"), std::string::npos);
+  EXPECT_NE(today.err.find("warning: elements of METOP-B"), std::string::npos);
+  EXPECT_EQ(today.out.find("warning"), std::string::npos);
+
+  // At the elements' own epoch nothing is said, and the JSON carries the age.
+  const CliRun then = run_cli("look --at '2018-01-26 00:00:00' --json 'NOAA 19'");
+  EXPECT_EQ(then.err.find("warning"), std::string::npos) << then.err;
+  EXPECT_NE(then.out.find("\"age_days\": 5}"), std::string::npos) << then.out;
+  // Six days on (the limit is nor_elem.max_age, 5 days) the warning is back.
+  EXPECT_NE(run_cli("passes --from '2018-01-27 00:00:00' --days 1 --sat 'NOAA 19'").err.find(warning),
+            std::string::npos);
+}
+
 TEST_F(Cli, NamedPreferenceFileAndElementFile) {
   test::Sandbox box;
   const std::string ini = box.write("station.ini", "Observer_Lon        : -71.5\nObserver_Lat        : -33.25\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace tarvex {
 namespace {
@@ -49,6 +50,26 @@ TEST(RotorAzError, WithoutSpeedItIsTheAngleMoved) {
       std::acos(std::cos(0.17453292) * std::cos(0.17453292) * std::cos(0.52359877) +
                 std::sin(0.17453292) * std::sin(0.17453292)) * 180 / 3.14159262;
   EXPECT_NEAR(e(&a, &b, 0), expected, 1e-3);
+}
+
+// Azimuths far outside a turn, or infinite, kept the wrapping loops going for ever: a
+// float step there is larger than the turn they add. Such a call must end, and the
+// next sane one give a sane answer.
+TEST(RotorAzError, WildAnglesAndSpeedsEndAndTheRotorRecovers) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (float wild : {kInf, -kInf, 1e30f, -1e30f, 4e7f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(wild);
+    RotorAzError e;
+    const LookAngles sane = dir(10, 30);
+    LookAngles odd = sane;
+    odd.azim = wild;
+    e(&sane, &sane, 10);
+    e(&sane, &odd, 10);
+    e(&odd, &sane, wild);
+    e(&odd, &odd, 0);
+    const LookAngles next = dir(10, 35);
+    EXPECT_TRUE(std::isfinite(e(&sane, &next, 10)));
+  }
 }
 
 TEST(RotorSpeedError, ClipsEachAxisToItsLimit) {

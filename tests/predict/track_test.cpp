@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/recording_sink.h"
@@ -96,6 +98,19 @@ TEST(FormatTrack, ResultIsCutAtFormatPlusNamePlus100) {
   EXPECT_EQ(huge.size(), 11u + 2u + 100u - 1u);
 }
 
+TEST(FormatTrack, RangeOfAnyValueIsAWholeNumber) {
+  // The kilometres of "%D" are an int: a range that is no finite number must not reach
+  // a conversion out of range.
+  TrackSample s = sample();
+  const std::pair<double, const char*> rows[] = {
+      {std::numeric_limits<double>::quiet_NaN(), "0"}, {1e300, "2147483647"},
+      {-std::numeric_limits<double>::infinity(), "-2147483648"}, {1234567, "1234"}};
+  for (const auto& [range, text] : rows) {
+    s.look.range_m = range;
+    EXPECT_EQ(format_track("%D", "X", s), text) << range;
+  }
+}
+
 TimeRec at(int hour, int min, int sec) {
   TimeRec t;
   t.year = 126;
@@ -149,6 +164,24 @@ TEST(WriteTrack, SamplingFollowsRepTime) {
     }
     EXPECT_EQ(static_cast<int>(track.points.size()), n);
     EXPECT_TRUE(rec.boxes.empty());
+  }
+}
+
+// Repetition times that no preference file may hold any more, but a caller might pass:
+// each reached a conversion to an integer step that was undefined. A step beyond the
+// track takes one sample; one below a second, or none at all, samples every second.
+TEST(WriteTrack, WildRepetitionTimesStillSample) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::pair<float, int> rows[] = {
+      {1e30f, 1}, {kInf, 1}, {-1e30f, 10}, {-kInf, 10}, {std::numeric_limits<float>::quiet_NaN(), 10}};
+  for (const auto& [rep_time, samples] : rows) {
+    TrackParams p;
+    p.rep_time = rep_time;
+    Recorder rec;
+    EXPECT_EQ(write_track_with(nullptr, "SAT", SAT_NORMAL, at(0, 0, 0), at(0, 0, 10), p, nullptr, rec,
+                               [](const TimeRec&, GeoPos&, LookAngles&) {}),
+              samples)
+        << rep_time;
   }
 }
 

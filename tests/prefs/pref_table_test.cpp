@@ -91,6 +91,17 @@ TEST(PrefTable, DefaultsAreWrittenInTableOrderWithTheFormatOfEachKind) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), e), lines.end()) << e;
 }
 
+// A value inside the key's range, other than its default, rounded to `decimals`
+// digits; it differs from row to row, so that two rows bound to one field would show.
+double inside(const PrefRow& row, int n, int decimals) {
+  const double frac = ((n * 37) % 97 + 1) / 99.0;
+  const double scale = std::pow(10.0, decimals);
+  const double v = std::round((row.range.min + (row.range.max - row.range.min) * frac) * scale) / scale;
+  const bool is_default =
+      row.kind == PrefKind::Integer ? v == row.def_int : static_cast<float>(v) == row.def_float;
+  return is_default ? row.range.max : v;
+}
+
 // A value for every key that differs from its default and exercises the writer's
 // forms: quoted text, text with quotes, each float precision, option words.
 Settings all_changed() {
@@ -129,14 +140,13 @@ Settings all_changed() {
         row.flag(s) = !row.def_flag;
         break;
       case PrefKind::Integer:
-        row.integer(s) = row.def_int + 100 + n;
+        row.integer(s) = static_cast<std::int32_t>(inside(row, n, 0));
         break;
       case PrefKind::Colour:
         row.colour(s) = RgbColor{0, static_cast<std::uint16_t>(n), 0x80, static_cast<std::uint16_t>(255 - n)};
         break;
       case PrefKind::Float:
-        // Values each precision writes exactly.
-        row.real(s) = row.decimals < 0 ? -12.5f - static_cast<float>(n) : row.decimals == 0 ? 17.0f + static_cast<float>(n) : 3.25f + static_cast<float>(n);
+        row.real(s) = static_cast<float>(inside(row, n, row.decimals < 0 ? 3 : row.decimals));
         break;
       case PrefKind::String: {
         auto it = texts.find(row.name);
@@ -222,10 +232,11 @@ TEST(PrefTable, ReadSideRules) {
        [](const Settings& s) { EXPECT_TRUE(s.serial); EXPECT_FALSE(s.ethernet); EXPECT_FALSE(s.sunshadow); }},
       {"USB sets the decoder field", "USB y\n", [](const Settings& s) { EXPECT_TRUE(s.usb_decoder); }},
       {"USB_DECODER sets it too", "USB_DECODER y\n", [](const Settings& s) { EXPECT_TRUE(s.usb_decoder); }},
-      {"numbers of the wrong form read as 0", "Baudrate fast\nRep_time abc\nCompass_size 12px\n",
-       [](const Settings& s) { EXPECT_EQ(s.baudrate, 0); EXPECT_EQ(s.rep_time, 0.0f); EXPECT_EQ(s.compass_size, 12); }},
-      {"huge integer is held at the limit", "Baudrate 99999999999999\n",
-       [](const Settings& s) { EXPECT_EQ(s.baudrate, INT32_MAX); }},
+      {"numbers at the bounds of their range", "Rep_time 0.1\nObserver_Lat -90\nBaudrate 1000000\n",
+       [](const Settings& s) { EXPECT_EQ(s.rep_time, 0.1f); EXPECT_EQ(s.observer.lat, -90.0f); EXPECT_EQ(s.baudrate, 1000000); }},
+      {"signs and exponents", "Hour_Offset +2.5\nSec_Offset -1e1\nClr.raster 0x0a0b0c\n",
+       [](const Settings& s) {
+         EXPECT_EQ(s.hour_offset, 2.5f); EXPECT_EQ(s.sec_offset, -10.0f); EXPECT_EQ(s.clr_raster.blue, 12); }},
       {"quoted path with spaces", "Map_file \"/my maps/earth map.gif\"\n",
        [](const Settings& s) { EXPECT_EQ(s.map_file, "/my maps/earth map.gif"); }},
       {"unquoted words joined by the rest text", "Observer_Name  My home   # comment\n",
@@ -252,6 +263,92 @@ TEST(PrefTable, ReadSideRules) {
     SCOPED_TRACE(c.what);
     RecordingSink sink;
     c.check(read_text(c.text, sink));
+    EXPECT_EQ(sink.diags, "");
+  }
+}
+
+// Each line the reader refuses, with its message; the field keeps what it held.
+TEST(PrefTable, NumbersThatAreNoneNotFiniteOrOutOfRangeAreRefusedByLine) {
+  struct Case {
+    std::string text;
+    std::string message;
+    std::function<void(const Settings&)> check;
+  };
+  const auto rep_time_default = [](const Settings& s) { EXPECT_EQ(s.rep_time, 1.0f); };
+  const std::vector<Case> cases = {
+      {"Rep_time 1e30\n", "line 1: Rep_time 1e30 is out of range (0.1..100); default 1.0 kept", rep_time_default},
+      {"Rep_time inf\n", "line 1: Rep_time inf is not finite; default 1.0 kept", rep_time_default},
+      {"Rep_time -nan\n", "line 1: Rep_time -nan is not a number; default 1.0 kept", rep_time_default},
+      {"Rep_time abc\n", "line 1: Rep_time abc is not a number; default 1.0 kept", rep_time_default},
+      {"Rep_time 0\n", "line 1: Rep_time 0 is out of range (0.1..100); default 1.0 kept", rep_time_default},
+      {"Rep_time 2,5\n", "line 1: Rep_time 2,5 is not a number; default 1.0 kept", rep_time_default},
+      {"Localtime_UTCOffset 1e30\n",
+       "line 1: Localtime_UTCOffset 1e30 is out of range (-23..23); default 1.00 kept",
+       [](const Settings& s) { EXPECT_EQ(s.localtime_utcoffset, 1.0f); }},
+      {"Observer_Lat 90.5\n", "line 1: Observer_Lat 90.5 is out of range (-90..90); default 52.000000 kept",
+       [](const Settings& s) { EXPECT_EQ(s.observer.lat, 52.0f); }},
+      {"Elev_horizon -1e300\n", "line 1: Elev_horizon -1e300 is out of range (-10..90); default 0 kept",
+       [](const Settings& s) { EXPECT_EQ(s.elev_horizon, 0.0f); }},
+      {"Map_size 6\n", "line 1: Map_size 6 is out of range (1..4); default 2.000000 kept",
+       [](const Settings& s) { EXPECT_EQ(s.map_size, 2.0f); }},
+      {"Baudrate fast\n", "line 1: Baudrate fast is not a number; default 19200 kept",
+       [](const Settings& s) { EXPECT_EQ(s.baudrate, 19200); }},
+      {"Baudrate 99999999999999\n", "line 1: Baudrate 99999999999999 is out of range (110..1000000); default 19200 kept",
+       [](const Settings& s) { EXPECT_EQ(s.baudrate, 19200); }},
+      {"Compass_size 12px\n", "line 1: Compass_size 12px is not a number; default 300 kept",
+       [](const Settings& s) { EXPECT_EQ(s.compass_size, 300); }},
+      {"Compass_size 300.0\n", "line 1: Compass_size 300.0 is not a number; default 300 kept", nullptr},
+      // Made 0-based at load by subtracting one: the smallest int would overflow.
+      {"Portnr -2147483648\n", "line 1: Portnr -2147483648 is out of range (0..28); default 0 kept",
+       [](const Settings& s) { EXPECT_EQ(s.portnr, 0); }},
+      {"Clr.raster zzz\n", "line 1: Clr.raster zzz is not a colour rrggbb; default f0f0f0 kept",
+       [](const Settings& s) { EXPECT_EQ(s.clr_raster.red, 0xf0); }},
+      {"Clr.raster 1000000\n", "line 1: Clr.raster 1000000 is not a colour rrggbb; default f0f0f0 kept", nullptr},
+      {"Eth_PORT 9999999999999999999\n",
+       "line 1: Eth_PORT 9999999999999999999 is out of range (1..65535); default 23 kept",
+       [](const Settings& s) { EXPECT_EQ(s.eth_port, "23"); }},
+      {"Eth_PORT2 70000\n", "line 1: Eth_PORT2 70000 is out of range (1..65535); default \"\" kept",
+       [](const Settings& s) { EXPECT_EQ(s.eth_port2, ""); }},
+      {"Eth_PORT 23 telnet\n", "line 1: Eth_PORT 23 telnet is not a number; default 23 kept", nullptr},
+      // The line of the file: a comment, an empty line and an over-long line before it.
+      {"# c\n\n" + std::string(250, '#') + "\nRep_time 1e30\n",
+       "line 4: Rep_time 1e30 is out of range (0.1..100); default 1.0 kept", rep_time_default},
+      // An earlier line's value stays.
+      {"Rep_time 2.5\nRep_time 1e30\nHour_Offset x\n",
+       "line 2: Rep_time 1e30 is out of range (0.1..100); value 2.5 kept\n"
+       "Err in preferences: line 3: Hour_Offset x is not a number; default 0.00 kept",
+       [](const Settings& s) { EXPECT_EQ(s.rep_time, 2.5f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    RecordingSink sink;
+    const Settings s = read_text(c.text, sink);
+    std::string diags = sink.diags;
+    if (c.text.size() > 200) diags = diags.substr(diags.find("Err in preferences: line"));
+    EXPECT_EQ(diags, "Err in preferences: " + c.message + "\n");
+    if (c.check) c.check(s);
+  }
+}
+
+TEST(PrefTable, EveryDefaultAndEveryBoundIsAccepted) {
+  for (const PrefRow& row : pref_table()) {
+    if (!row.ranged) continue;
+    SCOPED_TRACE(std::string(row.name));
+    const std::string key(row.name);
+    Settings s = defaults();
+    RecordingSink sink;
+    for (const std::string& line : lines_of(format_pref_file(s)))
+      if (line.rfind(key, 0) == 0 && (line[key.size()] == ' ' || line[key.size()] == ':'))
+        read_pref_text(line + "\n", s, sink);
+    if (row.kind == PrefKind::Colour) {
+      read_pref_text(key + " 000000\n" + key + " ffffff\n", s, sink);
+    } else {
+      for (double bound : {row.range.min, row.range.max}) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", bound);
+        read_pref_text(key + " " + buf + "\n", s, sink);
+      }
+    }
     EXPECT_EQ(sink.diags, "");
   }
 }

@@ -65,6 +65,44 @@ TEST(ParseCtrldata, WholeLineSubsatHeightAndUnknowns) {
   EXPECT_TRUE(parse_ctrldata(" \r\n", nullptr).shown.empty());
 }
 
+// What the program takes over from a reply must be a finite number in its range;
+// otherwise it is neither stored nor shown, and the reply names it.
+TEST(ParseCtrldata, SubPointAndHeightOutsideTheirRangeAreRefused) {
+  struct Row {
+    const char* text;
+    const char* refused;  // nullptr: taken
+  } rows[] = {
+      {"subsat=[nan,inf]", "subsat=[nan,inf]: latitude is not a number"},
+      {"subsat=[52.1,inf]", "subsat=[52.1,inf]: longitude is not finite"},
+      {"subsat=[91,5]", "subsat=[91,5]: latitude is out of range (-90..90)"},
+      {"subsat=[52,1e30]", "subsat=[52,1e30]: longitude is out of range (-360..360)"},
+      {"subsat=[abc,5]", "subsat=[abc,5]: latitude is not a number"},
+      {"height=inf", "height=inf: height is not finite"},
+      {"height=-5", "height=-5: height is out of range (0..200000000000)"},
+      {"height=", "height=: height is not a number"},
+      {"subsat=[-90,359.9]", nullptr},
+      {"subsat=[52.1]", nullptr},  // the second number missing reads as 0
+      {"height=0", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    test::RotorRecorder sink;
+    const CtrlData d = parse_ctrldata(std::string("pos=[1,2] ") + r.text, &sink);
+    EXPECT_EQ(sink.field("!curpos"), "1.0 , 2.0");  // the rest of the reply is still shown
+    if (r.refused) {
+      EXPECT_EQ(d.refused, r.refused);
+      EXPECT_FALSE(d.has_subsat);
+      EXPECT_FALSE(d.height);
+      EXPECT_EQ(sink.field("!subsat"), "<unset>");
+    } else {
+      EXPECT_EQ(d.refused, "");
+      EXPECT_TRUE(d.has_subsat || d.height);
+    }
+  }
+  // Only the first refusal is named.
+  EXPECT_EQ(parse_ctrldata("height=inf subsat=[nan,0]", nullptr).refused, "height=inf: height is not finite");
+}
+
 TEST(StatusLine, CalibrationStatesAndCounts) {
   struct Row {
     const char* line;
@@ -75,7 +113,12 @@ TEST(StatusLine, CalibrationStatesAndCounts) {
       {"STAT: ax=0 ey=1", "not done", "started", "<unset>", "<unset>"},
       {"STAT: ax=2 ey=3 cntax=7", "got pulses", "stopped at end", "7", "<unset>"},
       {"STAT: ax=6 ey=-1", "???", "?", "<unset>", "<unset>"},
-      {"STAT: ax=99999999999999999999 ey=x", "???", "?", "<unset>", "<unset>"},
+      // A number beyond an int: the line gives nothing at all.
+      {"STAT: ax=99999999999999999999 ey=x", "<unset>", "<unset>", "<unset>", "<unset>"},
+      {"STAT: ax=4 ey=4 cntax=2147483648 cntey=0", "<unset>", "<unset>", "<unset>", "<unset>"},
+      {"STAT: cntax=-2147483649", "<unset>", "<unset>", "<unset>", "<unset>"},
+      {"STAT: ax=4 ey=4 cntax=-2147483648 cntey=2147483647", "ready", "ready", "-2147483648", "2147483647"},
+      {"STAT: ax=nan ey=4", "?", "?", "<unset>", "<unset>"},  // no number: no match, as before
       {"STAT:", "?", "?", "<unset>", "<unset>"},
   };
   for (const auto& r : rows) {

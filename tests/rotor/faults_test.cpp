@@ -124,6 +124,35 @@ TEST_P(FaultTest, ConnectionDroppedMidReply) {
   EXPECT_FALSE(link_.link_is_open());
 }
 
+// A controller that sends numbers no controller should: a sub-point of [nan,inf], an
+// infinite height, a pulse count beyond an int. Each exchange that carries one fails;
+// what it carried is not taken.
+TEST_P(FaultTest, NumbersToBeRefused) {
+  rotor_sim::Faults f;
+  f.bad_numbers = true;
+  open(f);
+  link_.set_read_wait_ms(300);
+  EXPECT_FALSE(monitor_once(link_, sink_));
+  EXPECT_EQ(sink_.field("!subsat"), "<unset>");
+  EXPECT_EQ(sink_.field("!curpos"), "123.4 , 45.6");  // what was sound is still shown
+  EXPECT_NE(sink_.diags.find("Refused from the controller: subsat=[nan,inf]: latitude is not a number\n"),
+            std::string::npos)
+      << sink_.diags;
+  EXPECT_FALSE(get_remote_pos(link_, sink_));
+
+  ASSERT_TRUE(start_status_request(link_, sink_));
+  PollShared shared;
+  ReplyPoll poll{kPollStatus, 0};
+  bool seen = false;
+  drive_poll(link_, shared, poll, [&](std::string_view l) {
+    seen = seen || l.substr(0, 5) == "STAT:";
+    return status_reply_line(l, sink_);
+  }, sink_, [&] { return seen; });
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(sink_.field("AX"), "<unset>");
+  EXPECT_EQ(sink_.field("axcnt"), "<unset>");
+}
+
 TEST(EndlessController, SequenceEndsWhileTextKeepsComing) {
   // A peer that never stops sending, with and without line ends.
   for (const char* chunk : {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "STAT: ax=1 ey=1\n"}) {

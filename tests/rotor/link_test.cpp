@@ -274,5 +274,20 @@ TEST(LinkParamsFromSettings, SelectionAndValues) {
   EXPECT_EQ(p.serial_baud, 9600);
 }
 
+TEST(LinkParamsFromSettings, PortTextThatIsNoPortGivesNone) {
+  // Beyond long the standard conversion to int was undefined; beyond 65535 the number
+  // would have been cut to another port.
+  const std::pair<const char*, int> rows[] = {
+      {"4533", 4533}, {"65535", 65535}, {"1", 1},
+      {"99999999999999999999", 0}, {"70000", 0}, {"0", 0}, {"-23", 0},
+      {"", 0}, {"telnet", 0}, {"23x", 0}, {" 23", 0}};
+  Settings s;
+  s.ethernet = true;
+  for (const auto& [text, port] : rows) {
+    s.eth_port = text;
+    EXPECT_EQ(link_params_from_settings(s).tcp_port, port) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tarvex

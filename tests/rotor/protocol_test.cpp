@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "orbit/angles.h"
 #include "prefs/settings.h"
 #include "rotor/reply_poll.h"
@@ -177,6 +179,31 @@ TEST_P(ProtocolTest, ReferencePositionBothWays) {
   EXPECT_TRUE(sim_.saw("upload_refpos=48.2,-16.4"));
 }
 
+// The controller keeps whatever it was given; what it gives back becomes the observer
+// position only as a finite latitude and longitude within their ranges.
+TEST_P(ProtocolTest, ReferencePositionThatIsNoPositionIsRefused) {
+  const std::pair<float, float> sent[] = {
+      {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()},
+      {95.0f, 5.0f},
+      {52.0f, -200.0f},
+  };
+  for (const auto& [lat, lon] : sent) {
+    Settings wild;
+    wild.observer.lat = static_cast<float>(deg_to_rad(lat));
+    wild.observer.lon = static_cast<float>(deg_to_rad(lon));
+    EXPECT_GT(upload_refpos(link_, wild), 0);
+    Settings mine;
+    mine.observer.lat = 0.5f;
+    mine.observer.lon = 0.25f;
+    RotorRecorder rec;
+    EXPECT_EQ(download_refpos(link_, rec, mine), 1) << lat << "," << lon;
+    EXPECT_EQ(mine.observer.lat, 0.5f);
+    EXPECT_EQ(mine.observer.lon, 0.25f);
+    EXPECT_NE(rec.diags.find("Refused from the controller: refpos=["), std::string::npos) << rec.diags;
+  }
+  EXPECT_TRUE(sim_.saw("upload_refpos=nan,inf"));
+}
+
 TEST_P(ProtocolTest, ClosedLinkIsReportedNotUsed) {
   link_.link_close();
   EXPECT_FALSE(monitor_once(link_, sink_));
@@ -231,6 +258,22 @@ TEST_P(ProtocolTest, OnePollReadsAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ProtocolTest, ::testing::Values(kLinkTcp, kLinkSerial),
                          [](const auto& link) { return link.param == kLinkTcp ? "Tcp" : "Serial"; });
+
+TEST(DownloadRefpos, BlanksBeforeTheNumbersAreSkippedAsScanfDoes) {
+  test::RawTcpPeer peer;
+  RotorLink link;
+  test::use_tcp(link, peer.port());
+  link.set_read_wait_ms(kTestWaitMs);
+  ASSERT_EQ(link.link_open(), 0);
+  peer.accept();
+  peer.send("refpos=[ 48.5, -16.25]\n");
+  Settings s;
+  std::pair<float, float> deg;
+  RotorRecorder rec;
+  EXPECT_EQ(download_refpos(link, rec, s, &deg), 0);
+  EXPECT_EQ(deg, (std::pair<float, float>{48.5f, -16.25f}));
+  link.link_close();
+}
 
 TEST(ConnectionLabel, SerialTcpAndDecoder) {
   Settings s;

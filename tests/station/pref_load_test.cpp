@@ -158,6 +158,43 @@ TEST_F(PrefLoad, CurrentDirectoryComesFirst) {
   EXPECT_EQ(app.rep_time, 3.0f);
 }
 
+// The values of the issue: they reached the repetition time of the run and the local
+// time of every list, where the conversions to whole numbers were undefined.
+TEST_F(PrefLoad, WildNumbersAreRefusedBeforeTheRunSeesThem) {
+  const std::string ini = box.write("cur/tarvex.ini",
+                                    "Localtime_UTCOffset 1e30\n"
+                                    "Rep_time 1e30\n"
+                                    "Eth_PORT 9999999999999999999\n"
+                                    "Portnr -2147483648\n");
+  load();
+  EXPECT_EQ(sink.diags,
+            "Read preferences '" + ini + "'...\n"
+            "Err in preferences: line 1: Localtime_UTCOffset 1e30 is out of range (-23..23); default 1.00 kept\n"
+            "Err in preferences: line 2: Rep_time 1e30 is out of range (0.1..100); default 1.0 kept\n"
+            "Err in preferences: line 3: Eth_PORT 9999999999999999999 is out of range (1..65535); default 23 kept\n"
+            "Err in preferences: line 4: Portnr -2147483648 is out of range (0..28); default 0 kept\n");
+  EXPECT_EQ(s.localtime_utcoffset, 1.0f);
+  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
+  EXPECT_EQ(s.portnr, -1);
+}
+
+// Angles at the ends of their ranges come back from radians a few float steps beyond
+// them; the saved file must still load without a complaint.
+TEST_F(PrefLoad, AnglesAtTheirBoundsSurviveSaveAndLoad) {
+  box.write("cur/tarvex.ini", "Observer_Lon 180\nObserver_Lat -90\nElev_horizon 90\nPassflip_if_maxelev 90\n");
+  load();
+  const std::string out = box.path("cur/saved.ini");
+  ASSERT_EQ(save_preferences(s, app.sats, false, out, sink), 0);
+  RecordingSink again;
+  Settings s2;
+  build_pref_defaults(s2);
+  ASSERT_EQ(read_pref_file(out, s2, again), 0);
+  EXPECT_EQ(again.diags, "");
+  EXPECT_NEAR(s2.observer.lon, 180, 1e-4);
+  EXPECT_NEAR(s2.observer.lat, -90, 1e-4);
+}
+
 TEST_F(PrefLoad, SunAndMoonNamedInTheFileGetTheirKinds) {
   box.write("cur/tarvex.ini", "Satellite NOAA-15 0 1\nSatellite SUN 0 1\n");
   load();

@@ -85,8 +85,8 @@ TEST_F(Startup, CommandLineOptions) {
          EXPECT_EQ(a.pixels_per_degree, 6.0f); EXPECT_EQ(c.width, 2160); EXPECT_EQ(c.height, 1080); }},
       {{"-ppl", "0"}, [](const AppState&, const Settings&, CanvasSize c) {
          EXPECT_EQ(c.width, 36); EXPECT_EQ(c.height, 18); }},
-      {{"-ppl", "junk"}, [](const AppState&, const Settings&, CanvasSize c) { EXPECT_EQ(c.width, 36); }},
-      {{"-ppl", "nan"}, [](const AppState&, const Settings&, CanvasSize c) { EXPECT_EQ(c.width, 2160); }},
+      {{"-ppl", "-3"}, [](const AppState&, const Settings&, CanvasSize c) { EXPECT_EQ(c.width, 36); }},
+      {{"-ppl", "1e300"}, [](const AppState&, const Settings&, CanvasSize c) { EXPECT_EQ(c.width, 2160); }},
       {{"-ppl", "1"}, [](const AppState&, const Settings&, CanvasSize c) {
          EXPECT_EQ(c.width, 360); EXPECT_EQ(c.height, 180); }},
       // Last without a value: the preference file's 3 stays.
@@ -120,6 +120,38 @@ TEST_F(Startup, CommandLineOptions) {
     StartupResult r = run_startup(args, a, st, sink, hooks);
     EXPECT_FALSE(r.exit_now);
     c.check(a, st, r.canvas);
+  }
+}
+
+// A value that is no number, not finite or outside what the preference dialog allows
+// for the same setting keeps the value in force, with a message; so does a value that
+// used to read as 0 ("junk") or reach a conversion out of range.
+TEST_F(Startup, BadNumbersOnTheCommandLineKeepTheValueInForce) {
+  run({});
+  const std::string baseline = snapshot(app, s);
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-rep_time", "1e30"}, "-rep_time 1e30 is out of range (0.1..100); 1.5 kept"},
+      {{"-rep_time", "0"}, "-rep_time 0 is out of range (0.1..100); 1.5 kept"},
+      {{"-rlon", "nan"}, "-rlon nan is not a number; 5 kept"},
+      {{"-rlat", "91"}, "-rlat 91 is out of range (-90..90); 52 kept"},
+      {{"-ppl", "inf"}, "-ppl inf is not finite; 3 kept"},
+      {{"-ppl", "junk"}, "-ppl junk is not a number; 3 kept"},
+      {{"-ppl", "2,5"}, "-ppl 2,5 is not a number; 3 kept"},
+      {{"-offset", "1e30"}, "-offset 1e30 is out of range (-23..23); 0 kept"},
+      {{"-max_azimspeed", "-1"}, "-max_azimspeed -1 is out of range (0..360); 0 kept"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    AppState a;
+    Settings st;
+    RecordingSink out;
+    std::vector<std::string> full = args;
+    full.insert(full.begin(), "tarvex");
+    run_startup(full, a, st, out, hooks);
+    EXPECT_EQ(snapshot(a, st), baseline);
+    const auto at = out.diags.find("Err in command line: ");
+    ASSERT_NE(at, std::string::npos) << out.diags;
+    EXPECT_EQ(out.diags.substr(at), "Err in command line: " + message + "\n");
   }
 }
 

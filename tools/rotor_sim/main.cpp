@@ -26,6 +26,7 @@ void usage(std::FILE* out) {
                "  --flood BYTES   answer every command with BYTES bytes and no line end\n"
                "  --drop          drop the connection half way through a reply\n"
                "  --silent        never answer\n"
+               "  --bad-numbers   send numbers to be refused (subsat=[nan,inf], ...)\n"
                "With neither --tcp nor --pty, --tcp 0 is assumed.\n");
 }
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       opt.faults.drop_mid_reply = true;
     } else if (a == "--silent") {
       opt.faults.silent = true;
+    } else if (a == "--bad-numbers") {
+      opt.faults.bad_numbers = true;
     } else {
       std::fprintf(stderr, "rotor_sim: bad argument '%s'\n", a.c_str());
       usage(stderr);

@@ -260,6 +260,7 @@ std::string Engine::reply_for(const std::string& line) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "STAT: ax=%d ey=%d cntax=%d cntey=%d\n", cal_ax_, cal_ey_,
                   cnt_ax_, cnt_ey_);
+    if (opt_.faults.bad_numbers) std::snprintf(buf, sizeof buf, "STAT: ax=4 ey=4 cntax=99999999999 cntey=0\n");
     for (int i = 0; i < opt_.faults.status_lines; ++i) out += buf;
     return out;
   }
@@ -303,12 +304,15 @@ std::string Engine::reply_for(const std::string& line) {
       when = buf;
     }
     // Lines stay under the 100 characters of a protocol line.
+    if (opt_.faults.bad_numbers)
+      return "subsat=[nan,inf] pos=[123.4,45.6] spd=[12.7,-3.2]\ntime=" + when + " height=1e999\n";
     return "subsat=" + fmt("[%.1f,%.1f]", 52.1, 5.2) + " pos=" + fmt("[%.1f,%.1f]", 123.4, 45.6) +
            " req=" + fmt("[%.1f,%.1f]", req_a_, req_b_) + " spd=[12.7,-3.2]\n" +
            "xy=[30.0,60.0] ae=[123.4,45.6] ax/ey=[123.4,45.6] ew=" + std::to_string(ew_) + "\n" +
            "time=" + when + " height=812.5\n";
   }
-  if (line == "get_pos") return "subsat=" + fmt("[%.1f,%.1f]", 52.1, 5.2) + "\n";
+  if (line == "get_pos")
+    return opt_.faults.bad_numbers ? "subsat=[nan,inf]\n" : "subsat=" + fmt("[%.1f,%.1f]", 52.1, 5.2) + "\n";
   if (line == "run_calc=1" || line == "run_calc=0") {
     run_calc_ = line.back() == '1';
     return {};

@@ -27,6 +27,8 @@ struct Faults {
   bool drop_mid_reply = false; // send half of a reply, then drop the connection
   bool silent = false;         // never answer
   int status_lines = 1;        // lines of a "gs" reply
+  bool bad_numbers = false;    // numbers no controller should send: a sub-point [nan,inf],
+                               // an infinite height, a status count beyond an int
 };
 
 struct Options {
