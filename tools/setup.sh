@@ -3,7 +3,8 @@
 # is missing. Used by ./run and ./test.
 set -euo pipefail
 packages=(cmake ninja-build clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libgtk2.0-dev libjpeg-dev xvfb xauth)
+          libbenchmark-dev libgtk2.0-dev libjpeg-dev libpng-dev imagemagick giflib-tools xvfb xauth
+          curl wget python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -118,9 +118,9 @@ int write_all(int fd, std::string_view data) {
 
 }  // namespace
 
-int replace_file(const std::string& path, std::string_view data) {
+int replacement_target(const std::string& path, std::string& target) {
   // Replace what a symbolic link points at, not the link.
-  std::string target = path;
+  target = path;
   struct stat lst {};
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
@@ -128,30 +128,31 @@ int replace_file(const std::string& path, std::string_view data) {
     target = real.get();
   }
   struct stat st {};
-  bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && !S_ISREG(st.st_mode)) return EISDIR;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return EISDIR;
+  return 0;
+}
 
-  // The new file goes into the same directory so that the rename cannot cross devices.
-  std::string tmp;
-  FdCloser out;
-  for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-    tmp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
-    out.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out.fd < 0 && errno != EEXIST) return errno;
+int create_temp_beside(const std::string& target, std::string& tmp_path, int& fd) {
+  fd = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp_path = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+    fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST) return errno;
   }
-  if (out.fd < 0) return EEXIST;
+  return EEXIST;
+}
 
-  int err = write_all(out.fd, data);
-  if (!err && existed && ::fchmod(out.fd, st.st_mode & 07777) != 0) err = errno;
-  if (!err && ::fsync(out.fd) != 0) err = errno;
-  if (!err) {
-    int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0) err = errno;
-  }
-  if (!err && ::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
+int commit_temp(const std::string& tmp_path, const std::string& target) {
+  FdCloser in;
+  in.fd = ::open(tmp_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int err = in.fd < 0 ? errno : 0;
+  struct stat st {};
+  if (!err && ::stat(target.c_str(), &st) == 0 && ::fchmod(in.fd, st.st_mode & 07777) != 0) err = errno;
+  if (!err && ::fsync(in.fd) != 0) err = errno;
+  if (!err && ::rename(tmp_path.c_str(), target.c_str()) != 0) err = errno;
   if (err) {
-    ::unlink(tmp.c_str());
+    ::unlink(tmp_path.c_str());
     return err;
   }
   // Make the rename itself durable.
@@ -162,6 +163,25 @@ int replace_file(const std::string& path, std::string_view data) {
     ::close(dfd);
   }
   return 0;
+}
+
+int replace_file(const std::string& path, std::string_view data) {
+  std::string target;
+  if (const int err = replacement_target(path, target); err != 0) return err;
+  std::string tmp;
+  FdCloser out;
+  if (const int err = create_temp_beside(target, tmp, out.fd); err != 0) return err;
+  int err = write_all(out.fd, data);
+  if (!err) {
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) err = errno;
+  }
+  if (err) {
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  return commit_temp(tmp, target);
 }
 
 }  // namespace tarvex

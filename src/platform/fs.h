@@ -40,4 +40,22 @@ std::string find_in_dirs(std::string_view name, const std::array<std::string, 3>
 // value is the errno of the failing step; 0 on success.
 int replace_file(const std::string& path, std::string_view data);
 
+// The pieces of such a replacement, for a new file that another program writes:
+//
+// The file a replacement of `path` lands on: `path` itself, or the file a symbolic
+// link points at. 0, or the errno (EISDIR when `path` is there but no regular file).
+int replacement_target(const std::string& path, std::string& target);
+
+// Creates a new empty file beside `target` (same directory, so that a rename onto the
+// target is atomic), named after it with the process id and a number; a name left by
+// an earlier run is passed over. Returns 0 with the name in `tmp_path` and the open
+// descriptor in `fd`, or the errno.
+int create_temp_beside(const std::string& target, std::string& tmp_path, int& fd);
+
+// Puts the complete file `tmp_path` in place of `target` in one step: flushed to the
+// disk, given the old file's permissions and renamed over it, so that the old file is
+// never removed first and a crash leaves either the old or the new one. On failure the
+// temporary file is removed, the target is as it was and the errno is returned.
+int commit_temp(const std::string& tmp_path, const std::string& target);
+
 }  // namespace tarvex

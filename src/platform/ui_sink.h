@@ -19,6 +19,9 @@ class UiSink {
   // A modal message box with a title ("Error", "Info", "Warning", "WiFi", "???") and
   // one text.
   virtual void message_box(std::string_view /*title*/, std::string_view /*text*/) {}
+  // A window of text to read, with a title ("Error" with the start of a refused
+  // download). A sink without such a window shows it as a message box.
+  virtual void text_window(std::string_view title, std::string_view text) { message_box(title, text); }
   // One line of the main window's message area; `clear` empties the area first.
   virtual void message_line(std::string_view /*line*/, bool /*clear*/) {}
   // Texts the program writes on standard output ("Connected to ...",

@@ -161,6 +161,7 @@ const auto kTable = std::to_array<PrefRow>({
     flag("use_Norad_file2", false, AT(bool, kepler_slots[2].use)),
     flag("use_Norad_file3", false, AT(bool, kepler_slots[3].use)),
     integer("nor_elem.max_age", 5, AT(std::int32_t, nor_elem_max_age), kMaxAge),
+    text("Element_service", kCommandCap, "https://celestrak.org", AT(std::string, element_service)),
     real("Hour_Offset", 2, 0.0f, AT(float, hour_offset), kUtcHours),
     real("Sec_Offset", 1, 0.0f, AT(float, sec_offset), kSecOffset),
     real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset), kUtcHours),

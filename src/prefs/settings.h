@@ -36,6 +36,7 @@ struct Settings {
   bool show_rot_surr = false;
   std::array<KeplerFileSlot, 4> kepler_slots;
   std::int32_t nor_elem_max_age = 5;  // days
+  std::string element_service = "https://celestrak.org";  // base address of the element service
   float hour_offset = 0;              // hours
   float sec_offset = 0;               // seconds
   float localtime_utcoffset = 1.0f;   // hours the displayed time is ahead of UTC

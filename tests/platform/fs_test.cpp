@@ -134,5 +134,35 @@ TEST(ReplaceFile, FailureLeavesTheOldFile) {
   EXPECT_EQ(entries, 2);  // f.ini and dir.ini
 }
 
+// The pieces for a file another program writes: a fresh name beside the target, and
+// the rename that keeps the old file until the new one is in place.
+TEST(ReplaceFile, TemporaryBesideAndCommit) {
+  Sandbox box;
+  const std::string target = box.write("w.txt", "old");
+  const std::string taken = box.write("w.txt.tmp" + std::to_string(::getpid()) + "_0", "earlier run");
+  std::string tmp;
+  int fd = -1;
+  ASSERT_EQ(create_temp_beside(target, tmp, fd), 0);
+  ::close(fd);
+  EXPECT_EQ(tmp, box.path("w.txt.tmp" + std::to_string(::getpid()) + "_1"));
+  EXPECT_EQ(Sandbox::read(taken), "earlier run");
+
+  box.write("w.txt.tmp" + std::to_string(::getpid()) + "_1", "new");
+  EXPECT_EQ(commit_temp(tmp, target), 0);
+  EXPECT_EQ(Sandbox::read(target), "new");
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+
+  // A rename that cannot happen removes the new file and leaves the target.
+  const std::string dir = box.mkdir("d.txt");
+  ASSERT_EQ(create_temp_beside(dir, tmp, fd), 0);
+  ::close(fd);
+  EXPECT_NE(commit_temp(tmp, dir), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp));
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+
+  std::string where;
+  EXPECT_EQ(replacement_target(dir, where), EISDIR);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -111,6 +111,7 @@ Settings all_changed() {
       {"Norad_file1", "amateur.txt"},
       {"Norad_file2", "./geo:2.txt"},                   // quoted: holds a colon
       {"Norad_file3", "st=ations.xml"},                 // quoted: holds "="
+      {"Element_service", "http://127.0.0.1:8080/"},
       {"Observer_Name", "Home\troof"},
       {"Map_file", "/maps/big earth.jpg"},
       {"Places_file", "places.xml"},
