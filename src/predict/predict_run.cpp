@@ -56,7 +56,13 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
   q.dir_filter = 0;
   TimeRec s = q.start_tm, e = q.end_tm;
   const std::int64_t from = tm_to_unix(s);
-  const std::int64_t to = tm_to_unix(e);
+  std::int64_t to = tm_to_unix(e);
+  // Past the last supported second the search's own calendar and the broken-down times
+  // it records part by a day; a range reaching beyond it is searched up to it.
+  if (to > kEndTimeUnix) {
+    to = kEndTimeUnix;
+    q.end_tm = unix_to_tm(to);
+  }
   const bool progress = nsats < 2;
   if (progress) ui.progress_open("Predicting...", false);
   if (to > from) {
