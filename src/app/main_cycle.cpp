@@ -134,11 +134,7 @@ void time_field_changed(GtkAdjustment* adj, char* id) {
   // its one-decimal text: a satellite shown as -0.0 may still be up.
   if (!mw.time_being_set) {
     if (mw.have_shown_elev || !mw.app.auto_sel) auto_select_step(mw.app, mw.s, mw.cycle, mw.shown_elev_deg);
-    if (Satellite* f = followed_sat(mw.app)) {
-      if (GtkWidget* row = Find_Widget(mw.window, f->name.c_str()))
-        if (GtkWidget* sel = Find_Widget(row, "/Sel"))
-          if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sel))) Set_Button(sel, nullptr, 1);
-    }
+    show_followed_row(mw);
     run_update(mw);
   }
   mw.handler_guard = false;

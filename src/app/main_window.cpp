@@ -169,7 +169,7 @@ gboolean map_key_pressed(GtkWidget* wnd, GdkEventKey* ev, gpointer) {
   // Keys typed into a field belong to the field (the time fields take digits and
   // cursor keys); only the others move the map.
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(wnd));
-  if (focus && GTK_IS_EDITABLE(focus)) return FALSE;
+  if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) return FALSE;
   MapView& v = mw.map.view;
   double lon, lat;
   observer_deg(mw, lon, lat);
@@ -205,6 +205,8 @@ gboolean map_pointer(GtkWidget* area, GdkEvent* ev, gpointer) {
       state = static_cast<GdkModifierType>(ev->motion.state);
     }
   } else if (ev->type == GDK_BUTTON_PRESS) {
+    // A click on the map gives it the keys.
+    gtk_widget_grab_focus(area);
     x = static_cast<int>(ev->button.x);
     y = static_cast<int>(ev->button.y);
     state = static_cast<GdkModifierType>(ev->button.state);
@@ -383,6 +385,14 @@ void set_toggle_quietly(MainWindow& mw, const char* id, bool on) {
   mw.setting_toggle = false;
 }
 
+void show_followed_row(MainWindow& mw) {
+  Satellite* f = followed_sat(mw.app);
+  if (!f || !mw.window) return;
+  if (GtkWidget* row = Find_Widget(mw.window, f->name.c_str()))
+    if (GtkWidget* sel = Find_Widget(row, "/Sel"))
+      if (!gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sel))) Set_Button(sel, nullptr, 1);
+}
+
 void run_update(MainWindow& mw) {
   if (map_rendering(mw.map.flags) || mw.time_being_set || mw.in_update) return;
   mw.in_update = true;
@@ -393,6 +403,8 @@ void run_update(MainWindow& mw) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   ++mw.stats.updates;
   mw.in_update = false;
+  // An automatic choice became the followed satellite during the update: its row says so.
+  show_followed_row(mw);
 }
 
 void MainWindowView::show_controller_position(float lat_deg, float lon_deg) {
@@ -442,6 +454,7 @@ MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptio
   const CanvasSize size = canvas_size(mw->map.view.ppl);
   GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
+  GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
   GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", map_canvas_scrolled);
 
   // The panels and the two pages.
@@ -479,7 +492,6 @@ MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptio
   show_connection_label(*mw);
   if (enabled) color_connection(*mw, kGreen);
   Show_Button(mw->window, "^Sat. uploaded", s.calc_remote);
-  if (GtkWidget* nb = Find_Widget(mw->window, "GTK_NOTEBOOK")) (void)nb;
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 1);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 0);
   show_kepler_age(mw->window, followed_age(followed_sat(app)), s.nor_elem_max_age);

@@ -99,6 +99,8 @@ struct MainWindow {
 
 // main_window.cpp
 void run_update(MainWindow& mw);
+// Switches on the "Sel" of the followed satellite's row (running the row's handler).
+void show_followed_row(MainWindow& mw);
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on);
 
 // main_cycle.cpp: the "Run" timer, the tick, the time fields.

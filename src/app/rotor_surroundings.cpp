@@ -103,7 +103,8 @@ void draw_plot(MainWindow& mw, double rot_el, double rot_az, int head) {
   RGBI* rgbi = area ? Get_RGBI(area) : nullptr;
   if (!rgbi || rgbi->width <= 0) return;
   clear(*rgbi, 0);
-  const int size = rgbi->width;
+  // The plot's geometry is the configured size, whatever room the area was given.
+  const int size = mw.s.compass_size;
   const int c = size / 2;
   const double r = size / 2.0 - 20;
   for (double ring : {r, r / 1.5, r / 3}) draw_rgbcircle(rgbi, kGreen, c, c, ipart(ring), false);

@@ -57,12 +57,9 @@ void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Sett
   for (Satellite& sat : app.sats) {
     GtkWidget* row = Find_Widget(wnd, sat.name.c_str());
     GtkWidget* sel = row ? Find_Widget(row, "/Sel") : nullptr;
-    if (sel && sat.sel && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sel))) {
-      MainWindow* mw = main_window_of(wnd);
-      if (mw) mw->setting_toggle = true;
+    // Through the row's handler: the followed satellite's pass is shown at once.
+    if (sel && sat.sel && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sel)))
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(sel), TRUE);
-      if (mw) mw->setting_toggle = false;
-    }
   }
 }
 

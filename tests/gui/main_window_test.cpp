@@ -8,12 +8,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "gui/gui_support.h"
 #include "orbit/timeconv.h"
+#include "predict/pass_search.h"
 #include "qwid/qwid.h"
 #include "station/startup.h"
 #include "station/station.h"
@@ -24,7 +28,10 @@ using namespace tarvex;
 using app::MainWindow;
 
 // NOAA 19 from 52 N 5 E on 2018-01-22 (tarvex-cli passes): a pass from 03:27:04 UTC.
-[[maybe_unused]] constexpr std::int64_t kInPass = 1516591624 + 300;
+constexpr std::int64_t kInPass = 1516591624 + 300;
+// A later one ends at 05:22:52 UTC. Then NOAA 15 ends its next pass first (06:15:35),
+// then NOAA 18 (06:32:53), then NOAA 19 (06:59:50).
+constexpr std::int64_t kLos3 = 1516598572;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -154,6 +161,138 @@ TEST_F(MainWindowTest, RotorElevationAbove90ShowsBothReadings) {
   app().rotor_out.east = true;
   Set_Entry(wnd_, "^elev", "%s", "95.0");
   EXPECT_EQ(entry("El"), "85.0 / 95.0");
+}
+
+TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
+  open();
+  app::main_window_set_time(*mw_, kInPass);
+  // tarvex-cli on the same station at the same moment.
+  std::FILE* p = popen(TARVEX_BIN_DIR "/tarvex-cli look --at 2018-01-22T03:32:04 'NOAA 19' 2>/dev/null", "r");
+  ASSERT_NE(p, nullptr);
+  char line[512];
+  double lon = 0, lat = 0, elev = 0, azim = 0, x = 0, y = 0, range = 0, rate = 0, dopp = 0;
+  int found = 0;
+  while (std::fgets(line, sizeof line, p))
+    if (std::strncmp(line, "NOAA 19 ", 8) == 0)
+      found = std::sscanf(line + 20, "%*s %*s %lf %lf %lf %lf %lf %lf %lf %lf %lf", &lon, &lat, &elev, &azim, &x, &y,
+                          &range, &rate, &dopp);
+  pclose(p);
+  ASSERT_EQ(found, 9);
+  auto one = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    return std::string(b);
+  };
+  EXPECT_EQ(entry("^lon"), one(lon));
+  EXPECT_EQ(entry("^lat"), one(lat));
+  EXPECT_EQ(entry("^elev"), one(elev));
+  EXPECT_EQ(entry("^azim"), one(azim));
+  EXPECT_EQ(entry("^X"), one(x));
+  EXPECT_EQ(entry("^Y"), one(y));
+  EXPECT_EQ(entry("^Dist [km]"), std::to_string(static_cast<int>(range)));
+  EXPECT_EQ(entry("^Dopp [ppm]"), one(dopp));
+}
+
+TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
+  open();
+  app::main_window_set_run(*mw_, true);
+  EXPECT_TRUE(app::main_window_run(*mw_));
+  EXPECT_TRUE(app::main_window_stats(*mw_).timer_running);
+  GtkWidget* led = Find_Widget(wnd_, "!TimingAlarm");
+  ASSERT_NE(led, nullptr);
+  bool green = false;
+  for (int i = 0; i < 800 && !green; ++i) {
+    gui_flush();
+    g_usleep(10000);
+    green = gtk_widget_get_style(led)->fg[GTK_STATE_NORMAL].green == 0xffff &&
+            gtk_widget_get_style(led)->fg[GTK_STATE_NORMAL].red == 0;
+  }
+  EXPECT_TRUE(green);
+  EXPECT_GE(app::main_window_stats(*mw_).ticks, 2);
+  // The fields show the clock in local display time ("Localtime_UTCOffset" 1 hour).
+  const std::int64_t shown_utc = [&] {
+    TimeRec t;
+    t.year = field("^year") - 1900;
+    t.mon = field("^month") - 1;
+    t.mday = field("^day");
+    t.hour = field("^hour") - 1;
+    t.min = field("^min");
+    t.sec = field("^sec");
+    return static_cast<std::int64_t>(tm_to_unix(t));
+  }();
+  EXPECT_LE(std::llabs(shown_utc - static_cast<std::int64_t>(std::time(nullptr))), 2);
+  app::main_window_set_run(*mw_, false);
+  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+}
+
+TEST_F(MainWindowTest, AutoSelSwitchesWhenTheFollowedSetsNeverToAGeostationary) {
+  // Shown: NOAA 19 (followed), NOAA 18, and NOAA 15 taken for a geostationary object:
+  // its pass would end first, but such an object is never chosen.
+  for (Satellite& sat : app().sats) sat.vis = 0;
+  for (const char* name : {"NOAA 19", "NOAA 18", "NOAA 15"}) sat_find(app().sats, name)->vis = 1;
+  sat_find(app().sats, "NOAA 15")->kind = SAT_GEO;
+  open();
+  Set_Button(wnd_, "Auto sel", 1);
+  ASSERT_TRUE(app().auto_sel);
+  const SatId noaa19 = sat_find(app().sats, "NOAA 19")->id;
+  std::int64_t switched = 0;
+  for (std::int64_t t = kLos3 - 5; t <= kLos3 + 10 && !switched; ++t) {
+    app::main_window_set_time(*mw_, t);
+    if (app().followed != noaa19) switched = t;
+  }
+  ASSERT_NE(switched, 0) << "the followed satellite never changed";
+  // The set is seen in the elevation of the update before: one or two ticks after LOS.
+  EXPECT_GT(switched, kLos3);
+  EXPECT_LE(switched, kLos3 + 2);
+  const Satellite* now_followed = followed_sat(app());
+  ASSERT_NE(now_followed, nullptr);
+  EXPECT_EQ(now_followed->name, "NOAA 18");
+  EXPECT_EQ(now_followed->sel, 1);
+  EXPECT_EQ(sat_by_id(app().sats, noaa19)->sel, 0);
+  // Its row shows it.
+  GtkWidget* row = Find_Widget(wnd_, "NOAA 18");
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Find_Widget(row, "/Sel"))));
+}
+
+TEST_F(MainWindowTest, WithoutAFollowedSatelliteThePlotShowsTheRotorTwice) {
+  s().show_rot_surr = true;
+  for (Satellite& sat : app().sats) sat.sel = 0;
+  open();
+  ASSERT_EQ(followed_sat(app()), nullptr);
+  app().rotor_out.elev = 45;
+  app().rotor_out.azim = 90;
+  app().rotor_out.east = true;
+  Set_Entry(wnd_, "^azim", "%s", "90.0");
+  gui_flush();
+  RGBI* kp = Get_RGBI(Find_Widget(wnd_, "kp"));
+  ASSERT_NE(kp, nullptr);
+  ASSERT_GE(kp->width, s().compass_size);
+  // Elevation 45, azimuth 90: half way out to the east.
+  const int size = s().compass_size, r = size / 2 - 20;
+  const int x = size / 2 + r / 2, y = size / 2;
+  RgbColor c;
+  ASSERT_EQ(get_rgbpoint(kp, &c, x, y), 1);
+  EXPECT_EQ(c.red, 255);
+  EXPECT_EQ(c.green, 0);
+  EXPECT_EQ(c.blue, 255) << "the satellite's dot at the rotor's place";
+  ASSERT_EQ(get_rgbpoint(kp, &c, x, y + 3), 1);
+  EXPECT_EQ(c.red, 255);
+  EXPECT_EQ(c.blue, 0) << "the rotor's larger dot around it";
+}
+
+TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
+  open();
+  GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
+  ASSERT_NE(area, nullptr);
+  const MapView& v = app::main_window_map(*mw_);
+  GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+  ev->motion.window = GDK_WINDOW(g_object_ref(area->window));
+  ev->motion.x = v.ppl * 60;  // 60 degrees from the left edge: 120 W
+  ev->motion.y = v.ppl * 40;      // 40 degrees down: 50 N
+  gtk_widget_event(area, ev);
+  gdk_event_free(ev);
+  EXPECT_EQ(entry("!pos cursor"), "50.0  -120.0");
 }
 
 }  // namespace
