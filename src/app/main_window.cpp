@@ -605,6 +605,11 @@ UiSink& main_window_sink(MainWindow& mw) { return mw.sink; }
 GtkWidget* main_window_widget(MainWindow& mw) { return mw.window; }
 RotorLink& main_window_link(MainWindow& mw) { return mw.link; }
 void main_window_set_debug_open(MainWindow& mw, bool open) { mw.cycle.debug_window_open = open; }
-MainWindowStats main_window_stats(const MainWindow& mw) { return mw.stats; }
+MainWindowStats main_window_stats(const MainWindow& mw) {
+  MainWindowStats st = mw.stats;
+  st.renderings = mw.map.renderings;
+  st.map_busy = map_rendering(mw.map.flags) || mw.map.idle != 0;
+  return st;
+}
 
 }  // namespace tarvex::app

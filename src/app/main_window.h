@@ -119,6 +119,8 @@ struct MainWindowStats {
   int frames = 0;          // frames shown on the canvas
   bool timer_running = false;
   double last_update_ms = 0;  // duration of the last full update
+  int renderings = 0;         // background renderings of the map that ran to their end
+  bool map_busy = false;      // a background rendering runs or is asked for
 };
 MainWindowStats main_window_stats(const MainWindow& mw);
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
 #include "qwid/qwid.h"
+#include "rotor/rotor_test_support.h"
 #include "station/startup.h"
 #include "station/station.h"
 
@@ -62,12 +64,13 @@ class MainWindowTest : public ::testing::Test {
     wnd_ = app::main_window_widget(*mw_);
     settle();
   }
-  // Runs events until the map has been rendered once (the X server answers in its own time).
+  // Runs events until the map has been rendered (the X server answers in its own time).
   void settle() {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       gdk_flush();
       gui_flush();
-      if (app::main_window_stats(*mw_).frames > 0 && i > 5) return;
+      const app::MainWindowStats st = app::main_window_stats(*mw_);
+      if (st.renderings > 0 && !st.map_busy && i > 5) return;
       g_usleep(5000);
     }
   }
@@ -293,6 +296,121 @@ TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
   gtk_widget_event(area, ev);
   gdk_event_free(ev);
   EXPECT_EQ(entry("!pos cursor"), "50.0  -120.0");
+}
+
+// One full update (night side, every bundled object, overlays, canvas refresh) must
+// take well under the repetition time, also at the largest map size.
+TEST_F(MainWindowTest, OneFullUpdateIsFastAtBothMapSizes) {
+  for (Satellite& sat : app().sats)
+    if (sat.kind != SAT_FIXED) sat.vis = 1;
+  for (float ppl : {2.0f, 6.0f}) {
+    app().pixels_per_degree = ppl;
+    open();
+    const int frames0 = app::main_window_stats(*mw_).frames;
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+      app::main_window_set_time(*mw_, kInPass + i);
+      ms.push_back(app::main_window_stats(*mw_).last_update_ms);
+    }
+    EXPECT_EQ(app::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2];
+    std::printf("full update at ppl %.0f: median %.2f ms, max %.2f ms\n", ppl, median, ms.back());
+    RecordProperty(ppl < 3 ? "update_ms_ppl2" : "update_ms_ppl6", std::to_string(median));
+    EXPECT_LT(median, 50.0);
+    mw_.reset();
+    gui_flush();
+  }
+}
+
+TEST_F(MainWindowTest, DisabledEnabledOpensAndClosesTheLink) {
+  test::Sim sim;
+  s().ethernet = true;
+  s().eth_ip = "127.0.0.1";
+  s().eth_port = std::to_string(sim.port());
+  open();
+  GtkWidget* conn = Find_Widget(wnd_, "!^Connection");
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(entry("!^Connection"), "127.0.0.1 / " + s().eth_port);
+
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_EQ(app().output_on, 1);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Find_Widget(wnd_, "Disabled/Enabled"))), "Enabled");
+  EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0xffff);
+  EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].red, 0);
+  // In a pass the followed satellite's position goes to the controller.
+  sim.engine().clear_received();
+  app::main_window_set_time(*mw_, kInPass);
+  bool sent = false;
+  for (int i = 0; i < 200 && !sent; ++i) {
+    sent = !sim.engine().received().empty();
+    g_usleep(5000);
+  }
+  EXPECT_TRUE(sent);
+
+  Set_Button(wnd_, "Disabled/Enabled", 0);
+  EXPECT_FALSE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_EQ(app().output_on, 0);
+  EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0);
+
+  // "Help/Calibrate" with no link open says so.
+  choose("Help/Calibrate");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Error: No eth or serial active.");
+}
+
+TEST_F(MainWindowTest, ALinkThatCannotOpenLeavesTheToggleOff) {
+  s().ethernet = true;
+  s().eth_ip = "127.0.0.1";
+  s().eth_port = "1";  // nothing listens on port 1
+  open();
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "ERROR: Can't open eth address '127.0.0.1' port '1'");
+  EXPECT_FALSE(Get_Button(wnd_, "Disabled/Enabled"));
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Find_Widget(wnd_, "Disabled/Enabled"))), "Disabled");
+  EXPECT_EQ(app().output_on, 0);
+}
+
+TEST_F(MainWindowTest, ProgramInformation) {
+  open();
+  choose("Help/Prog info...");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Program info: tarvex release 2026.2c", 0), 0u) << boxes_[0];
+}
+
+TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
+  s().show_rot_surr = true;
+  open();
+  Satellite* noaa19 = sat_find(app().sats, "NOAA 19");
+  // The pass around kInPass, as the prediction window has it.
+  PassInfo pass;
+  pass.sat = noaa19->id;
+  PassQuery q;
+  q.start_tm = unix_to_tm(kInPass - 900);
+  q.min_max_elev = s().elev_detect;
+  q.horizon = s().elev_horizon;
+  q.flip_elev = s().passflip_start_elev;
+  ASSERT_EQ(find_pass(s().observer, *noaa19, pass, q, 0), 1);
+  ASSERT_LT(pass.aos_time, kInPass);
+  app::main_window_set_time(*mw_, kInPass);
+  app::main_window_show_pass(*mw_, noaa19->id, pass);
+  EXPECT_EQ(app().track.aos_time, pass.aos_time);
+  EXPECT_FALSE(app().track.points.empty());
+  // The polar plot counts down to LOS and names the satellite.
+  RGBI* kp = Get_RGBI(Find_Widget(wnd_, "kp"));
+  ASSERT_NE(kp, nullptr);
+  int yellow = 0;
+  for (int y = 0; y < kp->height; ++y)
+    for (int x = 0; x < kp->width; ++x) {
+      RgbColor c;
+      get_rgbpoint(kp, &c, x, y);
+      yellow += c.red == 255 && c.green == 255 && c.blue == 0;
+    }
+  EXPECT_GT(yellow, 100) << "track, countdown and name";
+  app::main_window_clear_pass(*mw_);
 }
 
 }  // namespace
