@@ -115,6 +115,9 @@ GtkWidget* build_surroundings(MainWindow& mw);
 GtkWidget* build_rotor_page();
 void status_entry_changed(GtkWidget* entry, char* id);
 void draw_surroundings(MainWindow& mw, std::string_view changed);
+// The polar plot's track of the followed satellite's current or next pass (sat.pass),
+// rebuilt when that pass is not the one the track holds.
+void rebuild_track(MainWindow& mw, const Satellite& sat);
 
 // sat_rows.cpp: the rows of "!Satselect" and "Kepler age".
 void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Settings& s);

@@ -90,9 +90,9 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   Satellite* f = followed_sat(mw.app);
   if (!f) return;
   if (!map_rendering(mw.map.flags)) {
-    next_pass_text(mw.sink, *f, nullptr, 0, mw.app.now, mw.s, track_inputs(mw.app),
-                   (f->kind == SAT_NORMAL || f->kind == SAT_GEO) ? &mw.app.track : nullptr);
-    if (f->kind != SAT_NORMAL && f->kind != SAT_GEO) mw.app.track = PassTrack{};
+    next_pass_text(mw.sink, *f, nullptr, 0, mw.app.now, mw.s, track_inputs(mw.app), nullptr);
+    rebuild_track(mw, *f);
+    draw_surroundings(mw, "");
     // A millisecond later, so that the field is set after the events of this click.
     auto* later = new KeplerAgeLater{mw.window, followed_age(f), mw.s.nor_elem_max_age};
     g_object_weak_ref(G_OBJECT(mw.window), forget_window, later);
