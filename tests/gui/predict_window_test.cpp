@@ -10,16 +10,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "gui/gui_support.h"
 #include "orbit/timeconv.h"
 #include "predict/predict_window.h"
 #include "qwid/qwid.h"
+#include "station/startup.h"
 #include "station/station.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
@@ -292,6 +295,10 @@ TEST_F(PredictWindowTest, ListHoldsTheCliPassesWithASeparatorPerLocalDay) {
 }
 
 TEST_F(PredictWindowTest, CancelInTheProgressWindowKeepsWhatWasSearched) {
+  // The Sun and the Moon count for the progress but have no passes: the first
+  // satellite searched is then the first weather satellite shown, NOAA 15.
+  for (const char* body : {"SUN", "MOON"})
+    if (Satellite* s = tarvex::sat_find(st_.app.sats, body)) s->vis = 0;
   ASSERT_NE(open(), nullptr);
   // Cancel is pressed as soon as the progress window shows (its updates run the events).
   struct Press {
@@ -313,7 +320,7 @@ TEST_F(PredictWindowTest, CancelInTheProgressWindowKeepsWhatWasSearched) {
   EXPECT_EQ(Find_Window(wnd_, "Predicting..."), nullptr) << "the progress window is closed";
   // The search stopped after the first satellite; its passes are listed.
   ASSERT_FALSE(st_.app.predictions.empty());
-  for (const PassInfo& p : st_.app.predictions) EXPECT_EQ(p.sat, st_.app.predictions.front().sat);
+  for (const PassInfo& p : st_.app.predictions) EXPECT_EQ(p.sat, tarvex::sat_find(st_.app.sats, "NOAA 15")->id);
   EXPECT_FALSE(rows().empty());
   EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd_, "Predict"))) << "usable again";
   EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd_, "Close")));
@@ -497,6 +504,101 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
   run_loop_for(300);
   EXPECT_EQ(times_.size(), gone);
   EXPECT_FALSE(st_.app.simulating);
+}
+
+// The same window opened from the main window's menu, wired to the real main window.
+class PredictFromMainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_.emplace(kDataDir);  // the data files are found from here, as for ./run
+    tarvex::StationFiles files;
+    files.program = std::string(kDataDir) + "/tarvex";
+    files.ini = std::string(kDataDir) + "/tarvex.ini";
+    ASSERT_EQ(tarvex::load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, tarvex::null_sink()), "");
+    tarvex::research_map_path(st_.app, st_.settings);
+    st_.app.pixels_per_degree = tarvex::clamp_map_size(st_.settings.map_size);
+    st_.settings.wnd_autoplace = false;
+    options_.message_box = [this](std::string_view title, std::string_view text) {
+      boxes_.push_back(std::string(title) + ": " + std::string(text));
+    };
+    mw_.reset(tarvex::app::main_window_create(st_.app, st_.settings, options_));
+    attach_predict_window(*mw_, st_.app, st_.settings);
+    main_ = tarvex::app::main_window_widget(*mw_);
+    gui_flush();
+  }
+  void TearDown() override {
+    mw_.reset();
+    gui_flush();
+  }
+  void click(GtkWidget* wnd, const char* id) {
+    GtkWidget* b = Find_Widget(wnd, id);
+    ASSERT_NE(b, nullptr) << id;
+    gtk_button_clicked(GTK_BUTTON(b));
+  }
+
+  tarvex::Station st_;
+  std::optional<tarvex::test::CwdGuard> cwd_;
+  tarvex::app::MainWindowOptions options_;
+  std::vector<std::string> boxes_;
+  tarvex::app::MainWindowPtr mw_;
+  GtkWidget* main_ = nullptr;
+};
+
+TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMainWindow) {
+  GtkWidget* item = Find_Widget(main_, "Predict/Predict...");
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(GTK_WIDGET_IS_SENSITIVE(item));
+  gtk_menu_item_activate(GTK_MENU_ITEM(item));
+  GtkWidget* pw = Find_Window(main_, "Predict ");
+  ASSERT_NE(pw, nullptr);
+
+  // One day from 2018-01-22 01:00 local time.
+  GtkWidget* start = Find_Widget(pw, "Start prediction");
+  Set_Adjust(start, "/^year", "%d", 2018);
+  Set_Adjust(start, "/^month", "%d", 1);
+  Set_Adjust(start, "/^day", "%d", 22);
+  Set_Adjust(start, "/^hour", "%d", 1);
+  GtkWidget* range = Find_Widget(pw, "Prediction range");
+  Set_Adjust(range, "/^month", "%d", 0);
+  Set_Adjust(range, "/^day", "%d", 1);
+  click(pw, "Predict");
+  GtkCList* list = GTK_CLIST(Find_Widget(pw, "Updown"));
+  int row = 0;
+  for (; row < list->rows; ++row) {
+    gchar* name = nullptr;
+    gtk_clist_get_text(list, row, 0, &name);
+    if (name && std::string(name) == "NOAA 15") break;
+  }
+  ASSERT_LT(row, list->rows);
+
+  tarvex::app::main_window_set_run(*mw_, true);
+  gtk_clist_select_row(list, row, 0);
+  gui_flush();
+  ASSERT_TRUE(st_.app.picked_pass);
+  const PassInfo pass = *st_.app.picked_pass;
+  const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
+  EXPECT_FALSE(tarvex::app::main_window_run(*mw_)) << "Run goes off";
+  EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
+  EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
+
+  click(pw, "Set time");
+  gui_flush();
+  EXPECT_EQ(unix_of(st_.app.now), pass.aos_time - 2);
+  TimeRec local = tarvex::unix_to_tm(pass.aos_time - 2 + 3600);
+  EXPECT_EQ(Get_Adjust(main_, "^hour"), local.hour) << "the time fields show local time";
+  EXPECT_EQ(Get_Adjust(main_, "^min"), local.min);
+  EXPECT_EQ(Get_Adjust(main_, "^sec"), local.sec);
+
+  // The simulated clock moves the main window's time; "Run" switched on stops it.
+  Set_Adjust(pw, "^Speed", "%d", 20);
+  Set_Button(pw, "Simulate ", 1);
+  run_loop_for(500);
+  EXPECT_GE(unix_of(st_.app.now), pass.aos_time + 2);
+  tarvex::app::main_window_set_run(*mw_, true);
+  EXPECT_FALSE(Get_Button(pw, "Simulate "));
+  EXPECT_FALSE(st_.app.simulating);
+  tarvex::app::main_window_set_run(*mw_, false);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 
 }  // namespace
