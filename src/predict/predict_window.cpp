@@ -272,15 +272,19 @@ void do_predict(PredictWindowRecord& r) {
   r.predicting = true;
   Sense_Button(r.wnd, "Close", 0);
   Sense_Button(r.wnd, "Predict", 0);
+  // Copies too: the start spins stay live while the search threads read the start.
+  const TimeRec start = app.predict_start;
+  const TimeRec range = app.predict_range;
   tarvex::PassList passes;
   {
     PredictProgressSink progress(r.host.sink, r.wnd);
-    passes = tarvex::predict_all(work, true, app.predict_start, app.predict_range, params, progress);
+    passes = tarvex::predict_all(work, true, start, range, params, progress);
   }
   Sense_Button(r.wnd, "Close", 1);
   Sense_Button(r.wnd, "Predict", 1);
   r.predicting = false;
   app.predictions = std::move(passes);
+  app.predictions_start = start;
   app.picked_pass.reset();
   fill_list(r);
 }
@@ -328,7 +332,9 @@ void save_as_ps(PredictWindowRecord& r) {
   tarvex::CalendarParams cp;
   cp.sat = f->id;
   cp.sat_name = f->name;
-  cp.start = app.predict_start;
+  // The months are counted from the start the list was searched from, whatever the
+  // start spins show now.
+  cp.start = app.predictions_start;
   cp.utc_offset = r.host.settings.localtime_utcoffset;
   cp.observer = r.host.settings.observer;
   tarvex::save_calendar("", app.predictions, cp, r.host.sink);

@@ -55,6 +55,7 @@ struct AppState {
   std::int32_t output_always = 1;    // send also below the horizon
 
   PassList predictions;              // the current prediction list
+  TimeRec predictions_start;         // UTC start it was searched from
   // The prediction window's start (set from the clock at every opening) and range
   // (kept between openings). The range holds the months and days as the window shows
   // them (mon, mday); its other fields are unused.

@@ -430,6 +430,9 @@ TEST_F(PredictWindowTest, WritesTrackCalendarAndTableInTheWorkingDirectory) {
   ASSERT_FALSE(sink_.boxes.empty());
   EXPECT_EQ(sink_.boxes.back(), std::make_pair(std::string("Info"), std::string("Saved track of selected in NOAA_19_track.txt")));
 
+  // The calendar is of the list as searched: a start changed since then does not move
+  // its months (nor its name).
+  set_spin("Start prediction", "^month", 5);
   click("Save as ps");  // the followed NOAA 19 from a January start
   EXPECT_EQ(sink_.boxes.back(), std::make_pair(std::string("Info"), std::string("Generated NOAA_19_1.ps")));
   const std::string gs = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + box_.path("NOAA_19_1.ps") + " >/dev/null 2>&1";
