@@ -54,7 +54,8 @@ int link_session(bool open, RotorLink& link, const Settings& settings, std::stri
                  UiSink& sink);
 
 // The main window's connection label: "port %d " (serial), "%s / %s" with the tooltip
-// holding the host's numeric address (TCP), " Via decoder " with "USB_DECODER" on.
+// holding the host's numeric address (TCP), "rotctld %s / %s" likewise (rotctld),
+// " Via decoder " with "USB_DECODER" on.
 struct ConnectionLabel {
   std::string text;
   std::string tooltip;
