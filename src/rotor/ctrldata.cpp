@@ -101,7 +101,7 @@ void handle_word(std::string_view word, CtrlData& out) {
       out.subsat_lon = b;
     } else if (item.name == "pos" && !second.empty() && taken_fault("", first, kAxisAngleRange).empty() &&
                taken_fault("", second, kAxisAngleRange).empty()) {
-      out.pos = std::pair{a, b};
+      out.pos = std::pair{*parse_double(first), *parse_double(second)};
     }
     out.shown.push_back({item.id, fmt_pair("%.1f , %.1f", a, b)});
     return;

@@ -33,7 +33,7 @@ struct CtrlData {
   std::optional<float> height;       // the "height" item
   // The "pos" item (the axes' position, degrees) when both numbers are finite angles;
   // one that is not is only shown.
-  std::optional<std::pair<float, float>> pos;
+  std::optional<std::pair<double, double>> pos;
   // The first item refused, as received, with the reason ("subsat=[nan,0]: latitude is
   // not a number"); empty when none was. A sub-point or height that is no number, not
   // finite or outside its range is neither stored nor shown, and the exchange that

@@ -87,7 +87,7 @@ std::optional<AzEl> read_rotor_position(RotorLink& link, const Settings& s, UiSi
   }
   if (send_cmd(link, "get_ctrldata\n") <= 0) return std::nullopt;
   rotor_pause(sink, kReplyPauseMs);
-  std::optional<std::pair<float, float>> pos;
+  std::optional<std::pair<double, double>> pos;
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
     const CtrlData d = parse_ctrldata(line, nullptr);
     if (d.pos) pos = d.pos;
