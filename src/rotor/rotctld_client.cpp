@@ -135,7 +135,8 @@ std::pair<double, double> rotctld_pointing(double azim, double elev, const Rotct
 }
 
 void format_rotctld_pos(std::string& out, double azim, double elev) {
-  char buf[64];
+  // Room for any two doubles in "%.2f", so that the line always keeps its end.
+  char buf[2 * 320 + 8];
   std::snprintf(buf, sizeof buf, "P %.2f %.2f\n", azim, elev);
   out.assign(buf);
 }
