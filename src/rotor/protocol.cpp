@@ -117,6 +117,8 @@ int link_session(bool open, RotorLink& link, const Settings& settings, std::stri
   const LinkParams from = link_params_from_settings(settings);
   link.params.tcp_host = from.tcp_host;
   link.params.tcp_port = from.tcp_port;
+  link.params.rotctld_host = from.rotctld_host;
+  link.params.rotctld_port = from.rotctld_port;
   if (link.link_open() != 0) return 0;
   version = query_version(link, sink);
   return 1;

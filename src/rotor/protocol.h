@@ -47,9 +47,10 @@ int read_sequence(RotorLink& link, std::size_t max,
 // "version": the controller's release text (at most 10 characters); empty when none.
 std::string query_version(RotorLink& link, UiSink& sink);
 
-// Opens (host and port taken from "Eth_IP" and "Eth_PORT", then the controller's
-// version read into `version`) or closes the link (version cleared). 1 on success. The
-// link reports to `sink` from then on.
+// Opens (host and port taken from "Eth_IP" and "Eth_PORT", and from "Rotctld_IP" and
+// "Rotctld_PORT", then the controller's version read into `version`; a daemon has none)
+// or closes the link (version cleared). 1 on success. The link reports to `sink` from
+// then on.
 int link_session(bool open, RotorLink& link, const Settings& settings, std::string& version,
                  UiSink& sink);
 

@@ -182,6 +182,20 @@ TEST(RotctldClient, ControllerExchangesAreRefusedWithAMessage) {
   EXPECT_LE(send_speed(link, sink, 'a', 50), 0);
   // The link is still in step with the daemon.
   EXPECT_EQ(rotctld_command(link, "S\n"), 0);
+
+  // The connection switch opens it from the settings, with no release text to read.
+  Settings s;
+  s.rotctld = true;
+  s.rotctld_port = std::to_string(daemon.port());
+  RotorLink session;
+  session.params = link_params_from_settings(s);
+  s.rotctld_port = "1";  // typed into the preferences since: what counts is the setting now
+  std::string version = "old";
+  EXPECT_EQ(link_session(true, session, s, version, sink), 0);
+  s.rotctld_port = std::to_string(daemon.port());
+  EXPECT_EQ(link_session(true, session, s, version, sink), 1);
+  EXPECT_EQ(version, "");
+  EXPECT_TRUE(session.link_is_open());
 }
 
 TEST(RotctldClient, SettingsChooseTheLinkAndLabelIt) {
