@@ -413,4 +413,83 @@ TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
   app::main_window_clear_pass(*mw_);
 }
 
+TEST_F(MainWindowTest, RowsChooseTheFollowedAndTheShownSatellites) {
+  s().show_rot_surr = false;
+  open();
+  GtkWidget* row = Find_Widget(wnd_, "METOP-B");
+  ASSERT_NE(row, nullptr);
+  gtk_button_clicked(GTK_BUTTON(Find_Widget(row, "/Sel")));
+  gui_flush();
+  const Satellite* f = followed_sat(app());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->name, "METOP-B");
+  EXPECT_EQ(sat_find(app().sats, "NOAA 19")->sel, 0);
+  // Its pass in the message area, its track for the polar plot, its age.
+  GtkWidget* text = Find_Widget(wnd_, "Textje");
+  ASSERT_TRUE(GTK_IS_TEXT_VIEW(text));
+  GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+  GtkTextIter a, b;
+  gtk_text_buffer_get_bounds(buf, &a, &b);
+  gchar* shown = gtk_text_buffer_get_text(buf, &a, &b, FALSE);
+  EXPECT_NE(std::string(shown).find("Next pass: METOP-B"), std::string::npos) << shown;
+  g_free(shown);
+  EXPECT_EQ(app().track.aos_time, f->pass.aos_time);
+  EXPECT_FALSE(app().track.points.empty());
+  for (int i = 0; i < 50 && entry("Kepler age").find("days") == std::string::npos; ++i) {
+    g_usleep(2000);
+    gui_flush();
+  }
+  EXPECT_NE(entry("Kepler age").find("days"), std::string::npos);
+
+  // "Vis" off takes NOAA 15 off the map.
+  GtkWidget* vis = Find_Widget(Find_Widget(wnd_, "NOAA 15"), "/Vis");
+  ASSERT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(vis)));
+  Set_Button(vis, nullptr, 0);
+  EXPECT_EQ(sat_find(app().sats, "NOAA 15")->vis, 0);
+
+  // The check box shows and hides the rotor surroundings.
+  GtkWidget* part = Find_Widget(wnd_, "!surpart");
+  ASSERT_NE(part, nullptr);
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(part));
+  Set_Button(wnd_, "Show rotors & observation surrounding", 1);
+  EXPECT_TRUE(GTK_WIDGET_VISIBLE(part));
+  Set_Button(wnd_, "Show rotors & observation surrounding", 0);
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(part));
+}
+
+TEST_F(MainWindowTest, RunWithRemoteCalculationUploadsTheFollowedSatellite) {
+  test::Sim sim;
+  s().ethernet = true;
+  s().calc_remote = true;
+  s().eth_ip = "127.0.0.1";
+  s().eth_port = std::to_string(sim.port());
+  open();
+  GtkWidget* uploaded = Find_Widget(wnd_, "^Sat. uploaded");
+  ASSERT_NE(uploaded, nullptr);
+  EXPECT_TRUE(GTK_WIDGET_VISIBLE(uploaded));
+  app::main_window_set_run(*mw_, true);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(app::main_window_run(*mw_));
+  EXPECT_EQ(entry("^Sat. uploaded"), "NOAA 19");
+  EXPECT_TRUE(Get_Button(wnd_, "Disabled/Enabled"));
+  for (int i = 0; i < 200 && !sim.saw("run_calc=1"); ++i) g_usleep(5000);
+  EXPECT_TRUE(sim.saw("run_calc=1"));
+  app::main_window_set_run(*mw_, false);
+  for (int i = 0; i < 200 && !sim.saw("run_calc=0"); ++i) g_usleep(5000);
+  EXPECT_TRUE(sim.saw("run_calc=0"));
+}
+
+TEST_F(MainWindowTest, RunWithRemoteCalculationAndNoControllerStaysOff) {
+  s().ethernet = true;
+  s().calc_remote = true;
+  s().eth_ip = "127.0.0.1";
+  s().eth_port = "1";
+  open();
+  app::main_window_set_run(*mw_, true);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "ERROR: cannot open connection!");
+  EXPECT_FALSE(app::main_window_run(*mw_));
+  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+}
+
 }  // namespace
