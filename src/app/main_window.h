@@ -35,6 +35,9 @@
 //   main_window_settings_changed
 //                            after a preference changed: "+utc", the timer period, the
 //                            connection label, "Search port", "Sat. uploaded", redraw
+//                            (the period is AppState::rep_time, the run's copy that
+//                            "-rep_time" may have set: a dialog that changes "Rep_time"
+//                            copies it there itself)
 //   main_window_map / main_window_redraw
 //                            the map view (zoom, origin) and a full redraw at the
 //                            current time (after a view change use main_window_view_changed)
