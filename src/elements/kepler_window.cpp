@@ -65,17 +65,22 @@ std::string valid_utf8(const char* text) {
 // on to the host's sink.
 class WindowTextSink : public UiSink {
  public:
-  WindowTextSink(UiSink& inner, GtkWidget* ref) : inner_(inner), ref_(ref) {}
-  void message_box(std::string_view title, std::string_view text) override { inner_.message_box(title, text); }
+  WindowTextSink(UiSink& inner, GtkWidget* ref) : inner_(&inner), ref_(ref) {}
+  void message_box(std::string_view title, std::string_view text) override { inner_->message_box(title, text); }
   void text_window(std::string_view, std::string_view text) override {
-    show_file_head_window(ref_, std::string(text).c_str());
+    if (ref_) show_file_head_window(ref_, std::string(text).c_str());
   }
-  void message_line(std::string_view line, bool clear) override { inner_.message_line(line, clear); }
-  void console(std::string_view text) override { inner_.console(text); }
-  void diag(std::string_view text) override { inner_.diag(text); }
+  void message_line(std::string_view line, bool clear) override { inner_->message_line(line, clear); }
+  void console(std::string_view text) override { inner_->console(text); }
+  void diag(std::string_view text) override { inner_->diag(text); }
+  // From now on nothing is shown: the program is ending and its sink may be gone.
+  void detach() {
+    inner_ = &tarvex::null_sink();
+    ref_ = nullptr;
+  }
 
  private:
-  UiSink& inner_;
+  UiSink* inner_;
   GtkWidget* ref_;
 };
 
@@ -94,6 +99,13 @@ struct DownloadRunner {
   std::unique_ptr<tarvex::KeplerDownload> current;
   DownloadTask task;  // the one running
   guint timer = 0;
+
+  // A download still running when the program ends is stopped (its temporary file
+  // goes); the host and its sink may already be gone by then.
+  ~DownloadRunner() {
+    if (sink) sink->detach();
+    current.reset();
+  }
 };
 DownloadRunner g_runner;
 
