@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "elements/elements_menu_window.h"
 #include "prefs/settings.h"
 #include "qwid/qwid.h"
 #include "station/app_state.h"
@@ -49,7 +50,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The window lives until the main loop ends; nothing is saved at exit.
+  // The element windows keep their host while they are open: it outlives the window.
+  std::unique_ptr<ElementWindowsHost> element_windows;
   tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
+  element_windows = add_element_windows(*window, *g_app, g_settings);
   gtk_main();
   return 0;
 }

@@ -60,6 +60,7 @@ double field(const Satellite& s, const char* id) { return tarvex::kepler_field_v
 GtkWidget* build_editor(ElementWindowsHost& host, const Satellite& s) {
   GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, editor_destroyed);
   if (!wnd) return nullptr;
+  element_window_attach(wnd, host.parent);
   g_ed.window = wnd;
   g_ed.host = &host;
   g_ed.sat = s.id;

@@ -249,11 +249,18 @@ std::int64_t element_host_now(const ElementWindowsHost& host) {
   return host.now ? host.now() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
+void element_window_attach(GtkWidget* wnd, GtkWidget* parent) {
+  if (!wnd || !parent || !GTK_IS_WINDOW(parent)) return;
+  gtk_window_set_transient_for(GTK_WINDOW(wnd), GTK_WINDOW(parent));
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(wnd), TRUE);
+}
+
 bool element_download_running() { return g_runner.current || !g_runner.queue.empty(); }
 
 GtkWidget* show_file_head_window(GtkWidget* ref, const char* text) {
   GtkWidget* view = Create_Info2(ref, "Error", 800, 500, nullptr, nullptr, "Monospace 9");
   if (!view) return nullptr;
+  if (ref) element_window_attach(gtk_widget_get_toplevel(view), gtk_widget_get_toplevel(ref));
   const std::string t = valid_utf8(text ? text : "");
   // Add_Text takes at most 999 bytes at a time; pieces end on a character boundary.
   constexpr std::size_t kPiece = 900;
@@ -268,11 +275,13 @@ GtkWidget* show_file_head_window(GtkWidget* ref, const char* text) {
 
 GtkWidget* open_kepler_file_window(ElementWindowsHost& host) {
   if (g_kfw.window) {
+    g_kfw.host = &host;
     gtk_window_present(GTK_WINDOW(g_kfw.window));
     return g_kfw.window;
   }
   GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, kepler_file_destroyed);
   if (!wnd) return Find_Window(host.parent, kTitle);
+  element_window_attach(wnd, host.parent);
   g_kfw.window = wnd;
   g_kfw.host = &host;
   g_kfw.current_slot = 0;

@@ -66,5 +66,8 @@ bool element_download_running();
 // that list is already open.
 GtkWidget* show_file_head_window(GtkWidget* ref, const char* text);
 
+// Makes `wnd` a window of `parent` (the main window): kept above it, and closed with it.
+void element_window_attach(GtkWidget* wnd, GtkWidget* parent);
+
 // host.now(), or the system clock.
 std::int64_t element_host_now(const ElementWindowsHost& host);

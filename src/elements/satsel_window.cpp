@@ -87,6 +87,7 @@ void append_rows(GtkWidget* list, const std::vector<tarvex::SatSelectRow>& rows)
 
 GtkWidget* select_sat_window(ElementWindowsHost& host) {
   if (g_sw.window) {
+    g_sw.host = &host;
     gtk_window_present(GTK_WINDOW(g_sw.window));
     return g_sw.window;
   }
@@ -101,6 +102,7 @@ GtkWidget* select_sat_window(ElementWindowsHost& host) {
   }
   GtkWidget* wnd = Create_Window(host.parent, 600, 200, kTitle, select_destroyed);
   if (!wnd) return Find_Window(host.parent, kTitle);
+  element_window_attach(wnd, host.parent);
   g_sw = {wnd, &host, 0, false};
   GtkWidget* dlist = Create_Dlist(nullptr, column_clicked, kColumn[0], kColumnWidth[0], kColumn[1], kColumnWidth[1],
                                   NULL);

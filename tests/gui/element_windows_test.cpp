@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "elements/download.h"
+#include "elements/elements_menu_window.h"
 #include "elements/keped_window.h"
 #include "elements/kepler_window.h"
 #include "elements/keplerfile.h"
@@ -23,6 +25,8 @@
 #include "platform/strformat.h"
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
+#include "station/startup.h"
+#include "station/station.h"
 #include "qwid/qwid.h"
 #include "support/element_server.h"
 #include "support/recording_sink.h"
@@ -452,6 +456,94 @@ TEST_F(ElementWindows, DownloadOfOldElementsReloadsAndKeepsTheFollowedSatellite)
   EXPECT_EQ(ages_.back(), "ERR download");
   EXPECT_EQ(elements_changed_, 1);
   EXPECT_EQ(Sandbox::read(box_.path("weather.txt")), fresh);
+}
+
+// ---- from the main window ---------------------------------------------------------------------
+
+TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
+  using namespace tarvex;
+  Sandbox box;
+  Station st;
+  std::vector<std::string> boxes;
+  {
+    CwdGuard data(TARVEX_SOURCE_DIR "/data");
+    StationFiles files;
+    files.program = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex";
+    files.ini = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
+    ASSERT_EQ(load_station(files, kEpoch19 + 40 * kDay, st, null_sink()), "");
+    research_map_path(st.app, st.settings);
+  }
+  st.app.pixels_per_degree = clamp_map_size(st.settings.map_size);
+  st.settings.wnd_autoplace = false;
+  // A download lands in the current directory: a sandbox, and a service that refuses.
+  CwdGuard cwd(box.dir());
+  st.settings.element_service = test::refused_address();
+  st.app.download_tool = probe_downloader();
+  app::MainWindowOptions options;
+  options.message_box = [&](std::string_view title, std::string_view text) {
+    boxes.push_back(std::string(title) + ": " + std::string(text));
+  };
+  std::unique_ptr<ElementWindowsHost> host;
+  app::MainWindowPtr mw(app::main_window_create(st.app, st.settings, options));
+  host = add_element_windows(*mw, st.app, st.settings);
+  GtkWidget* wnd = app::main_window_widget(*mw);
+  auto choose = [wnd](const char* item) {
+    GtkWidget* w = Find_Widget(wnd, item);
+    ASSERT_NE(w, nullptr) << item;
+    ASSERT_TRUE(GTK_WIDGET_SENSITIVE(w)) << item;
+    if (GTK_IS_MENU_ITEM(w)) gtk_menu_item_activate(GTK_MENU_ITEM(w));
+    else gtk_button_clicked(GTK_BUTTON(w));
+    gui_flush();
+  };
+
+  choose("Edit/Select sat...");
+  GtkWidget* select = Find_Window(wnd, "Select satellite");
+  ASSERT_NE(select, nullptr);
+  GtkWidget* right = Find_Widget(select, QWID_DLIST_RIGHT);
+  std::vector<std::string> chosen = column(right, 0);
+  std::sort(chosen.begin(), chosen.end());
+  EXPECT_EQ(chosen, (std::vector<std::string>{"METEOR-M 2", "METOP-B", "NOAA 15", "NOAA 18", "NOAA 19"}));
+  // NOAA 15 goes; "Accept" rebuilds the main window's rows without it.
+  gtk_clist_select_row(GTK_CLIST(right), find_clistitem(right, "NOAA 15") - 1, 0);
+  Set_Button(select, "<== Remove", 0);
+  ASSERT_NE(Find_Widget(wnd, "NOAA 15"), nullptr);
+  Set_Button(select, "Accept", 0);
+  gui_flush();
+  EXPECT_EQ(Find_Widget(wnd, "NOAA 15"), nullptr);
+  EXPECT_NE(Find_Widget(wnd, "NOAA 18"), nullptr);
+  choose("Select sat");
+  EXPECT_EQ(Find_Window(wnd, "Select satellite"), select) << "raised, not opened twice";
+
+  choose("File/Keplerfile...");
+  EXPECT_NE(Find_Window(wnd, "Kepler file"), nullptr);
+  ASSERT_NE(followed_sat(st.app), nullptr);
+  EXPECT_EQ(followed_sat(st.app)->name, "NOAA 19");
+  choose("Edit kepler");
+  GtkWidget* editor = Find_Window(wnd, "Kepler data");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(entry(editor, "Sat:"), " NOAA 19");
+  Set_Button(editor, "Close", 0);
+  gui_flush();
+  choose("Edit/Show Kepler...");
+  EXPECT_NE(Find_Window(wnd, "Kepler data"), nullptr);
+
+  // The bundled elements are 40 days old: "Download" fetches, the service refuses.
+  choose("Download");
+  EXPECT_FALSE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd, "Download")));
+  for (int i = 0; i < 3000 && element_download_running(); ++i) {
+    gui_flush();
+    g_usleep(10000);
+  }
+  gui_flush();
+  EXPECT_TRUE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd, "Download")));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Error: Can't download weather.txt."});
+  EXPECT_EQ(entry(wnd, "Kepler age"), "ERR download");
+
+  int closed = 0;
+  g_signal_connect(select, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer n) { ++*static_cast<int*>(n); }), &closed);
+  mw.reset();
+  gui_flush();
+  EXPECT_EQ(closed, 1) << "the windows go with the main window";
 }
 
 }  // namespace
