@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "elements/elements_menu_window.h"
+#include "predict/predict_window.h"
 #include "prefs/settings.h"
 #include "qwid/qwid.h"
 #include "station/app_state.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ElementWindowsHost> element_windows;
   tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
   element_windows = add_element_windows(*window, *g_app, g_settings);
+  attach_predict_window(*window, *g_app, g_settings);
   gtk_main();
   return 0;
 }
