@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "elements/elements_menu_window.h"
 #include "predict/predict_window.h"
 #include "prefs/settings.h"
 #include "qwid/qwid.h"
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The window lives until the main loop ends; nothing is saved at exit.
+  // The element windows keep their host while they are open: it outlives the window.
+  std::unique_ptr<ElementWindowsHost> element_windows;
   tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
+  element_windows = add_element_windows(*window, *g_app, g_settings);
   attach_predict_window(*window, *g_app, g_settings);
   gtk_main();
   return 0;
