@@ -61,8 +61,12 @@ class Quiet {
 float rad(double deg) { return static_cast<float>(deg_to_rad(deg)); }
 double deg(float r) { return rad_to_deg(r); }
 float elev_rad(double deg) { return rad(deg + kElevMargin); }
-// What an elevation spin shows: the degrees without the margin.
-double elev_deg(float r) { return deg(r) - kElevMargin; }
+// What an elevation spin shows: the degrees without the margin, to the tenth it shows
+// (and never "-0.0").
+double elev_deg(float r) {
+  const double d = std::round((deg(r) - kElevMargin) * 10.0) / 10.0;
+  return d == 0 ? 0.0 : d;
+}
 
 // ---- callbacks: every control ends in prefs_changed ------------------------------------
 

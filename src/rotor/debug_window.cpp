@@ -39,7 +39,8 @@ class DebugSink : public UiSink {
   void pump_events() override { host_.sink.pump_events(); }
   void set_field(std::string_view id, std::string_view text) override {
     if (id == "Last sent:") {
-      const std::string shown = last_sent_text(text, host_.cycle.output.last_sent_count++);
+      std::int32_t& count = host_.last_sent_count ? *host_.last_sent_count : own_count_;
+      const std::string shown = last_sent_text(text, count++);
       Set_Entry1(wnd_, "Last sent:", shown.c_str());
       return;
     }
@@ -58,6 +59,7 @@ class DebugSink : public UiSink {
  private:
   GtkWidget* wnd_;
   DebugWindowHost& host_;
+  std::int32_t own_count_ = 0;
 };
 
 struct DebugState {
@@ -83,7 +85,7 @@ void drop_state(gpointer p) {
   app.ew_mode = 0;
   app.force_output = 0;
   app.rotor_forced = 0;
-  st->host->cycle.debug_window_open = false;
+  if (st->host->set_debug_open) st->host->set_debug_open(false);
   if (st->host->show_fixed_row) st->host->show_fixed_row(false);
   delete st;
 }
@@ -300,7 +302,7 @@ GtkWidget* debug_window(DebugWindowHost& host) {
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "rotorctrl", page_rotorctrl(), "remote", page_remote(), NULL);
   gtk_container_add(GTK_CONTAINER(wnd), nb);
   gtk_widget_show_all(wnd);
-  host.cycle.debug_window_open = true;
+  if (host.set_debug_open) host.set_debug_open(true);
   return wnd;
 }
 

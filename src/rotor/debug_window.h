@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -14,18 +15,15 @@
 #include "rotor/link.h"
 #include "rotor/reply_poll.h"
 #include "station/app_state.h"
-#include "station/tracking.h"
 
 // What the window needs from the running program.
 struct DebugWindowHost {
-  DebugWindowHost(tarvex::AppState& a, tarvex::Settings& s, tarvex::RotorLink& l, tarvex::TrackingCycle& c,
-                  tarvex::UiSink& k, tarvex::PollShared& p)
-      : app(a), settings(s), link(l), cycle(c), sink(k), polls(p) {}
+  DebugWindowHost(tarvex::AppState& a, tarvex::Settings& s, tarvex::RotorLink& l, tarvex::UiSink& k,
+                  tarvex::PollShared& p)
+      : app(a), settings(s), link(l), sink(k), polls(p) {}
   tarvex::AppState& app;
   tarvex::Settings& settings;
   tarvex::RotorLink& link;
-  // "Last sent:" is shown only while the window is open; its counter is the cycle's.
-  tarvex::TrackingCycle& cycle;
   tarvex::UiSink& sink;
   // Shared by every reply poll of the run.
   tarvex::PollShared& polls;
@@ -33,6 +31,12 @@ struct DebugWindowHost {
   GtkWidget* parent = nullptr;
   // Shows or hides the "FIXED" row of the satellite selection ("Sat pos.").
   std::function<void(bool)> show_fixed_row;
+  // Told when the window opens and closes: the tracking output shows "Last sent:" only
+  // while it is open (TrackingCycle::debug_window_open).
+  std::function<void(bool open)> set_debug_open;
+  // The number behind "Last sent:", shared with the tracking output
+  // (TrackingCycle::output.last_sent_count); null: the window counts on its own.
+  std::int32_t* last_sent_count = nullptr;
 };
 
 // Opens "Debug" (or raises it). Closing it puts the east/west mode back to automatic

@@ -16,6 +16,7 @@
 #include "rotor/debug_window.h"
 #include "rotor/hwprefs_window.h"
 #include "rotor/rotor_position.h"
+#include "station/tracking.h"
 #include "rotor/rotor_test_support.h"
 
 namespace {
@@ -34,6 +35,16 @@ void wait_while(Busy busy) {
     g_usleep(2000);
   }
   gui_flush();
+}
+
+GtkWidget* find_notebook(GtkWidget* w) {
+  if (GTK_IS_NOTEBOOK(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GtkWidget* found = nullptr;
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+  for (GList* l = kids; l && !found; l = l->next) found = find_notebook(GTK_WIDGET(l->data));
+  g_list_free(kids);
+  return found;
 }
 
 std::string entry(GtkWidget* wnd, const std::string& id) {
@@ -212,11 +223,13 @@ class DebugWindowTest : public RotorWindowTest {
   GtkWidget* open() {
     host_.parent = main_;
     host_.show_fixed_row = [this](bool on) { fixed_row_.push_back(on); };
+    host_.set_debug_open = [this](bool on) { cycle_.debug_window_open = on; };
+    host_.last_sent_count = &cycle_.output.last_sent_count;
     GtkWidget* w = debug_window(host_);
     gui_flush();
     return w;
   }
-  DebugWindowHost host_{app_, settings_, link_, cycle_, sink_, polls_};
+  DebugWindowHost host_{app_, settings_, link_, sink_, polls_};
   std::vector<bool> fixed_row_;
 };
 
@@ -305,6 +318,8 @@ TEST_F(DebugWindowTest, StatusConfigAndTheRemotePage) {
   EXPECT_EQ(entry(wnd, "!Date"), "2024-05-01");
   EXPECT_EQ(entry(wnd, "!Time"), "12:00:00");
   gui_screenshot(specs, "rotor_specs");
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(find_notebook(wnd)), 1);
+  gui_screenshot(wnd, "debug_remote");
   Set_Button(wnd, "WiFi info", TRUE);
   ASSERT_FALSE(sink_.boxes.empty());
   EXPECT_EQ(sink_.boxes.back(), (std::pair<std::string, std::string>{"WiFi", "IP: 192.168.4.1\nPWR: -61 dBm\nPWR: channel 6"}));
