@@ -146,8 +146,10 @@ void hw_prefs_add_line(GtkWidget* wnd, std::string_view line) {
   GtkWidget* name = Create_Entry(row_id(n, "WAT").c_str(), nullptr, "%-10s", row->name.c_str());
   GtkWidget* value = Create_Entry(row_id(n, "VIS").c_str(), [](GtkWidget*, gpointer) {}, "%-20s", row->value.c_str());
   GtkWidget* sel = Create_Check(row_id(n, "SEL").c_str(), nullptr, checked);
-  gtk_box_pack_start(GTK_BOX(st->table), Pack(nullptr, 'h', name, 1, value, -1, sel, 1, NULL), FALSE, FALSE, 0);
-  gtk_widget_show_all(st->table);
+  GtkWidget* line_box = Pack(nullptr, 'h', name, 1, value, -1, sel, 1, NULL);
+  gtk_box_pack_start(GTK_BOX(st->table), line_box, FALSE, FALSE, 0);
+  // Only the new row: the reply is read while its rows are made, so each must be quick.
+  gtk_widget_show_all(line_box);
 }
 
 bool hw_prefs_polling(GtkWidget* wnd) {

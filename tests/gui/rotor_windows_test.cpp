@@ -142,6 +142,7 @@ TEST_F(HwPrefsTest, DownloadUploadForcedAndRememberedChecksOverTcp) {
 
   Set_Button(wnd, "Force", FALSE);
   press(wnd, "Save settings");
+  wait_while([&] { return sim_.engine().saved().empty(); });  // the simulator reads in its own time
   EXPECT_TRUE(sim_.saw("SAVE: speed"));
   EXPECT_EQ(sim_.engine().saved(), (Prefs{{"speed", "12"}}));
   EXPECT_EQ(sink_.console_text, "SAVE: speed\n");
@@ -193,7 +194,8 @@ TEST_F(HwPrefsTest, ManySettingsAreCutAtTheRowLimitAndEveryRowIsClearedNextTime)
   for (int i = 0; i < kHwPrefsMaxRows + 50; ++i) many.emplace_back("p" + std::to_string(i), std::to_string(i));
   sim_.engine().set_prefs(many);
   GtkWidget* wnd = open();
-  link_.set_read_wait_ms(200);
+  // A read sequence ends after a few read waits; this reply takes a while to show.
+  link_.set_read_wait_ms(tarvex::kReadWaitMs);
   press(wnd, "Download settings");
   EXPECT_EQ(rows(wnd).size(), static_cast<std::size_t>(kHwPrefsMaxRows));
   EXPECT_EQ(entry(wnd, "!message"), "50 settings not shown (at most 200)");
