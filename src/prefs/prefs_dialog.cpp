@@ -314,7 +314,8 @@ GtkWidget* page_run(const Settings& s, const AppState& app) {
       Create_Radio("None of below", TRUE, on_control), "1",
       Create_Radio("Use serial/COM", FALSE, on_control), "1",
       Create_Radio("Use ethernet", FALSE, on_control), "1",
-      Create_Radio("Use remote SGP4-calc.", FALSE, on_control), "1", NULL);
+      Create_Radio("Use remote SGP4-calc.", FALSE, on_control), "1",
+      Create_Radio("Use rotctld", FALSE, on_control), "1", NULL);
   GtkWidget* freq = SPack("Receiver freq.: (just shown in predict window)", "h",
                           Create_Toggle("L Freq/H Freq", on_control, s.freq_high), "1", NULL);
   return SPack(nullptr, "v", start, "2", calc, "2", look, "2", output, "2", freq, "2", NULL);
@@ -338,6 +339,9 @@ GtkWidget* page_link(const Settings& s) {
                        Pack(nullptr, 'h', entry(ip.entry, s.*ip.field, 20, kHostTextMax), 1,
                             Create_Button(ip.button, on_control), 1, NULL),
                        FALSE, FALSE, 1);
+  GtkWidget* rotctld = SPack("rotctld", "h", Create_Label("Host"), "1",
+                             entry("!Rotctld IP", s.rotctld_ip, 20, kHostTextMax), "1", Create_Label("Port"), "1",
+                             entry("!Rotctld port", s.rotctld_port, 6, kHostTextMax), "1", NULL);
   GtkWidget* cmd = SPack("Command formatting UART, Ethernet", "v",
                          entry("!Command format", s.poscmd, 30, kPoscmdCap - 1), "1", NULL);
   GtkWidget* examples = SPack("Generate UART command format examples", "v",
@@ -347,7 +351,7 @@ GtkWidget* page_link(const Settings& s) {
             Create_Button("1 integer, 2 floats", on_control), "1", Create_Label("e/w pass + azim+elev"), "1", NULL),
       "1", NULL);
   gtk_widget_show_all(eth);
-  return SPack(nullptr, "v", uart, "2", eth, "2", cmd, "2", examples, "2", NULL);
+  return SPack(nullptr, "v", uart, "2", eth, "2", rotctld, "2", cmd, "2", examples, "2", NULL);
 }
 
 constexpr const char* kArgsHelp =
@@ -444,6 +448,7 @@ void set_radio_from_settings(GtkWidget* wnd, const Settings& s) {
   const char* on = s.calc_remote ? "Use remote SGP4-calc."
                    : s.serial    ? "Use serial/COM"
                    : s.ethernet  ? "Use ethernet"
+                   : s.rotctld   ? "Use rotctld"
                                  : "None of below";
   Set_Button(wnd, on, TRUE);
 }
@@ -458,6 +463,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogHost& h, const char* id) {
   s.serial = serial;
   s.ethernet = eth || remote;
   s.calc_remote = remote;
+  s.rotctld = Get_Button(wnd, "Use rotctld") != 0;
   if (!Get_Button(wnd, id)) return;
   // The link type in use changes only when one of these is switched on.
   if (std::strcmp(id, "None of below") != 0) h.link.params = link_params_from_settings(s);
@@ -530,7 +536,7 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* 
     for (const IpIds& ip : kIps)
       if (is(id, ip.button)) Set_Entry1(wnd, "!IP", (s.*ip.field).c_str());
   } else if (is(id, "None of below") || is(id, "Use serial/COM") || is(id, "Use ethernet") ||
-             is(id, "Use remote SGP4-calc.")) {
+             is(id, "Use remote SGP4-calc.") || is(id, "Use rotctld")) {
     link_choice(wnd, h, id);
   } else if (GTK_IS_COLOR_BUTTON(control)) {
     RgbColor* f = colour_field(s, id);
@@ -639,6 +645,7 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
       {"!IP3", &Settings::eth_ip3, kHostCap},
       {"!IP4", &Settings::eth_ip4, kHostCap},
       {"!IPA", &Settings::eth_ipa, kHostCap},
+      {"!Rotctld IP", &Settings::rotctld_ip, kHostCap},
       {"!Command format", &Settings::poscmd, kPoscmdCap},
       {"!Run always          ", &Settings::prog_track, kCommandCap},
       {"!Run 1x at sat. up   ", &Settings::prog_up, kCommandCap},
@@ -650,16 +657,23 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
     if (is(id, t.id)) {
       s.*t.field = cut_to_capacity(entry_text(control), t.cap);
       if (is(id, "!IP")) h.link.params.tcp_host = s.eth_ip;
+      if (is(id, "!Rotctld IP")) h.link.params.rotctld_host = s.rotctld_ip;
       return true;
     }
-  if (is(id, "!Port")) {
+  if (is(id, "!Port") || is(id, "!Rotctld port")) {
     // A port the file could not take back is not stored: the setting keeps the last
     // good one (empty is allowed: no port chosen).
     const std::string t = entry_text(control);
     const auto n = parse_long(t);
     if (t.empty() || (n && *n >= 1 && *n <= 65535)) {
-      s.eth_port = t;
-      h.link.params.tcp_port = n ? static_cast<std::int32_t>(*n) : 0;
+      const std::int32_t port = n ? static_cast<std::int32_t>(*n) : 0;
+      if (is(id, "!Port")) {
+        s.eth_port = t;
+        h.link.params.tcp_port = port;
+      } else {
+        s.rotctld_port = t;
+        h.link.params.rotctld_port = port;
+      }
     }
     return true;
   }

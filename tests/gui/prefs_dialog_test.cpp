@@ -187,6 +187,8 @@ const Change kChanges[] = {
     {"UART/Ethernet", "!Port", Do::Entry, 0, "4533", "Eth_PORT", "4533"},
     {"UART/Ethernet", "!IP2", Do::Entry, 0, "192.168.1.20", "Eth_IP2", "192.168.1.20"},
     {"UART/Ethernet", "2 floats", Do::Press, 0, "", "Poscmd", "%05.1f,%05.1f"},
+    {"UART/Ethernet", "!Rotctld IP", Do::Entry, 0, "10.1.1.1", "Rotctld_IP", "10.1.1.1"},
+    {"UART/Ethernet", "!Rotctld port", Do::Entry, 0, "4534", "Rotctld_PORT", "4534"},
     {"Ext programs", "!Run always          ", Do::Entry, 0, "rec.sh %n %T", "Prog_track", "\"rec.sh %n %T\""},
     {"Ext programs", "!Run 1x at sat. up   ", Do::Entry, 0, "up.sh", "Prog_up", "up.sh"},
     {"Ext programs", "!Run 1x at sat. down ", Do::Entry, 0, "down.sh", "Prog_down", "down.sh"},
@@ -332,10 +334,14 @@ TEST_F(PrefsDialogTest, PortLimitsAndLinkChoices) {
   EXPECT_TRUE(settings_.ethernet);
   EXPECT_TRUE(settings_.calc_remote);
   EXPECT_EQ(link_.params.link_type, tarvex::kLinkTcp);
+  Set_Button(wnd, "Use rotctld", TRUE);
+  EXPECT_TRUE(settings_.rotctld);
+  EXPECT_FALSE(settings_.ethernet || settings_.calc_remote);
+  EXPECT_EQ(link_.params.link_type, tarvex::kLinkRotctld);
   Set_Button(wnd, "None of below", TRUE);
-  EXPECT_FALSE(settings_.ethernet || settings_.calc_remote || settings_.serial);
-  EXPECT_EQ(link_.params.link_type, tarvex::kLinkTcp) << "switching all off keeps the link type";
-  EXPECT_EQ(sat_uploaded_, (std::vector<bool>{false, true, false}));
+  EXPECT_FALSE(settings_.ethernet || settings_.calc_remote || settings_.serial || settings_.rotctld);
+  EXPECT_EQ(link_.params.link_type, tarvex::kLinkRotctld) << "switching all off keeps the link type";
+  EXPECT_EQ(sat_uploaded_, (std::vector<bool>{false, true, false, false}));
 
   Set_Button(wnd, "Use IP1", TRUE);  // an empty alternative empties "!IP"
   Set_Entry1(wnd, "!IP4", "172.16.0.9");
