@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/pref_windows.h"
 #include "elements/elements_menu_window.h"
 #include "predict/predict_window.h"
 #include "prefs/settings.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
   element_windows = add_element_windows(*window, *g_app, g_settings);
   attach_predict_window(*window, *g_app, g_settings);
+  tarvex::app::install_pref_windows(*window, *g_app, g_settings);
   gtk_main();
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "gui/gui_support.h"
 
@@ -31,6 +33,23 @@ class ComplaintListener : public testing::EmptyTestEventListener {
 
 void gui_flush() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+void gui_screenshot(GtkWidget* wnd, const char* name) {
+  const char* dir = std::getenv("TARVEX_SCREENSHOTS");
+  if (!dir || !wnd) return;
+  gtk_window_present(GTK_WINDOW(wnd));
+  for (int i = 0; i < 50; ++i) {
+    gdk_window_process_all_updates();
+    gui_flush();
+    g_usleep(10000);
+  }
+  const int w = wnd->allocation.width, h = wnd->allocation.height;
+  GdkPixbuf* pb = gdk_pixbuf_get_from_drawable(nullptr, wnd->window, nullptr, 0, 0, 0, 0, w, h);
+  if (!pb) return;
+  const std::string path = std::string(dir) + "/" + name + ".png";
+  gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, NULL);
+  g_object_unref(pb);
 }
 
 int main(int argc, char** argv) {

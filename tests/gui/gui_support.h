@@ -16,3 +16,7 @@ struct WindowGuard {
   WindowGuard(const WindowGuard&) = delete;
   WindowGuard& operator=(const WindowGuard&) = delete;
 };
+
+// With TARVEX_SCREENSHOTS set to a directory, writes the window as <dir>/<name>.png once
+// it has been drawn: for looking at a window's layout after a test run.
+void gui_screenshot(GtkWidget* wnd, const char* name);

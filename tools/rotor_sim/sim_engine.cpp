@@ -136,6 +136,16 @@ std::vector<std::pair<std::string, std::string>> Engine::prefs() const {
   return prefs_;
 }
 
+void Engine::set_prefs(std::vector<std::pair<std::string, std::string>> prefs) {
+  std::lock_guard lock(mu_);
+  prefs_ = std::move(prefs);
+}
+
+std::vector<std::pair<std::string, std::string>> Engine::saved() const {
+  std::lock_guard lock(mu_);
+  return saved_;
+}
+
 void Engine::serve() {
   char buf[4096];
   while (!stopping_) {
@@ -335,6 +345,15 @@ std::string Engine::reply_for(const std::string& line) {
         return {};
       }
     prefs_.emplace_back(name, value);
+    return {};
+  }
+  if (starts_with(line, "SAVE: ") || starts_with(line, "!SAVE: ")) {
+    const std::string name = line.substr(line.find(' ') + 1);
+    for (const auto& [k, v] : prefs_)
+      if (k == name) {
+        saved_.emplace_back(k, v);
+        break;
+      }
     return {};
   }
   if (starts_with(line, "a ")) {

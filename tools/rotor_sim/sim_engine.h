@@ -65,8 +65,13 @@ class Engine {
   void clear_received();
   // Connections dropped by the drop_every_ms fault.
   int drops() const;
-  // The controller's settings as "name=value", in their order.
+  // The controller's settings as "name=value", in their order. "PREF: name=value"
+  // changes one (a new name is added at the end), "get_prefs" lists them and
+  // "SAVE: name" stores one permanently; a leading "!" (forced) is taken the same way.
   std::vector<std::pair<std::string, std::string>> prefs() const;
+  void set_prefs(std::vector<std::pair<std::string, std::string>> prefs);
+  // The settings stored by "SAVE:", as name=value at the time, in the order stored.
+  std::vector<std::pair<std::string, std::string>> saved() const;
 
  private:
   void serve();
@@ -107,6 +112,7 @@ class Engine {
   int wrong_keplers_given_ = 0;
   int drops_ = 0;
   std::vector<std::pair<std::string, std::string>> prefs_;
+  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 }  // namespace rotor_sim

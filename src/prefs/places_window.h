@@ -1,0 +1,12 @@
+// The window "Places": the waypoints of the places file in a list; "Set User location"
+// copies the chosen one into the observer fields of "Preferences".
+#pragma once
+
+#include <gtk/gtk.h>
+
+struct PrefsDialogHost;
+
+// Opens the list beside the preferences window `prefs_wnd`. Returns 0 when the window
+// was opened, 1 when the places file was not found or could not be read (the caller
+// shows the error).
+int open_places_window(PrefsDialogHost& host, GtkWidget* prefs_wnd);
