@@ -23,6 +23,10 @@ double as_read(double read, float stored) {
 
 }  // namespace
 
+double epoch_day_in_use(const KeplerSet& k) { return as_read(k.epoch_day_read, k.epoch_day); }
+
+double mean_motion_in_use(const KeplerSet& k) { return as_read(k.mean_motion_read, k.mean_motion); }
+
 double epoch_julian_date(const KeplerSet& k) {
   // 365 * year + leap days is about 2.4 million: only double keeps the day fraction.
   const double day = as_read(k.epoch_day_read, k.epoch_day);

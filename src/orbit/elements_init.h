@@ -12,6 +12,12 @@ namespace tarvex {
 // the float epoch day, else from the float (an edited epoch).
 double epoch_julian_date(const KeplerSet& k);
 
+// The epoch day and the mean motion in use: as read, in double precision, while the
+// float fields still agree with them (what the propagator is given, and what goes to a
+// controller that computes positions itself).
+double epoch_day_in_use(const KeplerSet& k);
+double mean_motion_in_use(const KeplerSet& k);
+
 // Fills sat.kepler's radian fields and sgp4_in (epoch and mean motion taken as read,
 // in double precision, while the float fields still agree with them), a new block of
 // SGP4 coefficients, and sat.orbit.

@@ -75,6 +75,17 @@ long RotorLink::link_write(std::string_view text) {
   }
 }
 
+bool RotorLink::link_alive() {
+  switch (params.link_type) {
+    case kLinkSerial:
+      return serial_.alive();
+    case kLinkTcp:
+      return tcp_.alive();
+    default:
+      return false;
+  }
+}
+
 bool RotorLink::link_is_open() const {
   switch (params.link_type) {
     case kLinkSerial:

@@ -61,6 +61,10 @@ class RotorLink {
   // Bytes written, or -1 (serial) / the socket value (TCP) on failure or when closed.
   long link_write(std::string_view text);
   bool link_is_open() const;
+  // Between exchanges: drops what the controller sent unasked and tells whether the
+  // link is still there (false once the peer has closed the connection or the port has
+  // gone, and while it is not open). Never waits.
+  bool link_alive();
 
   // The serial open failure text ("unable to open comport", ...), for diagnostics.
   const std::string& serial_error() const { return serial_.last_error(); }

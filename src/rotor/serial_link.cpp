@@ -80,4 +80,19 @@ int SerialLink::drain() {
   return 0;
 }
 
+bool SerialLink::alive() {
+  if (port_ < 0) return false;
+  std::array<char, 512> scratch {};
+  // Bounded: a controller that talks all the time still leaves the caller its tick.
+  for (int i = 0; i < 128; ++i) {
+    const int ready = dev_.wait_readable(0);
+    if (ready == 0) return true;
+    if (ready < 0) return false;
+    const long n = dev_.read_available(scratch.data(), scratch.size());
+    if (n < 0) return false;
+    if (n == 0) return true;
+  }
+  return true;
+}
+
 }  // namespace tarvex

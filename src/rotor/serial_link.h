@@ -27,6 +27,9 @@ class SerialLink {
   long write(std::string_view text);
   // Reads and drops what the driver holds until a read gives nothing (bounded in time).
   int drain();
+  // Drops what the driver holds without waiting; false once the port has gone (the
+  // device was unplugged, the other end of a pseudo-terminal hung up).
+  bool alive();
 
   static constexpr std::size_t kSerialReadCap = 4096;
 

@@ -111,6 +111,22 @@ long TcpLink::write(std::string_view text) {
   return socket_send_all(sock_, text);
 }
 
+bool TcpLink::alive() {
+  if (sock_ <= 0) return false;
+  pending_.clear();
+  line_pending_ = false;
+  std::array<char, kRecvMax> scratch {};
+  // Bounded: a controller that talks all the time still leaves the caller its tick.
+  for (int i = 0; i < 256; ++i) {
+    const int ready = socket_wait_readable(sock_, 0);
+    if (ready == 0) return true;
+    if (ready < 0) return false;
+    // Readable: data, the peer's end of the connection, or an error.
+    if (socket_recv(sock_, scratch.data(), scratch.size()) <= 0) return false;
+  }
+  return true;
+}
+
 int TcpLink::drain(int wait_ms) {
   if (sock_ <= 0) return sock_;
   std::string scratch;

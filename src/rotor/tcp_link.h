@@ -31,6 +31,9 @@ class TcpLink {
   long write(std::string_view text);
   // Reads and drops lines until a wait passes without data (bounded in time).
   int drain(int wait_ms);
+  // Drops what has arrived without waiting; false once the peer has closed the
+  // connection or it failed.
+  bool alive();
 
   // Received text not yet returned holds at most this many bytes (with terminator).
   static constexpr std::size_t kPendingCap = 320;

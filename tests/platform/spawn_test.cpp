@@ -1,13 +1,17 @@
 #include "platform/spawn.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <utility>
+
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
@@ -21,6 +25,20 @@ TEST(RunQuiet, ExitStatusAndArgumentsAsGiven) {
   EXPECT_EQ(run_quiet({"no-such-program-tarvex"}), -1);
   EXPECT_EQ(run_quiet({"sh", "-c", "kill -9 $$"}), -1);
   EXPECT_EQ(run_quiet({}), -1);
+}
+
+TEST(RunShell, StatusOutputAndQuoting) {
+  EXPECT_EQ(run_shell("exit 3"), 3);
+  EXPECT_EQ(run_shell("kill -9 $$"), -1);
+  EXPECT_EQ(run_shell("read x"), 1);  // standard input is the null device
+  test::Sandbox box;
+  const std::string out = box.path("out");
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(run_shell("printf '%s|' " + shell_quote("a \"b\" $HOME `x` \\") + " " + shell_quote(""), fd), 0);
+  ::close(fd);
+  EXPECT_EQ(test::Sandbox::read(out), "a \"b\" $HOME `x` \\||");
+  EXPECT_EQ(shell_quote("NOAA 19"), "\"NOAA 19\"");
 }
 
 TEST(ChildProcess, RunsBesideTheCallerAndSaysWhenItEnds) {

@@ -3,7 +3,11 @@
 // request so that the program's handling of a bad controller can be watched.
 #include <signal.h>
 
+#include <time.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +22,7 @@ void usage(std::FILE* out) {
                "  --tcp PORT      listen on 127.0.0.1:PORT (0 = any free port)\n"
                "  --pty           make a pseudo-terminal pair (point TARVEX_COM<n> at it)\n"
                "  --time TEXT     fixed \"time\" item of get_ctrldata (default: now, UTC)\n"
+               "  --log FILE      also append every line received to FILE, with the time\n"
                "faults:\n"
                "  --fragment N    send replies in pieces of N bytes, --pause MS apart (30)\n"
                "  --slow MS       wait MS before every reply\n"
@@ -27,6 +32,11 @@ void usage(std::FILE* out) {
                "  --drop          drop the connection half way through a reply\n"
                "  --silent        never answer\n"
                "  --bad-numbers   send numbers to be refused (subsat=[nan,inf], ...)\n"
+               "  --wrong-keplers N  read the uploaded elements back with a wrong\n"
+               "                  inclination, the first N times (-1: always)\n"
+               "  --drop-every MS close the TCP connection after the first line handled MS\n"
+               "                  milliseconds after it was made (what the client sent\n"
+               "                  before it saw the close is still read)\n"
                "With neither --tcp nor --pty, --tcp 0 is assumed.\n");
 }
 
@@ -41,6 +51,7 @@ bool int_arg(int& i, int argc, char** argv, long& out) {
 
 int main(int argc, char** argv) {
   rotor_sim::Options opt;
+  std::string log_path;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     long v = 0;
@@ -71,6 +82,18 @@ int main(int argc, char** argv) {
       opt.faults.silent = true;
     } else if (a == "--bad-numbers") {
       opt.faults.bad_numbers = true;
+    } else if (a == "--wrong-keplers" && i + 1 < argc) {
+      char* end = nullptr;
+      v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < -1 || v > 1000000) {
+        std::fprintf(stderr, "rotor_sim: bad value for --wrong-keplers\n");
+        return 2;
+      }
+      opt.faults.wrong_kepler = static_cast<int>(v);
+    } else if (a == "--drop-every" && int_arg(i, argc, argv, v) && v > 0 && v <= 86400000) {
+      opt.faults.drop_every_ms = static_cast<int>(v);
+    } else if (a == "--log" && i + 1 < argc) {
+      log_path = argv[++i];
     } else {
       std::fprintf(stderr, "rotor_sim: bad argument '%s'\n", a.c_str());
       usage(stderr);
@@ -78,9 +101,23 @@ int main(int argc, char** argv) {
     }
   }
   if (opt.tcp_port < 0 && !opt.pty) opt.tcp_port = 0;
-  opt.on_line = [](const std::string& line) {
+  std::FILE* log = nullptr;
+  if (!log_path.empty() && !(log = std::fopen(log_path.c_str(), "a"))) {
+    std::fprintf(stderr, "rotor_sim: can't open '%s': %s\n", log_path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  opt.on_line = [log](const std::string& line) {
     std::printf("rx: %s\n", line.c_str());
     std::fflush(stdout);
+    if (!log) return;
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm {};
+    gmtime_r(&ts.tv_sec, &tm);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+    std::fprintf(log, "%s.%03ld rx: %s\n", when, ts.tv_nsec / 1000000, line.c_str());
+    std::fflush(log);
   };
 
   // Signals are taken by sigwait below, not by the serving thread.
@@ -103,5 +140,6 @@ int main(int argc, char** argv) {
   int sig = 0;
   sigwait(&set, &sig);
   engine.stop();
+  if (log) std::fclose(log);
   return 0;
 }

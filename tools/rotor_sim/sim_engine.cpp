@@ -117,6 +117,20 @@ void Engine::clear_received() {
   received_.clear();
 }
 
+bool Engine::drop_due() {
+  std::lock_guard lock(mu_);
+  const int every = opt_.faults.drop_every_ms;
+  const auto now = std::chrono::steady_clock::now();
+  if (every <= 0 || now - last_drop_ < std::chrono::milliseconds(every)) return false;
+  last_drop_ = now;
+  return true;
+}
+
+int Engine::drops() const {
+  std::lock_guard lock(mu_);
+  return drops_;
+}
+
 std::vector<std::pair<std::string, std::string>> Engine::prefs() const {
   std::lock_guard lock(mu_);
   return prefs_;
@@ -140,9 +154,22 @@ void Engine::serve() {
     if (li >= 0 && (fds[li].revents & POLLIN)) {
       const int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c >= 0) {
-        close_fd(client_fd_);  // the controller serves one connection at a time
+        // The controller serves one connection at a time. What the old one still
+        // holds (sent before its client went) is taken in first.
+        if (client_fd_ >= 0) {
+          client_closing_ = true;
+          for (ssize_t got; (got = ::recv(client_fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0;) {
+            tcp_buf_.append(buf, static_cast<std::size_t>(got));
+            split_lines(client_fd_, tcp_buf_, tcp_skip_lf_, false);
+          }
+        }
+        close_fd(client_fd_);
         client_fd_ = c;
+        client_closing_ = false;
         tcp_buf_.clear();
+        tcp_skip_lf_ = false;
+        std::lock_guard lock(mu_);
+        last_drop_ = std::chrono::steady_clock::now();
       }
       continue;  // the poll set changed
     }
@@ -150,9 +177,11 @@ void Engine::serve() {
       int index;
       int* fd;
       std::string* buf;
+      bool* skip_lf;
       bool is_pty;
     };
-    for (Source s : {Source{ci, &client_fd_, &tcp_buf_, false}, Source{mi, &master_fd_, &pty_buf_, true}}) {
+    for (Source s : {Source{ci, &client_fd_, &tcp_buf_, &tcp_skip_lf_, false},
+                     Source{mi, &master_fd_, &pty_buf_, &pty_skip_lf_, true}}) {
       if (s.index < 0 || *s.fd < 0 || !(fds[s.index].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t got = ::read(*s.fd, buf, sizeof buf);
       if (got <= 0) {
@@ -163,16 +192,39 @@ void Engine::serve() {
         continue;
       }
       s.buf->append(buf, static_cast<std::size_t>(got));
-      std::size_t nl;
-      while (*s.fd >= 0 && (nl = s.buf->find('\n')) != std::string::npos) {
-        std::string line = s.buf->substr(0, nl);
-        s.buf->erase(0, nl + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        handle_line(*s.fd, line, s.is_pty);
-      }
-      if (s.buf->size() > kMaxLine) s.buf->clear();
+      split_lines(*s.fd, *s.buf, *s.skip_lf, s.is_pty);
     }
   }
+}
+
+// A line ends with "\n", "\r\n" or a lone "\r" (a serial position format may end its
+// command with a carriage return only).
+void Engine::split_lines(int& fd, std::string& buf, bool& skip_lf, bool is_pty) {
+  while (fd >= 0 && !buf.empty()) {
+    if (skip_lf) {
+      skip_lf = false;
+      if (buf.front() == '\n') {
+        buf.erase(0, 1);
+        continue;
+      }
+    }
+    const std::size_t end = buf.find_first_of("\r\n");
+    if (end == std::string::npos) break;
+    std::string line = buf.substr(0, end);
+    skip_lf = buf[end] == '\r';
+    buf.erase(0, end + 1);
+    handle_line(fd, line, is_pty);
+    // The periodic drop comes right after a line has been handled: the controller
+    // closes its side of the connection, and reads on until its client has closed its
+    // own, so that every line written before the client saw the drop is in the log.
+    if (!is_pty && fd >= 0 && fd == client_fd_ && !client_closing_ && drop_due()) {
+      ::shutdown(fd, SHUT_WR);
+      client_closing_ = true;
+      std::lock_guard lock(mu_);
+      ++drops_;
+    }
+  }
+  if (buf.size() > kMaxLine) buf.clear();
 }
 
 void Engine::handle_line(int fd, const std::string& line, bool is_pty) {
@@ -346,8 +398,18 @@ std::string Engine::reply_for(const std::string& line) {
     return {};
   }
   if (line == "download_keplers") {
+    const bool wrong = opt_.faults.wrong_kepler < 0 || wrong_keplers_given_ < opt_.faults.wrong_kepler;
+    if (wrong) ++wrong_keplers_given_;
     std::string out;
-    for (const auto& [k, v] : keplers_) out += k + "=" + v + "\n";
+    for (const auto& [k, v] : keplers_) {
+      if (wrong && k == "inclination") {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%f", std::atof(v.c_str()) + 0.1);
+        out += k + "=" + buf + "\n";
+      } else {
+        out += k + "=" + v + "\n";
+      }
+    }
     return out;
   }
   return {};

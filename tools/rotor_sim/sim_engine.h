@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -29,6 +30,11 @@ struct Faults {
   int status_lines = 1;        // lines of a "gs" reply
   bool bad_numbers = false;    // numbers no controller should send: a sub-point [nan,inf],
                                // an infinite height, a status count beyond an int
+  int wrong_kepler = 0;        // element read-backs with a wrong inclination (+0.1 degree):
+                               // the first N; -1 every one
+  int drop_every_ms = 0;       // > 0: the controller closes the TCP connection after the
+                               // first line handled this long after it was made, reading
+                               // on until the client has closed it too
 };
 
 struct Options {
@@ -57,6 +63,8 @@ class Engine {
   void set_faults(const Faults& f);
   std::vector<std::string> received() const;
   void clear_received();
+  // Connections dropped by the drop_every_ms fault.
+  int drops() const;
   // The controller's settings as "name=value", in their order.
   std::vector<std::pair<std::string, std::string>> prefs() const;
 
@@ -67,6 +75,8 @@ class Engine {
   bool send_reply(int fd, const std::string& text, bool is_pty);
   bool write_all(int fd, const char* data, std::size_t size);
   void drop(int fd, bool is_pty);
+  void split_lines(int& fd, std::string& buf, bool& skip_lf, bool is_pty);
+  bool drop_due();
 
   Options opt_;
   mutable std::mutex mu_;
@@ -76,11 +86,14 @@ class Engine {
   int wake_[2] = {-1, -1};
   int listen_fd_ = -1;
   int client_fd_ = -1;
+  bool client_closing_ = false;  // a periodic drop has closed our side of it
   int master_fd_ = -1;
   int keeper_fd_ = -1;  // our own hold on the terminal side, so the pair outlives its users
   int port_ = -1;
   std::string pty_path_;
   std::string tcp_buf_, pty_buf_;
+  bool tcp_skip_lf_ = false, pty_skip_lf_ = false;  // a "\r" ended the last line
+  std::chrono::steady_clock::time_point last_drop_;
 
   // Controller state
   int cal_ax_ = 0, cal_ey_ = 0, cnt_ax_ = 0, cnt_ey_ = 0;
@@ -91,6 +104,8 @@ class Engine {
   float ref_lat_ = 52.0f, ref_lon_ = 5.0f;
   std::string upload_time_;
   std::vector<std::pair<std::string, std::string>> keplers_;
+  int wrong_keplers_given_ = 0;
+  int drops_ = 0;
   std::vector<std::pair<std::string, std::string>> prefs_;
 };
 

@@ -1,0 +1,49 @@
+// The position output of the tracking cycle: the external programs, then the position
+// command over the link, shown behind the debug window's "Last sent:".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orbit/records.h"
+#include "platform/ui_sink.h"
+#include "rotor/ext_programs.h"
+#include "rotor/link.h"
+#include "rotor/rotor_out.h"
+#include "rotor/rotor_position.h"
+
+namespace tarvex {
+
+struct Settings;
+
+// What the output keeps between calls.
+struct RotorOutputState {
+  ExtProgState ext;
+  std::int32_t last_sent_count = 0;
+  std::string text;  // the last command made, line end included (its capacity is reused)
+};
+
+// The run's side of one output.
+struct RotorOutputEnv {
+  bool output_on = false;        // "Disabled/Enabled": nothing at all happens while off
+  // The link; its type chooses the command's form, and nothing is written unless it is
+  // open. Null: no link (the controller's network form is made, nothing is written).
+  RotorLink* link = nullptr;
+  std::int32_t ew_mode = 0;      // 0, 'e' or 'w'
+  bool show_last_sent = false;   // the debug window is open
+  const CommandRunner* run_command = nullptr;  // null: /bin/sh, standard output ours
+};
+
+struct RotorOutputResult {
+  bool made = false;             // output was on: the command is in state.text
+  bool attempted = false;        // the link was open (and alive) and the command was written
+  long written = 0;              // the write's result (0 or less: failed)
+  PositionCommand command;
+};
+
+// Sends `out` for `sat` at time `t`: when output is on, runs the external programs
+// ("Ext_progs"), makes the command for the link in use and writes it.
+RotorOutputResult rotor_output(const TimeRec& t, const Satellite& sat, const RotorOut& out, const Settings& s,
+                               const RotorOutputEnv& env, RotorOutputState& state, UiSink& sink);
+
+}  // namespace tarvex

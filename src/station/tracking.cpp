@@ -1,0 +1,252 @@
+// The tracking cycle's core. The order of the steps is what the displays and the rotor
+// see: the Sun before the shading, each satellite computed before it is shown, the
+// rotor position before the next-pass search, and that search before the output, so
+// that the last output after a set already carries the parking position.
+#include "station/tracking.h"
+
+#include <cstdlib>
+
+#include "orbit/angles.h"
+#include "orbit/sat_compute.h"
+#include "orbit/timeconv.h"
+#include "platform/strformat.h"
+#include "predict/pass_search.h"
+#include "predict/predict_run.h"
+#include "rotor/ctrldata.h"
+#include "rotor/protocol.h"
+#include "rotor/remote_calc.h"
+#include "rotor/rotor_position.h"
+
+namespace tarvex {
+namespace {
+
+constexpr LabelColor kBlack{0, 0, 0};
+constexpr LabelColor kGreen{0, 255, 0};
+
+std::int64_t unix_of(const TimeRec& t) {
+  TimeRec copy = t;
+  return tm_to_unix(copy);
+}
+
+float elevation_of(const Satellite& sat) {
+  return sat.look.failed ? static_cast<float>(-kHalfPiD) : sat.look.elev;
+}
+
+RotorForcing forcing_of(const AppState& app) {
+  RotorForcing f;
+  f.on = app.rotor_forced != 0;
+  f.elev = app.forced_elev;
+  f.azim = app.forced_azim;
+  f.x = app.forced_x;
+  f.y = app.forced_y;
+  return f;
+}
+
+// A shown satellite makes the automatic choice the followed one; the followed one alone
+// keeps the sel flag.
+void settle_followed(AppState& app, const Satellite& sat) {
+  if (!sat.vis) return;
+  if (auto_selected_sat(app)) app.followed = app.auto_selected;
+  if (!followed_sat(app)) return;
+  for (Satellite& other : app.sats) other.sel = other.id == app.followed ? 1 : 0;
+}
+
+// A followed satellite that has just set gets its next pass.
+void next_pass_after_set(AppState& app, const Settings& s, TrackingCycle& cycle, Satellite& sat, UiSink& sink) {
+  if (!sat.sel) return;
+  const float e = elevation_of(sat);
+  float* prev = nullptr;
+  for (auto& [id, elev] : cycle.prev_elev)
+    if (id == sat.id) prev = &elev;
+  if (prev && s.elev_horizon > e && s.elev_horizon <= *prev)
+    next_pass_text(sink, sat, nullptr, 1, app.now, s, track_inputs(app), &app.track);
+  if (prev) *prev = e;
+  else cycle.prev_elev.emplace_back(sat.id, e);
+}
+
+}  // namespace
+
+bool in_view(const Satellite& sat, const Settings& s, std::int64_t now_unix) {
+  if (sat.look.failed || sat.look.elev < s.elev_horizon) return false;
+  return now_unix >= sat.pass.aos_time && now_unix <= sat.pass.los_time;
+}
+
+SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Satellite& sat, UiSink& sink) {
+  SatUpdate r;
+  if (!sat.vis && !sat.sel && sat.kind != SAT_SUN) return r;
+  r.computed = true;
+  const LookAngles pointing =
+      sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point);
+  r.in_view = in_view(sat, s, unix_of(app.now));
+  r.decision = r.in_view || app.force_output != 0;
+  rotor_compute(pointing, sat, r.decision, forcing_of(app), s, app.rotor_out);
+  if (cycle.view) cycle.view->show_satellite(sat, pointing);
+  settle_followed(app, sat);
+  next_pass_after_set(app, s, cycle, sat, sink);
+  if (!sat.sel) return r;
+  // One more output after the decision turns false: the parking position.
+  if (r.decision || cycle.prev_output || app.output_always) {
+    r.output = true;
+    RotorOutputEnv env;
+    env.output_on = app.output_on != 0;
+    env.link = cycle.link;
+    env.ew_mode = app.ew_mode;
+    env.show_last_sent = cycle.debug_window_open;
+    env.run_command = cycle.run_command;
+    r.sent = rotor_output(app.now, sat, app.rotor_out, s, env, cycle.output, sink);
+    if (r.sent.made && cycle.view) cycle.view->position_output(sat, r.sent, cycle.output.text);
+  }
+  cycle.prev_output = r.decision;
+  return r;
+}
+
+void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec& now, UiSink& sink) {
+  app.now = now;
+  // The Sun's position must be current for the shading; it is shown (and, when it is
+  // the followed object, sent) once, in its place in the list.
+  if (Satellite* sun = sat_find(app.sats, "SUN"))
+    sat_compute(app.now, *sun, &sun->pass, &s.observer, false, look_config(s), app.fixed_point);
+  if (cycle.view) cycle.view->shade_map();
+  for (Satellite& sat : app.sats) update_satellite(app, s, cycle, sat, sink);
+  if (s.calc_remote) query_controller_position(app, s, cycle, sink);
+  if (cycle.view) cycle.view->update_done();
+}
+
+SatId choose_next_satellite(AppState& app, const Settings& s) {
+  TimeRec limit = app.now;
+  limit.year += 1;
+  std::int64_t candidate_time = unix_of(limit);
+  SatId candidate = kNoSat;
+  int others = 0;
+  for (const Satellite& sat : app.sats)
+    if (sat.vis && sat.kind != SAT_GEO && sat.kind != SAT_SUN && sat.kind != SAT_MOON) ++others;
+  for (Satellite& sat : app.sats) {
+    if (!sat.vis || sat.kind == SAT_GEO) continue;
+    if ((sat.kind == SAT_SUN || sat.kind == SAT_MOON) && others > 0) continue;
+    PassQuery q;
+    q.start_tm = app.now;
+    q.start_tm.msec = 0;
+    q.end_tm = TimeRec{};  // before the start: a day's search
+    q.min_max_elev = s.elev_detect;
+    q.horizon = s.elev_horizon;
+    q.flip_elev = s.passflip_start_elev;
+    PassInfo pass;
+    pass.sat = sat.id;
+    if (find_pass(s.observer, sat, pass, q, 0)) sat.pass = pass;
+    const std::int64_t stop = unix_of(q.start_tm);
+    if (stop < candidate_time) {
+      candidate = sat.id;
+      candidate_time = stop;
+    }
+  }
+  return candidate;
+}
+
+bool auto_select_step(AppState& app, const Settings& s, TrackingCycle& cycle, float shown_elev_deg) {
+  if (!app.auto_sel) {
+    app.auto_selected = kNoSat;
+    return false;
+  }
+  const float h = static_cast<float>(rad_to_deg(s.elev_horizon));
+  bool chose = false;
+  if (h > shown_elev_deg && h <= cycle.prev_shown_elev) {
+    app.auto_selected = choose_next_satellite(app, s);
+    chose = true;
+  }
+  cycle.prev_shown_elev = shown_elev_deg;
+  return chose;
+}
+
+void follow_satellite(AppState& app, const Settings& s, SatId id, UiSink& sink) {
+  app.followed = id;
+  for (Satellite& sat : app.sats) sat.sel = sat.id == id ? 1 : 0;
+  if (Satellite* f = followed_sat(app)) next_pass_text(sink, *f, nullptr, 0, app.now, s, track_inputs(app), &app.track);
+}
+
+RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cycle, const Satellite& sat) {
+  RotorOut park = app.rotor_out;
+  park.valid = true;
+  park.x = s.stormpos_x;
+  park.y = s.stormpos_y;
+  park.azim = s.stormpos_azim;
+  park.elev = s.stormpos_elev;
+  park.east = true;
+  app.rotor_out = park;
+  RotorOutputResult r;
+  r.command = position_command(park, sat, s, app.ew_mode);
+  const PositionOutput& form = position_output_for(cycle.link ? cycle.link->params.link_type : kLinkNone);
+  form.format(r.command, s, cycle.output.text);
+  r.made = true;
+  if (cycle.link && cycle.link->link_is_open() && cycle.link->link_alive()) {
+    r.attempted = true;
+    r.written = form.send(*cycle.link, cycle.output.text);
+  }
+  if (cycle.view) cycle.view->position_output(sat, r, cycle.output.text);
+  return r;
+}
+
+bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cycle, UiSink& sink) {
+  if (!cycle.link || link_params_from_settings(s).link_type == kLinkNone) return run_on;
+  RotorLink& link = *cycle.link;
+  link.params = link_params_from_settings(s);
+  if (!run_on) {
+    send_cmd(link, "run_calc=0\n");
+    return false;
+  }
+  if (!link_session(true, link, s, app.controller_version, sink)) {
+    sink.message_box("ERROR", "cannot open connection!");
+    sink.connection_label(connection_label(s).text, kBlack);
+    return false;
+  }
+  sink.connection_enable(true);
+  sink.connection_label(connection_label(s).text, kGreen);
+  const Satellite* sat = followed_sat(app);
+  const int code = upload_for_remote(link, sink, &app.now, sat);
+  if (code == 0) {
+    sink.set_field("^Sat. uploaded", sat->name);
+    send_cmd(link, "run_calc=1\n");
+    return true;
+  }
+  if (code < 0) {
+    sink.message_line("No connection.\n", false);
+    sink.console("No connection.\n");
+  } else {
+    sink.message_box("ERROR", "Failed to prepare remote calc! Keplers not correctly uploaded.");
+    const std::string line = strprintf("Failed to prepare remote calc! check ERROR: kepler item nr. %d\n", code);
+    sink.message_line(line, false);
+    sink.console(line);
+  }
+  sink.set_field("^Sat. uploaded", "???");
+  return false;
+}
+
+void query_controller_position(AppState& app, const Settings& s, TrackingCycle& cycle, UiSink& sink) {
+  if (!s.calc_remote || !cycle.link) return;
+  RotorLink& link = *cycle.link;
+  if (std::abs(app.now.sec - cycle.last_query_sec) >= 6) {
+    cycle.controller_pos.reset();
+    if (send_cmd(link, "get_pos\n") <= 0) return;
+    cycle.last_query_sec = app.now.sec;
+    rotor_pause(sink, kReplyPauseMs);
+    std::optional<std::pair<float, float>> pos;
+    read_sequence(link, kReplyBufSize, [&](std::string_view line) {
+      const CtrlData d = parse_ctrldata(line, nullptr);
+      if (!d.refused.empty()) {
+        sink.diag("Refused from the controller: " + d.refused + "\n");
+        return false;
+      }
+      if (d.has_subsat) pos = std::pair{d.subsat_lat, d.subsat_lon};
+      return !pos;
+    });
+    if (!link.link_is_open()) {
+      sink.connection_enable(false);
+      return;
+    }
+    if (!pos) return;
+    cycle.controller_pos = pos;
+  }
+  if (cycle.controller_pos && cycle.view)
+    cycle.view->show_controller_position(cycle.controller_pos->first, cycle.controller_pos->second);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,415 @@
+// tarvex-cli station run as a program on the bundled station, with the simulator as the
+// controller: the passes it follows, the parking position, the external programs, a
+// controller that drops the connection every few simulated minutes, a controller that
+// is not there yet, and the end on SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/spawn.h"
+#include "rotor/remote_calc.h"
+#include "rotor/rotor_test_support.h"
+#include "support/sandbox.h"
+
+extern char** environ;
+
+namespace tarvex {
+namespace {
+
+using test::Sandbox;
+
+const std::string kData = TARVEX_SOURCE_DIR "/data";
+
+// NOAA 19 over 52 N 5 E on 2018-01-22 (tarvex-cli passes): up from AOS to the second
+// before LOS, the first second below the horizon.
+constexpr const char* kAos1 = "2018-01-22 01:47:22";
+constexpr const char* kLastUp1 = "2018-01-22 01:58:21";
+constexpr const char* kLos1 = "2018-01-22 01:58:22";
+
+// tarvex-cli started in `dir`, standard output and error into files of `box`.
+class CliProcess {
+ public:
+  CliProcess(const Sandbox& box, const std::string& dir, const std::vector<std::string>& args)
+      : out_(box.path("out_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_))),
+        err_(out_ + ".err") {
+    const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~CliProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void signal(int sig) const { ::kill(pid_, sig); }
+  // The exit status, or -1.
+  int wait() {
+    int st = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &st, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::string out() const { return Sandbox::read(out_); }
+  std::string err() const { return Sandbox::read(err_); }
+
+ private:
+  static inline int counter_ = 0;
+  std::string out_, err_;
+  pid_t pid_ = -1;
+};
+
+struct LogLine {
+  std::string time, sat, command, status;
+};
+
+std::vector<LogLine> log_lines(const std::string& out) {
+  std::vector<LogLine> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    LogLine x;
+    std::istringstream f(l);
+    std::getline(f, x.time, '\t');
+    std::getline(f, x.sat, '\t');
+    std::getline(f, x.command, '\t');
+    std::getline(f, x.status, '\t');
+    lines.push_back(x);
+  }
+  return lines;
+}
+
+std::vector<std::string> sim_positions(test::Sim& sim) {
+  std::vector<std::string> out;
+  for (const auto& l : sim.engine().received())
+    if (l.rfind("gotopos=", 0) == 0) out.push_back(l);
+  return out;
+}
+
+// Everything the simulator has read, once it has read what was sent.
+std::vector<std::string> settled_positions(test::Sim& sim, std::size_t expected) {
+  std::vector<std::string> got;
+  for (int i = 0; i < 300 && (got = sim_positions(sim)).size() < expected; ++i) sleep_ms(10);
+  return got;
+}
+
+void expect_clean(const std::string& err) {
+  EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+  EXPECT_EQ(err.find("LeakSanitizer"), std::string::npos) << err;
+  EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+}
+
+// "look" for one satellite at one time: elevation and azimuth.
+std::pair<double, double> look_at(const Sandbox& box, const std::string& time) {
+  CliProcess look(box, kData, {"look", "--json", "--at", time, "NOAA 19"});
+  EXPECT_EQ(look.wait(), 0);
+  const std::string j = look.out();
+  std::smatch m;
+  const std::regex el("\"elev_deg\": ([-0-9.e]+)"), az("\"azim_deg\": ([-0-9.e]+)");
+  double e = 1000, a = 1000;
+  if (std::regex_search(j, m, el)) e = std::stod(m[1]);
+  if (std::regex_search(j, m, az)) a = std::stod(m[1]);
+  return {e, a};
+}
+
+TEST(StationCli, FollowsAPassThenParksOnce) {
+  Sandbox box;
+  test::Sim sim;
+  CliProcess run(box, kData,
+                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 01:47:00", "--until", "2018-01-22 01:59:00", "--speed", "60", "--park-once"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  expect_clean(run.err());
+  const std::vector<LogLine> log = log_lines(run.out());
+  ASSERT_GT(log.size(), 600u);
+  // Every line sent, as the simulator got it, in order.
+  const std::vector<std::string> got = settled_positions(sim, log.size());
+  ASSERT_EQ(got.size(), log.size());
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].status, "sent");
+    EXPECT_EQ(log[i].sat, "NOAA 19");
+    EXPECT_EQ(log[i].command, got[i]);
+  }
+  // The pass from AOS, second by second, then the parking position once at LOS, and
+  // once more when the run ends.
+  EXPECT_EQ(log.front().time, kAos1);
+  ASSERT_EQ(log.size(), 662u);
+  EXPECT_EQ(log[659].time, kLastUp1);
+  EXPECT_EQ(log[660].time, kLos1);
+  EXPECT_EQ(log[660].command, "gotopos=1,0.0,90.0");
+  EXPECT_EQ(log[661].command, "gotopos=1,0.0,90.0");
+  for (std::size_t i = 0; i < 660; ++i) EXPECT_NE(log[i].command, "gotopos=1,0.0,90.0") << i;
+  // A few points against "look".
+  for (const std::size_t i : {std::size_t{30}, std::size_t{330}, std::size_t{600}}) {
+    const auto [elev, azim] = look_at(box, log[i].time);
+    float e = 0, a = 0;
+    int east = -1;
+    ASSERT_EQ(std::sscanf(log[i].command.c_str(), "gotopos=%d,%f,%f", &east, &a, &e), 3);
+    EXPECT_EQ(east, 1);
+    EXPECT_NEAR(a, azim, 0.051) << log[i].time;
+    EXPECT_NEAR(e, elev, 0.051) << log[i].time;
+  }
+  EXPECT_NE(run.err().find("following NOAA 19"), std::string::npos);
+  EXPECT_NE(run.err().find("Next pass: NOAA 19"), std::string::npos);
+}
+
+TEST(StationCli, ParkingAtEveryTickWhileOutOfViewByDefault) {
+  Sandbox box;
+  test::Sim sim;
+  CliProcess run(box, kData,
+                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 01:58:00", "--until", "2018-01-22 01:59:00", "--speed", "120"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::vector<LogLine> log = log_lines(run.out());
+  ASSERT_EQ(log.size(), 62u);  // 61 ticks and the parking at the end
+  for (std::size_t i = 0; i < log.size(); ++i)
+    EXPECT_EQ(log[i].command == "gotopos=1,0.0,90.0", i >= 22) << log[i].time;  // LOS 01:58:22
+}
+
+// The bundled preference file with `key` set to `value` for each pair.
+std::string edited_ini(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::string ini = Sandbox::read(kData + "/tarvex.ini");
+  for (const auto& [key, value] : changes) {
+    const std::regex line("(^|\n)" + key + " *:[^\n]*");
+    ini = std::regex_replace(ini, line, "$1" + key + ": " + value);
+  }
+  return ini;
+}
+
+TEST(StationCli, RemoteCalculationStartsAgainAfterABadReadBack) {
+  Sandbox box;
+  rotor_sim::Faults f;
+  f.wrong_kepler = kUploadAttempts;  // the whole first start fails
+  test::Sim sim(f);
+  box.write("tarvex.ini", edited_ini({{"Calc_remote", "y"}}));
+  CliProcess run(box, kData,
+                 {"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 03:30:00", "--until", "2018-01-22 03:31:00", "--speed", "60"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string err = run.err();
+  expect_clean(err);
+  EXPECT_NE(err.find("Failed to prepare remote calc! check ERROR: kepler item nr. 5"), std::string::npos) << err;
+  EXPECT_NE(err.find("the remote calculation could not start"), std::string::npos) << err;
+  // Started on the next try; the controller computes, so no position commands go out
+  // but the parking at the end, after the calculation has been stopped.
+  settled_positions(sim, 1);
+  const std::vector<std::string> lines = sim.engine().received();
+  std::vector<std::string> tail;
+  bool started = false;
+  int asked = 0;
+  for (const std::string& l : lines) {
+    started = started || l == "run_calc=1";
+    asked += l == "get_pos";
+    if (l.rfind("gotopos=", 0) == 0 || l.rfind("run_calc=", 0) == 0) tail.push_back(l);
+  }
+  EXPECT_TRUE(started);
+  EXPECT_GE(asked, 9);  // every 6 seconds of the minute
+  EXPECT_EQ(tail, (std::vector<std::string>{"run_calc=1", "run_calc=0", "gotopos=1,0.0,90.0"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "download_keplers"), kUploadAttempts + 1);
+}
+
+TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
+  Sandbox box;
+  const std::string hostile = "NOAA 19\"; touch pwned; \"";
+  box.write("hostile.txt", hostile + "\n" +
+                               "1 33591U 09005A   18020.91958580  .00000107  00000-0  83477-4 0  9992\n"
+                               "2 33591  99.1238 356.1693 0014450  24.0615 336.1228 14.12247534461122\n");
+  const std::string script = box.write("log.sh", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/calls\"\n"
+                                                  "echo >> \"$(dirname \"$0\")/calls\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  box.write("tarvex.ini", edited_ini({{"Ext_progs", "y"},
+                                      {"Prog_up", script + " up %n %T"},
+                                      {"Prog_down", script + " down %n %T %.1e"},
+                                      {"Prog_trackup", script + " trackup %T"}}));
+  CliProcess run(box, box.dir(),
+                 {"--ini", box.path("tarvex.ini"), "--elements", box.path("hostile.txt"), "station", "--sat", hostile,
+                  "--no-output", "--rep-time", "10", "--from", "2018-01-22 01:47:00", "--until",
+                  "2018-01-22 01:59:00", "--speed", "60"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  expect_clean(run.err());
+  EXPECT_FALSE(std::filesystem::exists(box.path("pwned")));
+  std::vector<std::string> up, down, trackup;
+  std::istringstream calls(Sandbox::read(box.path("calls")));
+  for (std::string l; std::getline(calls, l);) {
+    if (l.rfind("up|", 0) == 0) up.push_back(l);
+    else if (l.rfind("down|", 0) == 0) down.push_back(l);
+    else if (l.rfind("trackup|", 0) == 0) trackup.push_back(l);
+    else ADD_FAILURE() << l;
+  }
+  // Ticks every 10 s from 01:47:00: the first one up is 01:47:30, the first one down
+  // 01:58:30. The name arrives as one argument; %T is two words, date and time.
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0], "up|" + hostile + "|2018-01-22|01:47:30|");
+  ASSERT_EQ(down.size(), 1u);
+  // The rotor's elevation (%e) is the parking 90 by then; the set is the satellite's.
+  EXPECT_EQ(down[0], "down|" + hostile + "|2018-01-22|01:58:30|90.0|");
+  ASSERT_EQ(trackup.size(), 66u);
+  EXPECT_EQ(trackup.front(), "trackup|2018-01-22|01:47:30|");
+  EXPECT_EQ(trackup.back(), "trackup|2018-01-22|01:58:20|");
+  // The log on standard output is not mixed with what the programs write.
+  for (const LogLine& l : log_lines(run.out())) EXPECT_EQ(l.status, "dry run");
+}
+
+TEST(StationCli, DropsEveryFewMinutesAreAccountedFor) {
+  Sandbox box;
+  rotor_sim::Faults f;
+  f.drop_every_ms = 300;  // three simulated minutes at speed 600
+  test::Sim sim(f);
+  CliProcess run(box, kData,
+                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 03:00:00", "--until", "2018-01-22 04:00:00", "--speed", "600"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string err = run.err();
+  expect_clean(err);
+  const std::vector<LogLine> log = log_lines(run.out());
+  ASSERT_EQ(log.size(), 3602u);  // every tick of the hour, and the parking at the end
+  std::vector<std::string> sent;
+  for (const LogLine& l : log) {
+    // "failed": the connection went in the moment between the check and the write.
+    EXPECT_TRUE(l.status == "sent" || l.status == "no link" || l.status == "failed") << l.status;
+    if (l.status == "sent") sent.push_back(l.command);
+  }
+  const std::vector<std::string> got = settled_positions(sim, sent.size());
+  std::size_t same = 0;
+  while (same < got.size() && same < sent.size() && got[same] == sent[same]) ++same;
+  EXPECT_TRUE(same == got.size() && same == sent.size())
+      << "the simulator got " << got.size() << " lines, the log says " << sent.size() << " were sent; the first "
+      << same << " agree";
+  const int drops = sim.engine().drops();
+  EXPECT_GE(drops, 3);
+  // Each drop is reported once, and tracking goes on over the new connection (a drop
+  // after the very last line is not seen by the station).
+  int lost = 0, back = 0;
+  for (std::size_t p = 0; (p = err.find(" lost (", p)) != std::string::npos; ++p) ++lost;
+  for (std::size_t p = 0; (p = err.find(" is back", p)) != std::string::npos; ++p) ++back;
+  EXPECT_GE(lost, drops - 1);
+  EXPECT_LE(lost, drops);
+  EXPECT_EQ(back, lost);
+  // The pass in the hour went out (03:27:04 - 03:42:42).
+  EXPECT_NE(run.out().find("2018-01-22 03:35:00\tNOAA 19\tgotopos=1,"), std::string::npos);
+}
+
+TEST(StationCli, ControllerNotThereYet) {
+  Sandbox box;
+  int port = 0;
+  {
+    test::RawTcpPeer probe;  // a free port, closed again
+    port = probe.port();
+  }
+  CliProcess run(box, kData,
+                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(port), "--from", "2018-01-22 03:30:00",
+                  "--until", "2018-01-22 03:37:00", "--speed", "60"});
+  sleep_ms(2000);
+  rotor_sim::Options opt;
+  opt.tcp_port = port;
+  rotor_sim::Engine sim(opt);
+  std::string error;
+  ASSERT_TRUE(sim.start(&error)) << error;
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  const std::string err = run.err();
+  const std::vector<LogLine> log = log_lines(run.out());
+  ASSERT_EQ(log.size(), 422u);
+  // Reported once; reopened after 1 + 2 seconds (3 to 5 s with the machine's pace).
+  EXPECT_EQ(err.find("cannot open"), err.rfind("cannot open")) << err;
+  EXPECT_NE(err.find("is back"), std::string::npos) << err;
+  std::size_t first_sent = 0;
+  while (first_sent < log.size() && log[first_sent].status != "sent") ++first_sent;
+  EXPECT_GE(first_sent, 100u);
+  EXPECT_LE(first_sent, 330u);
+  for (std::size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i].status, i < first_sent ? "no link" : "sent");
+  std::vector<std::string> got;
+  for (int i = 0; i < 300; ++i) {
+    got.clear();
+    for (const auto& l : sim.received())
+      if (l.rfind("gotopos=", 0) == 0) got.push_back(l);
+    if (got.size() >= log.size() - first_sent) break;
+    sleep_ms(10);
+  }
+  EXPECT_EQ(got.size(), log.size() - first_sent);
+  sim.stop();
+}
+
+TEST(StationCli, SigtermParksAndEnds) {
+  Sandbox box;
+  test::Sim sim;
+  CliProcess run(box, kData,
+                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--park-once", "--from",
+                  "2018-01-22 02:30:00", "--rep-time", "0.2"});  // between two passes: nothing is sent
+  for (int i = 0; i < 500 && run.err().find("link tcp:") == std::string::npos; ++i) sleep_ms(10);
+  sleep_ms(600);
+  EXPECT_TRUE(sim_positions(sim).empty());
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait(), 0);
+  const std::vector<std::string> got = settled_positions(sim, 1);
+  EXPECT_EQ(got, std::vector<std::string>{"gotopos=1,0.0,90.0"});
+  EXPECT_NE(run.err().find("stopped"), std::string::npos);
+  expect_clean(run.err());
+}
+
+TEST(StationCli, AutoSelectionFollowsTheNextPass) {
+  Sandbox box;
+  // Shown in the preference file: NOAA 15, 18, 19, METEOR-M 2 and METOP-B. NOAA 19's
+  // pass ends at 03:42:42; then NOAA 15's (04:22:08 - 04:31:37) ends first, and after
+  // it NOAA 19's next one.
+  CliProcess run(box, kData,
+                 {"station", "--auto", "--no-output", "--park-once", "--from", "2018-01-22 03:40:00", "--until",
+                  "2018-01-22 04:35:00", "--speed", "3000"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  std::vector<std::pair<std::string, std::string>> runs;  // satellite, time of its last line
+  int noaa15_up = 0;
+  for (const LogLine& l : log_lines(run.out())) {
+    if (runs.empty() || runs.back().first != l.sat) runs.emplace_back(l.sat, "");
+    runs.back().second = l.time;
+    noaa15_up += l.sat == "NOAA 15" && l.command != "gotopos=1,0.0,90.0";
+  }
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"NOAA 19", "2018-01-22 03:42:42"},   // its parking after the set
+      {"NOAA 15", "2018-01-22 04:31:37"},
+      {"NOAA 19", "2018-01-22 04:35:00"}};  // the parking at the end
+  EXPECT_EQ(runs, expected);
+  EXPECT_EQ(noaa15_up, 569);  // 04:22:08 to 04:31:36
+  const std::string err = run.err();
+  EXPECT_LT(err.find("following NOAA 19"), err.find("following NOAA 15"));
+}
+
+TEST(StationCli, UsageErrors) {
+  Sandbox box;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"station", "--sat", "NOAA 19", "--auto"},
+           {"station", "--link", "udp:1.2.3.4"},
+           {"station", "--sat", "NO SUCH SAT"},
+           {"station", "--speed", "0"}}) {
+    CliProcess run(box, kData, args);
+    EXPECT_EQ(run.wait(), 2) << args[1];
+    const std::string err = run.err();
+    const std::size_t last = err.rfind('\n', err.size() - 2);
+    EXPECT_EQ(err.substr(last == std::string::npos ? 0 : last + 1, 12), "tarvex-cli: ") << err;
+  }
+}
+
+}  // namespace
+}  // namespace tarvex
