@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,59 @@ TEST(CliController, HelpAndSearch) {
   CliRun s = run_cli({"controller", "search"}, env);
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("port 2\n"), std::string::npos) << s.out;
+}
+
+// Replies are not taken at face value: what does not identify as a controller, half a
+// report, an answer from something else on the port and silence after "cal" are
+// failures, and the controller's bytes never reach the terminal raw.
+TEST(CliController, RepliesThatAreNoAnswer) {
+  rotor_sim::Faults garbage;
+  garbage.garbage = true;
+  rotor_sim::Faults drop;
+  drop.drop_mid_reply = true;
+  struct Row {
+    rotor_sim::Faults faults;
+    const char* command;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {garbage, "id", "not a rotor controller: it answered '\\x01\\xff"},
+      {garbage, "refpos", "no usable refpos"},
+      {drop, "monitor", "the connection ended during the answer to get_ctrldata"},
+  };
+  for (const Row& row : rows) {
+    test::Sim sim(row.faults);
+    CliRun r = run_cli({"controller", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), row.command});
+    EXPECT_EQ(r.status, 3) << row.command << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << row.command;
+    EXPECT_NE(r.err.find(row.reason), std::string::npos) << row.command << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << row.command;
+  }
+
+  // A web server on the port: its reply holds no item, and the connection ends.
+  test::RawTcpPeer web;
+  std::thread server([&web] {
+    web.accept();
+    web.send("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    web.hang_up();
+  });
+  CliRun m = run_cli({"controller", "--link", "tcp:127.0.0.1:" + std::to_string(web.port()), "monitor"});
+  server.join();
+  EXPECT_EQ(m.status, 3) << m.err;
+  EXPECT_EQ(m.out, "");
+
+  // A listener that takes the connection and never says a word.
+  test::RawTcpPeer mute;
+  CliRun c = run_cli({"controller", "--link", "tcp:127.0.0.1:" + std::to_string(mute.port()), "calibrate"});
+  EXPECT_EQ(c.status, 3) << c.err;
+  EXPECT_NE(c.err.find("no STAT: line in the answer to gs after cal"), std::string::npos) << c.err;
+
+  // The real controller still calibrates, and says so.
+  test::Sim sim;
+  CliRun ok = run_cli({"controller", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "calibrate"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find("Last sent: cal\n"), std::string::npos) << ok.out;
+  EXPECT_TRUE(sim.saw("cal"));
 }
 
 }  // namespace
