@@ -115,15 +115,30 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
   if (text.rfind("tcp:", 0) == 0) {
     std::string host = text.substr(4);
     p.tcp_port = 23;
-    if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-      const std::string port = host.substr(colon + 1);
+    // An IPv6 address carries colons of its own: in brackets, as in URLs ("[::1]:4533").
+    std::string port;
+    bool has_port = false;
+    if (!host.empty() && host[0] == '[') {
+      const auto close = host.find(']');
+      if (close == std::string::npos || (close + 1 < host.size() && host[close + 1] != ':')) {
+        why = "bad address '" + host + "' (an IPv6 address as [ADDRESS]:PORT)";
+        return false;
+      }
+      has_port = close + 1 < host.size();
+      if (has_port) port = host.substr(close + 2);
+      host = host.substr(1, close - 1);
+    } else if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+      has_port = true;
+      port = host.substr(colon + 1);
+      host.erase(colon);
+    }
+    if (has_port) {
       const std::optional<long> v = parse_long(port);
       if (!v || *v < 1 || *v > 65535) {
         why = "bad TCP port '" + port + "'";
         return false;
       }
       p.tcp_port = static_cast<int>(*v);
-      host.erase(colon);
     }
     if (host.empty()) {
       why = "no host in '" + text + "'";
@@ -152,7 +167,10 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
 }
 
 std::string link_name(const LinkParams& p) {
-  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
+  if (p.link_type == kLinkTcp) {
+    const bool v6 = p.tcp_host.find(':') != std::string::npos;
+    return "tcp:" + (v6 ? "[" + p.tcp_host + "]" : p.tcp_host) + ":" + std::to_string(p.tcp_port);
+  }
   return "serial:COM" + std::to_string(p.serial_index + 1);
 }
 
@@ -357,6 +375,7 @@ int cli_controller(int argc, char** argv) {
     std::string why = "cannot open " + link_name(params);
     if (params.link_type == kLinkSerial && !link.serial_error().empty())
       why += ": " + link.serial_error();
+    if (params.link_type == kLinkTcp && !link.tcp_error().empty()) why += ": " + link.tcp_error();
     return fail(kExitLink, why);
   }
   const int code = run_command(link, sink, cmd, words);

@@ -70,6 +70,8 @@ class RotorLink {
   const std::string& serial_error() const { return serial_.last_error(); }
   int serial_port() const { return serial_.port(); }
   int tcp_sock() const { return tcp_.sock(); }
+  // Why the last TCP connect failed, in a few words; empty when it did not.
+  const std::string& tcp_error() const { return tcp_.connect_error(); }
 
   // Tests shorten the read wait to count poll ticks without sitting through seconds.
   void set_read_wait_ms(int ms) { read_wait_ms_ = ms; }

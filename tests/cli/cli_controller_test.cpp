@@ -1,6 +1,8 @@
 // tarvex-cli controller run as a program against the simulator: what it prints, its
 // exit status, and its one-line reasons.
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,9 +107,15 @@ TEST(CliController, FailuresExitNonZeroWithOneLine) {
   struct Row {
     std::vector<std::string> args;
     int status;
-    const char* reason;
+    std::string reason;
   } rows[] = {
-      {{"controller", "--link", "tcp:127.0.0.1:" + std::to_string(closed_port), "id"}, 2, "cannot open tcp:127.0.0.1:"},
+      {{"controller", "--link", "tcp:127.0.0.1:" + std::to_string(closed_port), "id"},
+       2,
+       (": cannot open tcp:127.0.0.1:" + std::to_string(closed_port) + ": connection refused\n").c_str()},
+      {{"controller", "--link", "tcp:[::1]:" + std::to_string(closed_port), "id"},
+       2,
+       (": cannot open tcp:[::1]:" + std::to_string(closed_port) + ": connection refused\n").c_str()},
+      {{"controller", "--link", "tcp:[::1", "id"}, 1, "bad address '[::1'"},
       {{"controller", "--link", "serial:COM28", "id"}, 2, "unable to open comport"},
       {{"controller", "--link", "serial:COM29", "id"}, 1, "bad serial port"},
       {{"controller", "--link", "serial:COM1", "--baud", "14400", "id"}, 1, "invalid baudrate"},
@@ -143,6 +151,40 @@ TEST(CliController, HelpAndSearch) {
   CliRun s = run_cli({"controller", "search"}, env);
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("port 2\n"), std::string::npos) << s.out;
+}
+
+// A controller on an IPv6 address, written in brackets.
+TEST(CliController, Ipv6AddressInBrackets) {
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in6 a {};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(listener);
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  ::listen(listener, 1);
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread peer([listener] {
+    const int c = ::accept(listener, nullptr, nullptr);
+    char buf[64];
+    std::string got;
+    while (got.find('\n') == std::string::npos) {
+      const ssize_t n = ::read(c, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (got == "request_id\n") ::send(c, "ID: rotorctrl\n", 14, MSG_NOSIGNAL);
+    ::read(c, buf, sizeof buf);  // until the client closes
+    ::close(c);
+  });
+  CliRun r = run_cli({"controller", "--link", "tcp:[::1]:" + std::to_string(ntohs(a.sin6_port)), "id"});
+  peer.join();
+  ::close(listener);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ID: rotorctrl\n");
 }
 
 // Replies are not taken at face value: what does not identify as a controller, half a
@@ -196,6 +238,11 @@ TEST(CliController, RepliesThatAreNoAnswer) {
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.out.find("Last sent: cal\n"), std::string::npos) << ok.out;
   EXPECT_TRUE(sim.saw("cal"));
+  // The link's chatter is no result: on standard error, and only with -v.
+  CliRun id = run_cli({"controller", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "-v", "id"});
+  EXPECT_EQ(id.status, 0) << id.err;
+  EXPECT_EQ(id.out, "ID: rotorctrl\n");
+  EXPECT_NE(id.err.find("Connected to ESP"), std::string::npos) << id.err;
 }
 
 }  // namespace
