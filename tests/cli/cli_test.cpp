@@ -183,6 +183,9 @@ TEST_F(Cli, TrackAndCalendarFiles) {
   const CliRun c2 = run_cli("calendar --sat 'NOAA 19' --from '2018-05-21 00:00:00' -o " + quoted(box.path("n.ps")));
   ASSERT_EQ(c2.status, 0) << c2.err;
   EXPECT_EQ(read_file(box.path("n.ps")).rfind("/Times-Roman findfont\n", 0), 0u);
+  // Its progress texts are no result: standard output stays empty.
+  EXPECT_EQ(c2.out, "");
+  EXPECT_NE(c2.err.find("hour min="), std::string::npos) << c2.err;
   EXPECT_NE(c2.err.find("Info: Generated " + box.path("n.ps")), std::string::npos);
 }
 
@@ -286,6 +289,9 @@ TEST_F(Cli, WhyNothingCouldBeComputed) {
       "NOAA 19\n1 33591U 09005A   18021.21494460  .00000042  00000-0  47735-4 0  9993\n"
       "2 33591  99.1375  17.9396 0013861 273.5425  86.4163 14.12258812462106\n";
   box.write("one.txt", noaa19);
+  // Mean motion 0 (the checksum made to fit).
+  box.write("still.txt", "STILL\n1 33591U 09005A   18021.21494460  .00000042  00000-0  47735-4 0  9993\n"
+                         "2 33591  99.1375  17.9396 0013861 273.5425  86.4163  0.00000000462100\n");
   box.write("station.ini", "Norad_file          : one.txt\nuse_Norad_file      : y\n"
                            "Satellite           : \"NOAA 19\"  1 0\nSatellite           : \"NOAA 18\"  1 0\n");
   struct Row {
@@ -300,6 +306,11 @@ TEST_F(Cli, WhyNothingCouldBeComputed) {
       {ini + "look --at '2018-01-21 12:00:00'", 0, "NOAA 18              2018-01-21 12:00:00 no elements\n", ""},
       {ini + "look --at '2018-01-21 12:00:00' 'NOAA 18'", 2, "",
        "tarvex-cli: no elements for satellite 'NOAA 18' in the element files"},
+      {"--elements still.txt propagate --sat STILL --at '2018-01-21 12:00:00'", 1,
+       "2018-01-21 12:00:00  mean motion not positive\n",
+       "tarvex-cli: no position of STILL could be computed: mean motion not positive"},
+      {"--elements still.txt passes --from '2018-01-21 00:00:00' --days 1", 1, "",
+       "tarvex-cli: no satellite could be computed"},
       // In the element file, not in the list.
       {"--ini " + quoted(TARVEX_SOURCE_DIR "/data/tarvex.ini") + " look JPSS-1", 2, "",
        "tarvex-cli: satellite 'JPSS-1' is in " TARVEX_SOURCE_DIR "/data/weather.txt but not in the satellite list of "
