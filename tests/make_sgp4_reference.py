@@ -3,6 +3,8 @@
 # Regenerate with:
 #   tests/make_sgp4_reference.py tests/data/satellites_979.txt tests/data/sgp4_edge_sets.txt \
 #       > tests/data/sgp4_reference.txt
+#   tests/make_sgp4_reference.py tests/data/set_2038.txt tests/data/set_2040.txt \
+#       > tests/data/sgp4_reference_after_2038.txt
 # Every near-earth set (period under 225 minutes) of the files is propagated to whole
 # UTC seconds: the epoch rounded down, then one hour, one day and three days later.
 # Moments python3-sgp4 reports an error for are left out. Columns: index of the set in

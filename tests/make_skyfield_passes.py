@@ -2,13 +2,21 @@
 # Reference passes of the bundled weather satellites from a peer library (skyfield),
 # for the pass-search accuracy test. Regenerate with:
 #   tests/make_skyfield_passes.py data/weather.txt > tests/data/skyfield_passes_weather.tsv
+#   tests/make_skyfield_passes.py tests/data/set_2038.txt "2038-01-18 12:00:00" 2 \
+#       > tests/data/skyfield_passes_2038.tsv
+#   tests/make_skyfield_passes.py tests/data/set_2040.txt "2040-06-01 00:00:00" 1 \
+#       > tests/data/skyfield_passes_2040.tsv
 # Observer 52 N, 5 E, height 0 (the default station); geometric altitude, no refraction;
-# three days from 2018-01-21 00:00:00 UTC (the elements' epochs are 18-21 January).
+# by default three days from 2018-01-21 00:00:00 UTC (the elements' epochs are 18-21
+# January), else the given start (UTC) and days. For a given start UT1 is taken equal to
+# UTC, as the program's sidereal time does: skyfield's forecast of UT1 - UTC for years
+# ahead is over half a second.
 # skyfield's own event times can be seconds off, so every rise and set is refined by
 # bisection on skyfield's altitude to 10 ms and every culmination by a golden-section
 # search. Only passes with rise, culmination and set inside the span are listed.
 # Columns: name, rise (Unix s), culmination (Unix s), maximum elevation (deg), set (Unix s).
 import sys
+from datetime import datetime
 
 import numpy as np
 from skyfield.api import EarthSatellite, load, wgs84
@@ -17,6 +25,12 @@ START = (2018, 1, 21, 0, 0, 0)
 DAYS = 3
 
 ts = load.timescale(builtin=True)
+if len(sys.argv) > 2:
+    d = datetime.strptime(sys.argv[2], "%Y-%m-%d %H:%M:%S")
+    START = (d.year, d.month, d.day, d.hour, d.minute, d.second)
+    DAYS = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    # TT - UT1 = TT - UTC: 32.184 s plus the 37 leap seconds in force since 2017.
+    ts.delta_t_function = lambda tt: 69.184 + 0.0 * tt
 START_UNIX = ts.utc(*START).utc_datetime().timestamp()
 station = wgs84.latlon(52.0, 5.0, elevation_m=0.0)
 

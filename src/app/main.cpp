@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "prefs/settings.h"
+#include "qwid/qwid.h"
 #include "station/app_state.h"
 #include "station/startup.h"
 #include "station/stdio_sink.h"
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> args(argv, argv + argc);
   tarvex::StartupHooks hooks = tarvex::default_startup_hooks();
-  // The font-size step is added with the GUI layer (hooks.set_fontsize = set_fontsize).
+  if (have_display) hooks.set_fontsize = [](int size) { return set_fontsize(size); };
   tarvex::StartupResult r =
       tarvex::run_startup(args, *g_app, g_settings, tarvex::stdio_sink(), hooks);
   if (r.exit_now) return r.exit_status;
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot open display\n", args.empty() ? "tarvex" : args[0].c_str());
     return 1;
   }
-  // The main window and the main loop follow here.
+  // The window lives until the main loop ends; nothing is saved at exit.
+  tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
+  gtk_main();
   return 0;
 }

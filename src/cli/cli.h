@@ -68,8 +68,11 @@ void warn_if_stale(const Station& st, const Satellite& sat, const TimeRec& at);
 // The current time with the user's clock offsets.
 TimeRec station_now(const Station& st);
 
+// The times the commands take (kFirstTimeUnix .. kEndTimeUnix of orbit/timeconv.h).
+inline constexpr const char* kTimeSpanText = "1970-01-01 00:00:00 to 2099-12-31 23:59:59";
+
 // "YYYY-MM-DD HH:MM:SS" (or "YYYY-MM-DD", or a 'T' between) as UTC; UsageError when
-// it is not a valid time.
+// it is not a valid time or lies outside kTimeSpanText.
 TimeRec parse_time(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS" with ".mmm" when the milliseconds are not 0.
 std::string format_time(const TimeRec& t);

@@ -85,7 +85,9 @@ TimeRec parse_time(std::string_view text) {
   const char seps[6] = {'-', '-', ' ', ':', ':', '\0'};
   std::size_t pos = 0;
   int fields = 0;
-  auto bad = [&]() { return UsageError{"bad time '" + std::string(text) + "' (want YYYY-MM-DD HH:MM:SS, UTC)"}; };
+  auto bad = [&]() {
+    return UsageError{"bad time '" + std::string(text) + "' (want YYYY-MM-DD HH:MM:SS, UTC, " + kTimeSpanText + ")"};
+  };
   for (int i = 0; i < 6; ++i) {
     if (pos + static_cast<std::size_t>(widths[i]) > text.size()) throw bad();
     for (int k = 0; k < widths[i]; ++k)
@@ -100,7 +102,9 @@ TimeRec parse_time(std::string_view text) {
   }
   if (pos != text.size() || (fields != 3 && fields != 6)) throw bad();
   const int days_in[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (v[0] < 1970 || v[0] > 2037 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > days_in[v[1] - 1] ||
+  // Years stop at 2099: from 2100-02-29 on the program's calendar (no century rule)
+  // and the system's breakdown of the seconds part by a day.
+  if (v[0] < 1970 || v[0] > 2099 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > days_in[v[1] - 1] ||
       (v[1] == 2 && v[2] == 29 && v[0] % 4 != 0) || v[3] > 23 || v[4] > 59 || v[5] > 59)
     throw bad();
   TimeRec t;

@@ -57,6 +57,14 @@ TimeRec required_time(const Options& o, const char* name) {
   return parse_time(*v);
 }
 
+// A prediction over `range` from `from` must end inside the supported times too: past
+// them the broken-down times of the passes and the seconds part by a day.
+void check_range_end(const TimeRec& from, const TimeRec& range) {
+  TimeRec end = predict_end(from, range);
+  if (tm_to_unix(end) > kEndTimeUnix)
+    throw UsageError{"range ending " + format_time(end) + " refused: times run from " + kTimeSpanText};
+}
+
 Satellite& required_sat(const Options& o, Station& st) {
   const auto v = o.value("--sat");
   if (!v) throw UsageError{"missing --sat NAME"};
@@ -245,7 +253,7 @@ int cmd_propagate(int argc, char** argv) {
   Satellite& sat = required_sat(o, st);
   if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) throw UsageError{"'" + sat.name + "' has no orbit elements"};
   warn_if_stale(st, sat, t0);
-  const std::int64_t start_ms = static_cast<std::int64_t>(tm_to_unix(t0)) * 1000;
+  const std::int64_t start_ms = tm_to_unix(t0) * 1000;
   Json j;
   j.begin_object().key("name").str(sat.name);
   if (const auto age = element_age_days(sat, start_ms / 1000)) j.key("age_days").num(static_cast<long long>(*age));
@@ -313,6 +321,7 @@ int cmd_passes(int argc, char** argv) {
   Station st;
   load_station(st);
   const TimeRec from = from_opt.value_or(station_now(st));
+  check_range_end(from, range);
   PredictParams p = predict_params(st.settings);
   if (o.has("--horizon")) p.horizon = predict_window_angle(horizon);
   if (o.has("--detect")) p.detect = predict_window_angle(detect);
@@ -372,7 +381,7 @@ int cmd_track(int argc, char** argv) {
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   TimeRec from = required_time(o, "--from");
   TimeRec to = required_time(o, "--to");
-  const std::int64_t n = static_cast<std::int64_t>(tm_to_unix(to)) - tm_to_unix(from);
+  const std::int64_t n = tm_to_unix(to) - tm_to_unix(from);
   if (n < 1 || n > 86400)
     throw UsageError{"track of " + std::to_string(n) + " s refused: --to must be 1 s to one day after --from"};
   Station st;
@@ -405,6 +414,7 @@ int cmd_calendar(int argc, char** argv) {
   load_station(st);
   Satellite& sat = required_sat(o, st);
   const TimeRec from = from_opt.value_or(station_now(st));
+  check_range_end(from, range);
   warn_if_stale(st, sat, from);
   SatList work = working_list({&sat});
   const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), null_sink());

@@ -39,7 +39,8 @@ void overview(std::FILE* out) {
   auto line = [out](const Command& c) { std::fprintf(out, "  %-12s %s\n", c.name, c.summary); };
   for (const Command& c : kCommands) line(c);
   for (const Command& c : tarvex::cli::registered_commands()) line(c);
-  std::fprintf(out, "\nTimes T are UTC, \"YYYY-MM-DD HH:MM:SS\". \"tarvex-cli COMMAND -h\" shows a command's options.\n");
+  std::fprintf(out, "\nTimes T are UTC, \"YYYY-MM-DD HH:MM:SS\", %s.\n"
+                    "\"tarvex-cli COMMAND -h\" shows a command's options.\n", tarvex::cli::kTimeSpanText);
 }
 
 const Command* find_command(const std::string& name) {

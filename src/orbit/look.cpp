@@ -19,7 +19,7 @@ constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
 }  // namespace
 
 double time_jd(TimeRec& time) {
-  const std::int32_t secs = tm_to_unix(time);
+  const std::int64_t secs = tm_to_unix(time);
   return unix_to_jd(static_cast<double>(secs), time.msec);
 }
 
@@ -121,11 +121,11 @@ float angle_between(const LookAngles& a, const LookAngles& b) {
 }
 
 LookAngles highpass_point(const LookAngles& look, TimeRec time, const PassInfo& pass) {
-  const std::int32_t t = tm_to_unix(time);
+  const std::int64_t t = tm_to_unix(time);
   LookAngles res = look;
   if (t >= pass.flip_start_time && t < pass.flip_end_time) {
-    const float done = static_cast<float>(static_cast<std::int64_t>(t) - pass.flip_start_time);
-    const float span = static_cast<float>(static_cast<std::int64_t>(pass.flip_end_time) - pass.flip_start_time);
+    const float done = static_cast<float>(t - pass.flip_start_time);
+    const float span = static_cast<float>(pass.flip_end_time - pass.flip_start_time);
     const LookAngles& a = pass.flip_start_look;
     const LookAngles& b = pass.flip_end_look;
     res.azim = a.azim + done * (b.azim - a.azim) / span;

@@ -88,7 +88,7 @@ struct OrbitInfo {
   float period = 0;            // seconds
   float height = 0;            // mean height above the Earth, metres
   std::int32_t age_days = 0;   // whole days from epoch to initialisation; -1 = no elements yet
-  std::int32_t epoch_unix = 0; // seconds since 1970-01-01 00:00 UTC
+  std::int64_t epoch_unix = 0; // seconds since 1970-01-01 00:00 UTC
   float line_param = 0;        // scan-line parameter of weather satellites
   std::int32_t line_pixels = 0;
   TimeRec epoch_tm;            // msec unused; wday not filled; yday 0-based
@@ -127,21 +127,21 @@ struct Satellite;
 // One pass; also the node type of the prediction list.
 struct PassInfo {
   SatId sat = kNoSat;         // the satellite it belongs to
-  std::int32_t aos_time = 0; // Unix seconds
+  std::int64_t aos_time = 0;  // Unix seconds
   TimeRec aos_tm;
   GeoPos aos_pos;
-  std::int32_t los_time = 0;
+  std::int64_t los_time = 0;
   TimeRec los_tm;
   GeoPos los_pos;
-  std::int32_t max_time = 0;
+  std::int64_t max_time = 0;
   TimeRec max_tm;
   GeoPos max_pos;
   float max_elev = 0;             // rad
   std::int32_t east = 0;          // observer lon < sub-satellite lon at maximum
   std::int32_t southbound = 0;    // sub-satellite lat at maximum < at AOS ("N->S")
-  std::int32_t flip_start_time = 0;
+  std::int64_t flip_start_time = 0;
   LookAngles flip_start_look;
-  std::int32_t flip_end_time = 0;
+  std::int64_t flip_end_time = 0;
   LookAngles flip_end_look;
 };
 
@@ -203,7 +203,7 @@ using KeplerFileList = std::list<KeplerFile>;
 struct TrackPoint {
   float elev = 0;    // rad
   float azim = 0;    // rad
-  std::int32_t time = 0;  // Unix seconds
+  std::int64_t time = 0;  // Unix seconds
 };
 
 using PassList = std::list<PassInfo>;

@@ -42,7 +42,7 @@ float wrap_lon(double x) {
 }  // namespace
 
 GeoPos sun_position(TimeRec time) {
-  const std::int32_t secs = tm_to_unix(time);
+  const std::int64_t secs = tm_to_unix(time);
   const float d = static_cast<float>(static_cast<double>(secs - kJ2000Unix) / 86400.0);
   const float ut_hours = static_cast<float>(time.hour) + static_cast<float>(time.min) / 60.0f +
                          static_cast<float>(time.sec) / 3600.0f;
@@ -74,7 +74,7 @@ void sun_look(TimeRec time, const GeoPos* observer, LookAngles& look, GeoPos& su
 }
 
 GeoPos moon_position(TimeRec time, std::int32_t& moon_phase, const GeoPos* observer) {
-  const std::int32_t secs = tm_to_unix(time);
+  const std::int64_t secs = tm_to_unix(time);
   const double d = static_cast<double>(secs - kJ2000Unix) / 86400.0;
   const double t = d / 36525.0;
   const double t2 = t * t;

@@ -22,7 +22,7 @@ int month_length(int mon, int year) {
   return kMonthDays[mon];
 }
 
-std::int32_t tm_to_unix(TimeRec& t) {
+std::int64_t tm_to_unix(TimeRec& t) {
   carry(t.sec, t.min, 60);
   carry(t.min, t.hour, 60);
   carry(t.hour, t.mday, 24);
@@ -38,12 +38,11 @@ std::int32_t tm_to_unix(TimeRec& t) {
   int before = 0;
   for (int m = 0; m < t.mon; ++m) before += month_length(m, t.year);
   t.yday = before + t.mday - 1;
-  // 32-bit arithmetic as the stored times use; the day sums cannot overflow before 2038.
   std::int64_t secs = ((static_cast<std::int64_t>(t.mday - 1) * 24 + t.hour) * 60 + t.min) * 60 + t.sec;
   secs += 86400LL * before;
   secs += static_cast<std::int64_t>(t.year - 70) * 31536000LL;
   secs += static_cast<std::int64_t>((t.year - 69) / 4) * 86400LL;
-  return static_cast<std::int32_t>(secs);
+  return secs;
 }
 
 double unix_to_jd(double seconds, int msec) {

@@ -1,21 +1,17 @@
 // printf-style formatting into a std::string: the program's texts are printf formats
 // (messages, file lines, protocol commands), and this keeps them exact without a fixed
-// buffer that could cut them.
+// buffer that could cut them. A C-variadic function rather than a template, so that the
+// compilers check each format against its arguments as they do for printf itself.
 #pragma once
 
-#include <cstdio>
+#include <cstdarg>
 #include <string>
 
 namespace tarvex {
 
-template <typename... Args>
-std::string strprintf(const char* fmt, Args... args) {
-  const int n = std::snprintf(nullptr, 0, fmt, args...);
-  if (n <= 0) return {};
-  std::string out(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), fmt, args...);
-  out.pop_back();
-  return out;
-}
+[[gnu::format(printf, 1, 2)]] std::string strprintf(const char* fmt, ...);
+
+// The same with the arguments already collected.
+[[gnu::format(printf, 1, 0)]] std::string vstrprintf(const char* fmt, std::va_list args);
 
 }  // namespace tarvex

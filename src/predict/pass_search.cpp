@@ -16,7 +16,7 @@ namespace {
 struct SatSource {
   const KeplerSet& k;
   const GeoPos& observer;
-  void look(std::int32_t when, LookAngles& out) const {
+  void look(std::int64_t when, LookAngles& out) const {
     const double jd = unix_to_jd(static_cast<double>(when), 0);
     double p[3];
     if (!k.sgp4_coef || sgp4_failed(sgp4((jd - k.sgp4_in.epoch_jd) * 24.0 * 60.0, k.sgp4_in, *k.sgp4_coef, p))) {
@@ -30,7 +30,7 @@ struct SatSource {
     obj.z = static_cast<float>(p[2]);
     look_angles_at_jd(jd, obj, observer, out);
   }
-  void position(std::int32_t when, GeoPos& out) const {
+  void position(std::int64_t when, GeoPos& out) const {
     position_at_jd(unix_to_jd(static_cast<double>(when), 0), k, out);
   }
 };
@@ -39,16 +39,16 @@ struct BodySource {
   bool sun;
   const GeoPos& observer;
   std::int32_t phase = 0;
-  void both(std::int32_t when, LookAngles& look, GeoPos& pos) {
+  void both(std::int64_t when, LookAngles& look, GeoPos& pos) {
     const TimeRec t = unix_to_tm(when);
     if (sun) sun_look(t, &observer, look, pos);
     else moon_look(t, phase, &observer, look, pos);
   }
-  void look(std::int32_t when, LookAngles& out) {
+  void look(std::int64_t when, LookAngles& out) {
     GeoPos pos;
     both(when, out, pos);
   }
-  void position(std::int32_t when, GeoPos& out) {
+  void position(std::int64_t when, GeoPos& out) {
     LookAngles l;
     both(when, l, out);
   }

@@ -36,8 +36,8 @@ inline constexpr float kAzim270 = static_cast<float>(270.0 * 3.14159262 / 180.0)
 template <class Source>
 int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, PassQuery& q,
                    int skip, Source& src) {
-  std::int32_t when = tm_to_unix(q.start_tm);
-  std::int32_t end = tm_to_unix(q.end_tm);
+  std::int64_t when = tm_to_unix(q.start_tm);
+  std::int64_t end = tm_to_unix(q.end_tm);
   if (end < when) end = when + 86400;
   const auto clear = [&pass] {
     const SatId sat = pass.sat;
@@ -45,8 +45,8 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
     pass.sat = sat;
   };
   clear();
-  const std::int32_t extra = sun_or_moon ? 10 : 0;
-  std::int32_t last = when;
+  const std::int64_t extra = sun_or_moon ? 10 : 0;
+  std::int64_t last = when;
   int state = 0;
   bool max_pending = false, los_pending = false;
   const auto settle = [&] {

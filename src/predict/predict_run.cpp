@@ -1,6 +1,7 @@
 #include "predict/predict_run.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -13,6 +14,20 @@
 #include "prefs/settings.h"
 
 namespace tarvex {
+namespace {
+
+// One line of the message area, cut at its capacity; the format is checked against the
+// arguments like printf's.
+[[gnu::format(printf, 3, 4)]] void message_linef(UiSink& ui, bool clear, const char* fmt, ...) {
+  char buf[kLineCap];
+  std::va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  ui.message_line(buf, clear);
+}
+
+}  // namespace
 
 float predict_window_angle(double degrees) { return static_cast<float>(degrees * kPiD / 180.0); }
 
@@ -40,8 +55,14 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
   q.flip_elev = params.flip_elev;
   q.dir_filter = 0;
   TimeRec s = q.start_tm, e = q.end_tm;
-  const std::int32_t from = tm_to_unix(s);
-  const std::int32_t to = tm_to_unix(e);
+  const std::int64_t from = tm_to_unix(s);
+  std::int64_t to = tm_to_unix(e);
+  // Past the last supported second the search's own calendar and the broken-down times
+  // it records part by a day; a range reaching beyond it is searched up to it.
+  if (to > kEndTimeUnix) {
+    to = kEndTimeUnix;
+    q.end_tm = unix_to_tm(to);
+  }
   const bool progress = nsats < 2;
   if (progress) ui.progress_open("Predicting...", false);
   if (to > from) {
@@ -58,7 +79,7 @@ PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, i
       sat.pass = pass;
       if (progress) {
         TimeRec now = q.start_tm;
-        const double remaining = static_cast<double>(to) - tm_to_unix(now);
+        const double remaining = static_cast<double>(to - tm_to_unix(now));
         cancel = ui.progress_update((range - remaining - 1) / range);
       }
     }
@@ -135,14 +156,6 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
                     const Settings& settings, const TrackInputs& inputs, PassTrack* track) {
   if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return;
   const LookAngles saved_look = sat.look;
-  auto line = [&ui](bool clear, const char* fmt, auto... args) {
-    char buf[kLineCap];
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(buf, sizeof buf, fmt, args...);
-#pragma clang diagnostic pop
-    ui.message_line(buf, clear);
-  };
   PassInfo pass;
   pass.sat = sat.id;
   int found = 1;
@@ -162,11 +175,11 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
   sat.look = saved_look;
   const char* name = sat.name.c_str();
   if (!found) {
-    line(true, "%s Can't predict\n", name);
+    message_linef(ui, true, "%s Can't predict\n", name);
     return;
   }
   if (pass.max_elev < settings.elev_detect) {
-    line(true, "No pass for %s\n", name);
+    message_linef(ui, true, "No pass for %s\n", name);
     return;
   }
   sat.pass = pass;
@@ -180,17 +193,18 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
     std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.hour, t.min, t.sec);
     return std::string(b);
   };
-  const int length = pass.los_time - pass.aos_time;
-  line(true, "Next pass: %s\n", name);
-  line(false, "Start: %s (%02d-%02d)\n", hms(aos).c_str(), aos.mday, aos.mon + 1);
-  line(false, "Max. : %s @ %.0f (%s)\n", hms(mx).c_str(), rad_to_deg(pass.max_elev), pass.east ? "E" : "W");
-  line(false, "Stop : %s\n", hms(los).c_str());
-  line(false, "Pass length: %d:%02d (m:s)\n", length / 60, length % 60);
-  line(false, "Highpass detected: %s\n", pass.max_elev > settings.passflip_if_maxelev ? "Yes" : "No");
+  const int length = static_cast<int>(pass.los_time - pass.aos_time);
+  message_linef(ui, true, "Next pass: %s\n", name);
+  message_linef(ui, false, "Start: %s (%02d-%02d)\n", hms(aos).c_str(), aos.mday, aos.mon + 1);
+  message_linef(ui, false, "Max. : %s @ %.0f (%s)\n", hms(mx).c_str(), rad_to_deg(pass.max_elev),
+                pass.east ? "E" : "W");
+  message_linef(ui, false, "Stop : %s\n", hms(los).c_str());
+  message_linef(ui, false, "Pass length: %d:%02d (m:s)\n", length / 60, length % 60);
+  message_linef(ui, false, "Highpass detected: %s\n", pass.max_elev > settings.passflip_if_maxelev ? "Yes" : "No");
   if (!settings.freq_high) {
-    if (sat.freq_low != 0) line(false, "Freq.: %.3f MHz\n", static_cast<double>(sat.freq_low));
+    if (sat.freq_low != 0) message_linef(ui, false, "Freq.: %.3f MHz\n", static_cast<double>(sat.freq_low));
   } else {
-    if (sat.freq_high != 0) line(false, "Freq.: %.1f MHz\n", static_cast<double>(sat.freq_high));
+    if (sat.freq_high != 0) message_linef(ui, false, "Freq.: %.1f MHz\n", static_cast<double>(sat.freq_high));
   }
   if (given) write_track(nullptr, sat, pass.aos_tm, pass.los_tm, settings, inputs, track, ui);
 }

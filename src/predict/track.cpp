@@ -67,10 +67,10 @@ void put_value(Bounded& out, std::string_view prec, char conv, T value) {
     std::snprintf(fmt_piece, sizeof fmt_piece, "%%%s%.0zu.%zu%c", zero, width.empty() ? 0 : number(width),
                   number(prec.substr(dot + 1)), conv);
   std::vector<char> buf(room + 1);
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   int n = std::snprintf(buf.data(), buf.size(), fmt_piece, value);
-#pragma clang diagnostic pop
+#pragma GCC diagnostic pop
   if (n < 0) return;
   out.put(std::string_view(buf.data(), std::min<std::size_t>(static_cast<std::size_t>(n), room)));
 }
@@ -208,9 +208,9 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
                      const TimeRec& start, const TimeRec& end, const TrackParams& params,
                      PassTrack* track, UiSink& ui, const TrackSampler& sampler) {
   TimeRec start_tm = start, end_tm = end;
-  const std::int32_t t0 = tm_to_unix(start_tm);
-  const std::int32_t t1 = tm_to_unix(end_tm);
-  const std::int64_t n = static_cast<std::int64_t>(t1) - t0;
+  const std::int64_t t0 = tm_to_unix(start_tm);
+  const std::int64_t t1 = tm_to_unix(end_tm);
+  const std::int64_t n = t1 - t0;
   const std::int64_t min_step = n < 1800 ? 1 : n / 1800;
   if (track) {
     track->points.clear();
@@ -270,7 +270,7 @@ int write_track_with(std::FILE* file, std::string_view name, std::int32_t kind,
         TrackPoint p;
         p.elev = look.elev;
         p.azim = look.azim;
-        p.time = static_cast<std::int32_t>(t);
+        p.time = t;
         track->points.push_back(p);
       }
       ++count;

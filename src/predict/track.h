@@ -21,8 +21,8 @@ struct Settings;
 // The pass track of the followed satellite, drawn by the polar plot.
 struct PassTrack {
   std::list<TrackPoint> points;
-  std::int32_t aos_time = 0;
-  std::int32_t los_time = 0;
+  std::int64_t aos_time = 0;  // Unix seconds
+  std::int64_t los_time = 0;
 };
 
 // What a track takes from the run besides the settings.

@@ -6,8 +6,10 @@
 
 static GtkWidgetClass* parent_class = nullptr;
 
-static void gtk_led_class_init(GtkLedClass* klass);
-static void gtk_led_init(GtkLed* led);
+// GObject calls these through its own generic signatures; defining them with those
+// signatures keeps the calls well-defined (no cast between function types).
+static void gtk_led_class_init(gpointer klass, gpointer class_data);
+static void gtk_led_init(GTypeInstance* instance, gpointer klass);
 static void gtk_led_destroy(GtkObject* object);
 static void gtk_led_realize(GtkWidget* widget);
 static void gtk_led_size_request(GtkWidget* widget, GtkRequisition* requisition);
@@ -21,12 +23,12 @@ GType gtk_led_get_type(void) {
         sizeof(GtkLedClass),
         nullptr,
         nullptr,
-        reinterpret_cast<GClassInitFunc>(gtk_led_class_init),
+        gtk_led_class_init,
         nullptr,
         nullptr,
         sizeof(GtkLed),
         0,
-        reinterpret_cast<GInstanceInitFunc>(gtk_led_init),
+        gtk_led_init,
         nullptr,
     };
     led_type = g_type_register_static(GTK_TYPE_WIDGET, "GtkLed", &info, static_cast<GTypeFlags>(0));
@@ -34,9 +36,9 @@ GType gtk_led_get_type(void) {
   return led_type;
 }
 
-static void gtk_led_class_init(GtkLedClass* klass) {
-  GtkObjectClass* object_class = reinterpret_cast<GtkObjectClass*>(klass);
-  GtkWidgetClass* widget_class = reinterpret_cast<GtkWidgetClass*>(klass);
+static void gtk_led_class_init(gpointer klass, gpointer) {
+  GtkObjectClass* object_class = static_cast<GtkObjectClass*>(klass);
+  GtkWidgetClass* widget_class = static_cast<GtkWidgetClass*>(klass);
   parent_class = static_cast<GtkWidgetClass*>(g_type_class_peek_parent(klass));
   object_class->destroy = gtk_led_destroy;
   widget_class->realize = gtk_led_realize;
@@ -44,7 +46,8 @@ static void gtk_led_class_init(GtkLedClass* klass) {
   widget_class->expose_event = gtk_led_expose;
 }
 
-static void gtk_led_init(GtkLed* led) {
+static void gtk_led_init(GTypeInstance* instance, gpointer) {
+  GtkLed* led = reinterpret_cast<GtkLed*>(instance);
   led->values = nullptr;
   led->num_values = 0;
 }

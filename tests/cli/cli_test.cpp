@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <fstream>
@@ -68,7 +70,8 @@ std::string last_line(const std::string& s) {
 class Cli : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::ifstream(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    ASSERT_TRUE(std::ifstream(TARVEX_BIN_DIR "/tarvex-cli").good())
+        << TARVEX_BIN_DIR "/tarvex-cli is missing: the build makes it with the tests";
   }
 };
 
@@ -149,8 +152,17 @@ TEST_F(Cli, ErrorsAreOneLineWithStatus2) {
   };
   const Row rows[] = {
       {"passes --bogus", "tarvex-cli: unknown option '--bogus'"},
-      {"passes --from '2018-02-30 00:00:00'", "tarvex-cli: bad time '2018-02-30 00:00:00' (want YYYY-MM-DD HH:MM:SS, UTC)"},
-      {"look --at 'yesterday'", "tarvex-cli: bad time 'yesterday' (want YYYY-MM-DD HH:MM:SS, UTC)"},
+      {"passes --from '2018-02-30 00:00:00'",
+       "tarvex-cli: bad time '2018-02-30 00:00:00' (want YYYY-MM-DD HH:MM:SS, UTC, 1970-01-01 00:00:00 to "
+       "2099-12-31 23:59:59)"},
+      {"look --at 'yesterday'",
+       "tarvex-cli: bad time 'yesterday' (want YYYY-MM-DD HH:MM:SS, UTC, 1970-01-01 00:00:00 to 2099-12-31 23:59:59)"},
+      {"look --at '2100-01-01 00:00:00'",
+       "tarvex-cli: bad time '2100-01-01 00:00:00' (want YYYY-MM-DD HH:MM:SS, UTC, 1970-01-01 00:00:00 to "
+       "2099-12-31 23:59:59)"},
+      {"passes --from '2099-12-15 00:00:00' --days 30",
+       "tarvex-cli: range ending 2100-01-14 00:00:00 refused: times run from 1970-01-01 00:00:00 to "
+       "2099-12-31 23:59:59"},
       {"look 'NO SUCH SAT'", "tarvex-cli: no satellite named 'NO SUCH SAT'"},
       {"track --sat 'NOAA 19' --from '2018-01-21 00:00:00' --to '2018-01-22 00:00:01'",
        "tarvex-cli: track of 86401 s refused: --to must be 1 s to one day after --from"},
@@ -169,6 +181,47 @@ TEST_F(Cli, ErrorsAreOneLineWithStatus2) {
     EXPECT_EQ(r.status, 0) << cmd;
     EXPECT_EQ(r.out.rfind(std::string("usage: tarvex-cli ") + cmd, 0), 0u) << cmd;
   }
+}
+
+// The number after `"key": ` in a JSON text (NaN when the key is missing).
+double json_number(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find("\"" + key + "\": ");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + key.size() + 4, nullptr);
+}
+
+std::string json_string(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find("\"" + key + "\": \"");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size() + 5;
+  return text.substr(from, text.find('"', from) - from);
+}
+
+// A made-up element set of 2040 (tests/data/set_2040.txt): times past 2038-01-19
+// 03:14:07 are taken, propagated, searched and looked at.
+TEST_F(Cli, TimesAfter2038) {
+  const std::string elements = "--elements " + quoted(TARVEX_TEST_DATA "/set_2040.txt") + " ";
+  const CliRun at = run_cli(elements + "look --at '2040-06-01 00:00:00' 'TEST 2040'");
+  ASSERT_EQ(at.status, 0) << at.err;
+  EXPECT_NE(at.out.find("\nTEST 2040            2040-06-01 00:00:00 "), std::string::npos) << at.out;
+
+  // One position against python3-sgp4 (tests/data/sgp4_reference_after_2038.txt, the
+  // row at Unix second 2222103600).
+  const CliRun pos = run_cli(elements + "propagate --sat 'TEST 2040' --at '2040-05-31 19:00:00' --json");
+  ASSERT_EQ(pos.status, 0) << pos.err;
+  EXPECT_NEAR(json_number(pos.out, "x_km"), -4509.358167, 0.01) << pos.out;
+  EXPECT_NEAR(json_number(pos.out, "y_km"), -4042.028044, 0.01) << pos.out;
+  EXPECT_NEAR(json_number(pos.out, "z_km"), -3906.815231, 0.01) << pos.out;
+
+  // The pass search and the look agree on the highest point of a pass in 2040.
+  const CliRun p = run_cli(elements + "passes --from '2040-06-01 00:00:00' --days 1 --sat 'TEST 2040' --json");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_GT(json_number(p.out, "aos_unix"), 2222121600.0 - 1) << p.out;
+  const std::string max_time = json_string(p.out, "max_time");
+  ASSERT_EQ(max_time.rfind("2040-06-01 ", 0), 0u) << p.out;
+  const CliRun top = run_cli(elements + "look --at '" + max_time + "' --json 'TEST 2040'");
+  ASSERT_EQ(top.status, 0) << top.err;
+  EXPECT_NEAR(json_number(top.out, "elev_deg"), json_number(p.out, "max_elev_deg"), 0.01) << top.out;
 }
 
 TEST_F(Cli, TrackAndCalendarFiles) {

@@ -79,21 +79,35 @@ TEST_F(MapCanvasTest, ShowsTheMapForItsSizeAndFollowsAResize) {
   EXPECT_EQ(mc_.background.rgb, rgbi->rgbbuf) << "kept as the background of the shading";
 
   // What the buffer holds reaches the screen (read from the root window: the area's
-  // own window may be drawn through a client-side buffer).
-  gint ox = 0, oy = 0;
-  gdk_window_get_origin(area_->window, &ox, &oy);
-  GdkImage* img = gdk_drawable_get_image(gdk_get_default_root_window(), ox, oy, 360, 179);
-  ASSERT_NE(img, nullptr);
-  GdkVisual* vis = gdk_drawable_get_visual(gdk_get_default_root_window());
-  int unlike = 0;
-  for (int y = 0; y < 179; y += 3)
-    for (int x = 0; x < 360; x += 3) {
-      const guint32 px = gdk_image_get_pixel(img, x, y);
-      const unsigned red = (px & vis->red_mask) >> vis->red_shift;
-      unlike += (red >> (vis->red_prec - 5)) != static_cast<unsigned>(rgbi->rgbbuf[3 * (y * 360 + x)] >> 3);
-    }
+  // own window may be drawn through a client-side buffer). Other tests' windows on the
+  // same display may cover ours for a moment: raise it, redraw, and look again.
+  const auto unlike_on_screen = [&] {
+    gdk_window_raise(wnd_->window);
+    gtk_widget_queue_draw(area_);
+    gdk_window_process_all_updates();
+    gdk_flush();
+    gui_flush();
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(area_->window, &ox, &oy);
+    GdkImage* img = gdk_drawable_get_image(gdk_get_default_root_window(), ox, oy, 360, 179);
+    if (!img) return -1;
+    GdkVisual* vis = gdk_drawable_get_visual(gdk_get_default_root_window());
+    int unlike = 0;
+    for (int y = 0; y < 179; y += 3)
+      for (int x = 0; x < 360; x += 3) {
+        const guint32 px = gdk_image_get_pixel(img, x, y);
+        const unsigned red = (px & vis->red_mask) >> vis->red_shift;
+        unlike += (red >> (vis->red_prec - 5)) != static_cast<unsigned>(rgbi->rgbbuf[3 * (y * 360 + x)] >> 3);
+      }
+    g_object_unref(img);
+    return unlike;
+  };
+  int unlike = unlike_on_screen();
+  for (int i = 0; i < 20 && unlike != 0; ++i) {
+    g_usleep(50000);
+    unlike = unlike_on_screen();
+  }
   EXPECT_EQ(unlike, 0);
-  g_object_unref(img);
 
   gtk_widget_set_size_request(area_, 1000, 400);
   for (int i = 0; i < 400 && Get_RGBI(area_)->width != 1000; ++i) {

@@ -29,17 +29,20 @@ std::vector<testing::FixtureSat> fixture_with_edges() {
 
 double perigee_km(const Sgp4Input& in, const Sgp4Coef& c) { return (c.aodp * (1.0 - in.eo) - 1.0) * 6378.135; }
 
-// Every near-earth set of the fixture, at whole UTC seconds from its epoch to three
-// days later, against python3-sgp4 (tests/make_sgp4_reference.py). This goes through
-// the whole chain: element conversion, epoch Julian date, calendar time, propagation.
-TEST(Sgp4, MatchesReferenceForEveryNearEarthSet) {
-  const auto sats = fixture_with_edges();
-  std::ifstream ref(TARVEX_TEST_DATA "/sgp4_reference.txt");
-  ASSERT_TRUE(ref.good());
+struct RefStats {
+  size_t count = 0;
+  double median = 0, worst = 0;
+  std::string worst_row;
+};
+
+// The sets of `sats` against a reference of tests/make_sgp4_reference.py, through the
+// whole chain: element conversion, epoch Julian date, calendar time, propagation.
+RefStats compare_with_reference(const std::vector<testing::FixtureSat>& sats, const char* path) {
+  std::ifstream ref(path);
+  EXPECT_TRUE(ref.good()) << path;
   std::string line;
   std::vector<double> diffs;
-  double worst = 0;
-  std::string worst_row;
+  RefStats st;
   while (std::getline(ref, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream row(line);
@@ -48,24 +51,49 @@ TEST(Sgp4, MatchesReferenceForEveryNearEarthSet) {
     long long unix = 0;
     double x = 0, y = 0, z = 0;
     row >> index >> catalog >> unix >> x >> y >> z;
-    ASSERT_LT(index, sats.size()) << line;
-    ASSERT_EQ(sats[index].catalog, catalog) << line;
+    if (index >= sats.size() || sats[index].catalog != catalog) {
+      ADD_FAILURE() << "no set for " << line;
+      continue;
+    }
     GeoPos pos;
-    ASSERT_TRUE(sat_position(unix_to_tm(unix), sats[index].sat.kepler, pos)) << line;
+    if (!sat_position(unix_to_tm(unix), sats[index].sat.kepler, pos)) {
+      ADD_FAILURE() << "propagation failed: " << line;
+      continue;
+    }
     const double d = std::hypot(pos.x - x, pos.y - y, pos.z - z);
     diffs.push_back(d);
-    if (d > worst) {
-      worst = d;
-      worst_row = line;
+    if (d > st.worst) {
+      st.worst = d;
+      st.worst_row = line;
     }
   }
-  ASSERT_GT(diffs.size(), 3000u);
+  st.count = diffs.size();
+  if (diffs.empty()) return st;
   std::sort(diffs.begin(), diffs.end());
-  const double median = diffs[diffs.size() / 2];
-  std::printf("sgp4 vs python3-sgp4: %zu positions, median %.4f km, max %.4f km (%s)\n", diffs.size(), median,
-              worst, worst_row.c_str());
-  EXPECT_LT(median, 0.01);
-  EXPECT_LT(worst, 0.1) << worst_row;
+  st.median = diffs[diffs.size() / 2];
+  std::printf("sgp4 vs python3-sgp4 (%s): %zu positions, median %.4f km, max %.4f km (%s)\n", path, st.count,
+              st.median, st.worst, st.worst_row.c_str());
+  return st;
+}
+
+// Every near-earth set of the fixture, at whole UTC seconds from its epoch to three
+// days later, against python3-sgp4.
+TEST(Sgp4, MatchesReferenceForEveryNearEarthSet) {
+  const RefStats st = compare_with_reference(fixture_with_edges(), TARVEX_TEST_DATA "/sgp4_reference.txt");
+  ASSERT_GT(st.count, 3000u);
+  EXPECT_LT(st.median, 0.01);
+  EXPECT_LT(st.worst, 0.1) << st.worst_row;
+}
+
+// Made-up sets with epochs in 2038 (one hour later is past 2038-01-19 03:14:07, the last
+// 32-bit second) and 2040: the times count on instead of wrapping.
+TEST(Sgp4, MatchesReferenceAfter2038) {
+  auto sats = load_tle_fixture(TARVEX_TEST_DATA "/set_2038.txt");
+  for (auto& s : load_tle_fixture(TARVEX_TEST_DATA "/set_2040.txt")) sats.push_back(std::move(s));
+  const RefStats st = compare_with_reference(sats, TARVEX_TEST_DATA "/sgp4_reference_after_2038.txt");
+  ASSERT_EQ(st.count, 8u);
+  EXPECT_LT(st.median, 0.01);
+  EXPECT_LT(st.worst, 0.1) << st.worst_row;
 }
 
 // The drag and atmosphere branches of the initialisation, on hand-made sets.

@@ -1,8 +1,8 @@
 // The pass search against a peer library: rise, set and culmination of the bundled
-// weather satellites over three days at the default station, from skyfield (see
-// tests/make_skyfield_passes.py). With whole-second steps a correct search reports the
-// first second at or above the horizon as AOS and the first at or below it as LOS, so
-// both lie 0 to 1 s after the exact crossing.
+// weather satellites over three days at the default station, and of made-up sets in
+// 2038 and 2040, from skyfield (see tests/make_skyfield_passes.py). With whole-second
+// steps a correct search reports the first second at or above the horizon as AOS and
+// the first at or below it as LOS, so both lie 0 to 1 s after the exact crossing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,8 +25,8 @@ struct RefPass {
   double rise, culm, max_elev, set;
 };
 
-std::vector<RefPass> load_reference() {
-  std::ifstream in(TARVEX_TEST_DATA "/skyfield_passes_weather.tsv");
+std::vector<RefPass> load_reference(const std::string& path) {
+  std::ifstream in(path);
   std::vector<RefPass> out;
   std::string line;
   while (std::getline(in, line)) {
@@ -40,20 +40,21 @@ std::vector<RefPass> load_reference() {
   return out;
 }
 
-TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
-  const std::vector<RefPass> ref = load_reference();
-  ASSERT_GT(ref.size(), 500u);
+// Searches every set of `elements` over `days` from `start` and matches the passes
+// one to one with the reference; returns the number matched.
+int compare_passes(const std::string& elements, const std::string& reference, TimeRec start, int days) {
+  const std::vector<RefPass> ref = load_reference(reference);
+  EXPECT_FALSE(ref.empty()) << reference;
 
-  TimeRec start;
-  start.year = 118;
-  start.mon = 0;
-  start.mday = 21;
   TimeRec end = start;
-  end.mday += 3;
+  end.mday += days;
   tm_to_unix(end);
   KeplerFileList files;
   TimeRec s0 = start;
-  ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s0), null_sink()), nullptr);
+  if (!read_keplerfile(files, elements, tm_to_unix(s0), null_sink())) {
+    ADD_FAILURE() << "can't read " << elements;
+    return 0;
+  }
   PredictParams p;
   p.observer.lon = static_cast<float>(deg_to_rad(5.0));
   p.observer.lat = static_cast<float>(deg_to_rad(52.0));
@@ -114,6 +115,33 @@ TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
   std::printf("matched %d passes; AOS offset %.3f..%.3f s, largest LOS %.3f s, maximum elevation %.4f deg"
               " (%.4f deg within 2 deg of the zenith)\n",
               matched, low_aos, worst_aos, worst_los, worst_elev, worst_zenith);
+  return matched;
+}
+
+TimeRec utc(int year, int mon, int mday, int hour = 0) {
+  TimeRec t;
+  t.year = year - 1900;
+  t.mon = mon - 1;
+  t.mday = mday;
+  t.hour = hour;
+  return t;
+}
+
+TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
+  EXPECT_GT(compare_passes(TARVEX_SOURCE_DIR "/data/weather.txt", TARVEX_TEST_DATA "/skyfield_passes_weather.tsv",
+                           utc(2018, 1, 21), 3),
+            500);
+}
+
+// Across 2038-01-19 03:14:07 (the last 32-bit second) and in 2040 the search keeps
+// finding every pass where the peer library does.
+TEST(PassReference, AfterTheYear2038AgainstSkyfield) {
+  EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/set_2038.txt", TARVEX_TEST_DATA "/skyfield_passes_2038.tsv",
+                           utc(2038, 1, 18, 12), 2),
+            17);
+  EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/set_2040.txt", TARVEX_TEST_DATA "/skyfield_passes_2040.tsv",
+                           utc(2040, 6, 1), 1),
+            9);
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 namespace tarvex {
 namespace {
 
-constexpr std::int32_t kT0 = 1780000000;  // a Unix time to build the scenes around
+constexpr std::int64_t kT0 = 1780000000;  // a Unix time to build the scenes around
 
 // A scene of parabolic passes: elevation (500^2 - d^2)/1e6 rad (peak 0.25, 500 s each
 // side of the peak at d = 0); -0.5 between passes. The sub-point latitude moves by
 // `lat_rate` rad per second, the azimuth is `azim`.
 struct ScenePass {
-  std::int32_t peak;
+  std::int64_t peak;
   float scale = 1.0f;     // elevation multiplier
   float lat_rate = 1e-5f;
   float azim = 1.0f;
@@ -28,20 +28,20 @@ struct ScenePass {
 struct Scene {
   explicit Scene(std::vector<ScenePass> p) : passes(std::move(p)) {}
   std::vector<ScenePass> passes;
-  std::vector<std::int32_t> calls;
-  void look(std::int32_t when, LookAngles& l) {
+  std::vector<std::int64_t> calls;
+  void look(std::int64_t when, LookAngles& l) {
     calls.push_back(when);
     GeoPos unused;
     sample(when, l, unused);
   }
-  void position(std::int32_t when, GeoPos& pos) {
+  void position(std::int64_t when, GeoPos& pos) {
     LookAngles unused;
     sample(when, unused, pos);
   }
-  void sample(std::int32_t when, LookAngles& look, GeoPos& pos) {
+  void sample(std::int64_t when, LookAngles& look, GeoPos& pos) {
     look.elev = -0.5f;
     for (const ScenePass& p : passes) {
-      std::int32_t d = when - p.peak;
+      std::int64_t d = when - p.peak;
       if (d > 0 && d <= p.flat) d = 0;
       else if (d > p.flat) d -= p.flat;
       if (d >= -500 && d <= 500) {
@@ -54,7 +54,7 @@ struct Scene {
   }
 };
 
-PassQuery query(std::int32_t from, std::int32_t to) {
+PassQuery query(std::int64_t from, std::int64_t to) {
   PassQuery q;
   q.start_tm = unix_to_tm(from);
   q.end_tm = unix_to_tm(to);
@@ -68,29 +68,34 @@ int search(Scene& scene, PassInfo& pass, PassQuery& q, int skip, bool sun = fals
   return find_pass_core(observer, sun, pass, q, skip, scene);
 }
 
-std::int32_t unix_of(TimeRec t) { return tm_to_unix(t); }
+std::int64_t unix_of(TimeRec t) { return tm_to_unix(t); }
 
 TEST(FindPass, RiseMaximumSetAndWhereItStops) {
-  Scene scene{{{kT0 + 5000}}};
-  PassInfo pass;
-  PassQuery q = query(kT0, kT0 + 86400);
-  ASSERT_EQ(search(scene, pass, q, 1), 1);
-  EXPECT_EQ(pass.aos_time, kT0 + 4500);  // first second at or above the horizon
-  EXPECT_EQ(pass.max_time, kT0 + 5000);
-  EXPECT_EQ(pass.los_time, kT0 + 5500);  // first second at or below it
-  EXPECT_FLOAT_EQ(pass.max_elev, 0.25f);
-  EXPECT_EQ(unix_of(pass.aos_tm), pass.aos_time);
-  EXPECT_EQ(unix_of(pass.los_tm), pass.los_time);
-  EXPECT_EQ(unix_of(q.start_tm), kT0 + 5500);
-  EXPECT_EQ(pass.east, 1);         // observer lon 0.05 < 0.1
-  EXPECT_EQ(pass.southbound, 0);   // latitude grows
+  // Also with the maximum on 2038-01-19 03:14:08, the first second past 32 bits, and
+  // in 2080: the search counts on.
+  for (const std::int64_t t0 : {kT0, std::int64_t{2147483648} - 5000, std::int64_t{3502915199} - 86400 * 3}) {
+    Scene scene{{{t0 + 5000}}};
+    PassInfo pass;
+    PassQuery q = query(t0, t0 + 86400);
+    ASSERT_EQ(search(scene, pass, q, 1), 1) << t0;
+    EXPECT_EQ(pass.aos_time, t0 + 4500) << t0;  // first second at or above the horizon
+    EXPECT_EQ(pass.max_time, t0 + 5000) << t0;
+    EXPECT_EQ(pass.los_time, t0 + 5500) << t0;  // first second at or below it
+    EXPECT_FLOAT_EQ(pass.max_elev, 0.25f);
+    EXPECT_EQ(unix_of(pass.aos_tm), pass.aos_time);
+    EXPECT_EQ(unix_of(pass.max_tm), pass.max_time);
+    EXPECT_EQ(unix_of(pass.los_tm), pass.los_time);
+    EXPECT_EQ(unix_of(q.start_tm), t0 + 5500);
+    EXPECT_EQ(pass.east, 1);         // observer lon 0.05 < 0.1
+    EXPECT_EQ(pass.southbound, 0);   // latitude grows
+  }
 }
 
 TEST(FindPass, PassInProgressWithAndWithoutSkip) {
   Scene scene{{{kT0 + 100}, {kT0 + 6000}}};
   struct Row {
     int skip;
-    std::int32_t aos;
+    std::int64_t aos;
   };
   for (const Row r : {Row{0, kT0 - 400}, Row{1, kT0 + 5500}}) {
     PassInfo pass;
@@ -125,17 +130,19 @@ TEST(FindPass, StepsBelowTheHorizonAndInsideThePass) {
   // Satellites: 61 s coarse, back 60, then 1 s. The Sun and the Moon add 10 s to each.
   struct Row {
     bool sun;
-    std::set<std::int32_t> steps;
+    std::set<std::int64_t> steps;
   };
   for (const Row& r : {Row{false, {61, -60, 1}}, Row{true, {71, -50, 11}}}) {
     Scene scene{{{kT0 + 5000}}};
     PassInfo pass;
     PassQuery q = query(kT0, kT0 + 7000);
     search(scene, pass, q, 1, r.sun);
-    std::set<std::int32_t> steps;
+    std::set<std::int64_t> steps;
     for (std::size_t i = 1; i < scene.calls.size(); ++i) steps.insert(scene.calls[i] - scene.calls[i - 1]);
     EXPECT_EQ(steps, r.steps) << (r.sun ? "sun" : "satellite");
-    if (r.sun) EXPECT_LE(pass.aos_time - (kT0 + 4500), 10);
+    if (r.sun) {
+      EXPECT_LE(pass.aos_time - (kT0 + 4500), 10);
+    }
   }
 }
 
@@ -171,7 +178,7 @@ TEST(FindPass, DirectionFilter) {
   Scene scene{{{kT0 + 3000, 1.0f, 1e-5f}, {kT0 + 9000, 1.0f, -1e-5f}}};
   struct Row {
     char filter;
-    std::int32_t max_time;
+    std::int64_t max_time;
     int southbound;
   };
   for (const Row r : {Row{0, kT0 + 3000, 0}, Row{'s', kT0 + 9000, 1}, Row{'n', kT0 + 3000, 0}}) {

@@ -10,7 +10,7 @@
 namespace tarvex {
 namespace {
 
-PassInfo pass(Satellite& sat, std::int32_t aos, int length, float max_deg, bool east, bool south) {
+PassInfo pass(Satellite& sat, std::int64_t aos, int length, float max_deg, bool east, bool south) {
   PassInfo p;
   p.sat = sat.id;
   p.aos_time = aos;
@@ -25,7 +25,7 @@ PassInfo pass(Satellite& sat, std::int32_t aos, int length, float max_deg, bool 
   return p;
 }
 
-constexpr std::int32_t kDay = 1778025600;  // 2026-05-06 00:00:00 UTC
+constexpr std::int64_t kDay = 1778025600;  // 2026-05-06 00:00:00 UTC
 
 TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
   SatList sats;

@@ -110,6 +110,21 @@ TEST_F(Predict, SatelliteRangeStartsOnTheFullHour) {
   EXPECT_TRUE(predict_all(one, false, utc(21, 3, 54), none, params, null_sink()).empty());  // sets at :54:21
 }
 
+// A range running past the last supported second is searched up to it and ends; it
+// once searched on into 2100 for hours.
+TEST_F(Predict, RangePastTheSupportedTimesStopsAtTheirEnd) {
+  SatList one;
+  one.push_back(copy_of("NOAA 19"));
+  TimeRec start = utc(15, 0, 0);
+  start.year = 199;
+  start.mon = 11;
+  tm_to_unix(start);
+  TimeRec range;
+  range.mon = 3;
+  const PassList l = predict_all(one, false, start, range, params, null_sink());
+  for (const PassInfo& p : l) EXPECT_LE(p.los_time, kEndTimeUnix);
+}
+
 TEST_F(Predict, ProgressAndCancel) {
   Satellite sat = copy_of("NOAA 19");
   Progress pr;

@@ -146,13 +146,13 @@ TEST(WriteTrack, SamplingFollowsRepTime) {
     std::vector<int> seen;
     const TimeRec start = at(0, 0, 0);
     TimeRec s0 = start;
-    const std::int32_t t0 = tm_to_unix(s0);
+    const std::int64_t t0 = tm_to_unix(s0);
     Recorder rec;
     PassTrack track;
     const int n = write_track_with(nullptr, "SAT", r.kind, start, r.end, p, &track, rec,
                                    [&](const TimeRec& t, GeoPos&, LookAngles& look) {
                                      TimeRec c = t;
-                                     seen.push_back((tm_to_unix(c) - t0) * 1000 + t.msec);
+                                     seen.push_back(static_cast<int>((tm_to_unix(c) - t0) * 1000 + t.msec));
                                      look.elev = 0.1f;
                                    });
     if (r.offsets_ms.empty()) {

@@ -510,7 +510,10 @@ TEST(PrefTable, BundledSampleIsInTheWrittenForm) {
   EXPECT_EQ(s.observer.lon, 5.0f);
   EXPECT_TRUE(s.kepler_slots[0].use);
   EXPECT_EQ(s.kepler_slots[0].name, "weather.txt");
-  EXPECT_EQ(s.satellite_entries.size(), 5u);
+  // The sun, the moon and the five weather satellites.
+  ASSERT_EQ(s.satellite_entries.size(), 7u);
+  EXPECT_EQ(s.satellite_entries[0].value, "SUN");
+  EXPECT_EQ(s.satellite_entries[1].value, "MOON");
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ TEST(Font8x8, EveryGlyphKeepsTheGapColumnAndAllButSpaceHaveInk) {
       EXPECT_EQ(row & 1, 0) << "glyph of '" << static_cast<char>(kFontFirstChar + k) << "' uses the gap column";
       ink += row != 0;
     }
-    if (k != 0) EXPECT_GT(ink, 0) << "glyph of '" << static_cast<char>(kFontFirstChar + k) << "' is empty";
+    if (k != 0) {
+      EXPECT_GT(ink, 0) << "glyph of '" << static_cast<char>(kFontFirstChar + k) << "' is empty";
+    }
   }
 }
 

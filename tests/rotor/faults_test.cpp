@@ -87,7 +87,9 @@ TEST_P(FaultTest, MegabyteWithoutLineEnd) {
   EXPECT_TRUE(link_.link_is_open());
   std::optional<CtrlData> data;
   EXPECT_LT(elapsed_ms([&] { data = monitor_once(link_, sink_); }), 3500);
-  if (data) EXPECT_TRUE(data->shown.empty());
+  if (data) {
+    EXPECT_TRUE(data->shown.empty());
+  }
 }
 
 TEST_P(FaultTest, SlowReplies) {
@@ -112,7 +114,9 @@ TEST_P(FaultTest, ConnectionDroppedMidReply) {
   const auto ms = elapsed_ms([&] { data = monitor_once(link_, sink_); });
   EXPECT_LT(ms, 2500);
   // What arrived before the drop is used; the rest is simply missing.
-  if (data) EXPECT_LT(data->shown.size(), 10u);
+  if (data) {
+    EXPECT_LT(data->shown.size(), 10u);
+  }
   std::string version = "unset";
   EXPECT_LT(elapsed_ms([&] { version = query_version(link_, sink_); }), 2500);
   EXPECT_EQ(version, "");
@@ -172,13 +176,15 @@ TEST(EndlessController, SequenceEndsWhileTextKeepsComing) {
     stop = true;
     talker.join();
     EXPECT_LT(ms, kSequenceMaxWaits * 300 + 500) << chunk;
-    if (chunk[0] == 'S') EXPECT_GT(lines, 0);
+    if (chunk[0] == 'S') {
+      EXPECT_GT(lines, 0);
+    }
     link.link_close();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, FaultTest, ::testing::Values(kLinkTcp, kLinkSerial),
-                         [](const auto& info) { return info.param == kLinkTcp ? "Tcp" : "Serial"; });
+                         [](const auto& link) { return link.param == kLinkTcp ? "Tcp" : "Serial"; });
 
 }  // namespace
 }  // namespace tarvex

@@ -257,7 +257,7 @@ TEST_P(ProtocolTest, OnePollReadsAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ProtocolTest, ::testing::Values(kLinkTcp, kLinkSerial),
-                         [](const auto& info) { return info.param == kLinkTcp ? "Tcp" : "Serial"; });
+                         [](const auto& link) { return link.param == kLinkTcp ? "Tcp" : "Serial"; });
 
 TEST(DownloadRefpos, BlanksBeforeTheNumbersAreSkippedAsScanfDoes) {
   test::RawTcpPeer peer;

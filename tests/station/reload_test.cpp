@@ -58,8 +58,12 @@ TEST(Reload, PredictionsAndTheFollowedSatelliteOutliveTheOldRecords) {
   const std::vector<PassRow> after = prediction_rows(app.predictions, app.sats, 0, false);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
-    if (before[i][0] == "NOAA 19") EXPECT_EQ(after[i][0], "NOAA 19");
-    if (before[i][0] == "METOP-B") EXPECT_EQ(after[i][0], "");
+    if (before[i][0] == "NOAA 19") {
+      EXPECT_EQ(after[i][0], "NOAA 19");
+    }
+    if (before[i][0] == "METOP-B") {
+      EXPECT_EQ(after[i][0], "");
+    }
   }
   PassTrack track;
   for (const PassInfo& p : app.predictions)

@@ -91,25 +91,25 @@ TEST_F(Startup, CommandLineOptions) {
          EXPECT_EQ(c.width, 360); EXPECT_EQ(c.height, 180); }},
       // Last without a value: the preference file's 3 stays.
       {{"-ppl"}, [](const AppState&, const Settings&, CanvasSize c) { EXPECT_EQ(c.width, 1080); }},
-      {{"-rlon", "10.5", "-rlat", "-20"}, [](const AppState&, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.observer.lon, rad(10.5)); EXPECT_EQ(s.observer.lat, rad(-20)); }},
-      {{"-f", "my file.txt"}, [](const AppState&, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.kepler_slots[0].name, "my file.txt"); EXPECT_EQ(s.kepler_slots[0].path, "my file.txt"); }},
-      {{"-f", std::string(600, 'f')}, [](const AppState&, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.kepler_slots[0].path.size(), 511u); }},
+      {{"-rlon", "10.5", "-rlat", "-20"}, [](const AppState&, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.observer.lon, rad(10.5)); EXPECT_EQ(got.observer.lat, rad(-20)); }},
+      {{"-f", "my file.txt"}, [](const AppState&, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.kepler_slots[0].name, "my file.txt"); EXPECT_EQ(got.kepler_slots[0].path, "my file.txt"); }},
+      {{"-f", std::string(600, 'f')}, [](const AppState&, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.kepler_slots[0].path.size(), 511u); }},
       // An option is taken as the value of the option before it.
-      {{"-f", "-rlon", "7"}, [](const AppState&, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.kepler_slots[0].name, "-rlon"); EXPECT_EQ(s.observer.lon, rad(7)); }},
+      {{"-f", "-rlon", "7"}, [](const AppState&, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.kepler_slots[0].name, "-rlon"); EXPECT_EQ(got.observer.lon, rad(7)); }},
       {{"-rep_time", "0.25", "-run_at_start", "-log", "rotor.log", "-m", "other.gif"},
        [](const AppState& a, const Settings&, CanvasSize) {
          EXPECT_EQ(a.rep_time, 0.25f); EXPECT_TRUE(a.run_at_start);
          EXPECT_EQ(a.rotor_log_path, "rotor.log"); EXPECT_EQ(a.map_path, "other.gif"); }},
-      {{"-offset", "-2.5", "-max_azimspeed", "3"}, [](const AppState& a, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.hour_offset, -2.5f); EXPECT_EQ(a.max_azimspeed, 3.0f); }},
+      {{"-offset", "-2.5", "-max_azimspeed", "3"}, [](const AppState& a, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.hour_offset, -2.5f); EXPECT_EQ(a.max_azimspeed, 3.0f); }},
       {{"-prog_up", "up.sh %s", "-prog_down", "down", "-prog_track", "trk", "-prog_trackup", std::string(300, 'p')},
-       [](const AppState&, const Settings& s, CanvasSize) {
-         EXPECT_EQ(s.prog_up, "up.sh %s"); EXPECT_EQ(s.prog_down, "down"); EXPECT_EQ(s.prog_track, "trk");
-         EXPECT_EQ(s.prog_trackup, std::string(199, 'p')); }},
+       [](const AppState&, const Settings& got, CanvasSize) {
+         EXPECT_EQ(got.prog_up, "up.sh %s"); EXPECT_EQ(got.prog_down, "down"); EXPECT_EQ(got.prog_track, "trk");
+         EXPECT_EQ(got.prog_trackup, std::string(199, 'p')); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -185,10 +185,11 @@ TEST(Usage, MatchesTheGoldenText) {
             Sandbox::read(std::string(TARVEX_TEST_DATA) + "/station/usage.txt"));
 }
 
+#if TARVEX_GUI_PROGRAM
 // The program itself: "-h" writes only the usage, with or without a display.
 TEST(Usage, ProgramPrintsItOnStandardErrorAndExitsWithZero) {
   const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex";
-  if (::access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "no GUI program in this build";
+  ASSERT_EQ(::access(exe.c_str(), X_OK), 0) << exe << " is missing: the build makes it with the tests";
   Sandbox box;
   CwdGuard cwd(box.dir());
   EnvGuard home("HOME", box.dir());
@@ -218,6 +219,7 @@ TEST(Usage, ProgramPrintsItOnStandardErrorAndExitsWithZero) {
   SCOPED_TRACE("without a display");
   run_help();
 }
+#endif
 
 TEST(MapSize, ClampAndCanvas) {
   const float inf = std::numeric_limits<float>::infinity();

@@ -1,0 +1,128 @@
+// Inside of the main window, shared by its source files (not for other windows: they
+// use main_window.h).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "map/map_window.h"
+#include "orbit/clock.h"
+#include "rotor/port_search.h"
+#include "station/tracking.h"
+
+namespace tarvex::app {
+
+// The GTK side of the run's UiSink: message windows, the message area "Textje", the
+// progress window and text fields by identifier in any open window.
+class MainWindowSink : public UiSink {
+ public:
+  explicit MainWindowSink(MainWindow& mw) : mw_(mw) {}
+  void message_box(std::string_view title, std::string_view text) override;
+  void message_line(std::string_view line, bool clear) override;
+  void console(std::string_view text) override;
+  void diag(std::string_view text) override;
+  void progress_open(std::string_view title, bool cancel_button) override;
+  bool progress_update(double fraction) override;
+  void progress_close() override;
+  void pump_events() override;
+  void set_field(std::string_view id, std::string_view text) override;
+  void connection_label(std::string_view text, LabelColor background) override;
+  void connection_enable(bool on) override;
+
+ private:
+  MainWindow& mw_;
+  GtkWidget* progress_ = nullptr;
+};
+
+// What the cycle shows between its steps.
+class MainWindowView : public CycleView {
+ public:
+  explicit MainWindowView(MainWindow& mw) : mw_(mw) {}
+  void show_satellite(const Satellite& sat, const LookAngles& pointing) override;
+  void show_controller_position(float lat_deg, float lon_deg) override;
+  void update_done() override;
+
+ private:
+  MainWindow& mw_;
+};
+
+// The pass picked in the prediction window, as drawn on the map.
+struct PickedPassMarks {
+  SatId sat = kNoSat;
+  GeoPos aos, los, max;          // radians
+  std::vector<GeoPos> track;     // sub-points from AOS to LOS
+};
+
+struct MainWindow {
+  MainWindow(AppState& a, Settings& st) : app(a), s(st), sink(*this), view(*this) {}
+
+  AppState& app;
+  Settings& s;
+  MainWindowOptions options;
+  MainWindowSink sink;
+  MainWindowView view;
+  GtkWidget* window = nullptr;
+
+  MapCanvas map;
+  TrackingCycle cycle;
+  RotorLink link;
+  PortSearch port_search;
+  UtcClock clock;
+
+  // Tracking cycle
+  guint timer = 0;
+  guint tick_idle = 0;
+  int last_tick_ms = 0;       // milliseconds within the minute of the last tick
+  bool handler_guard = false; // the time-field handler runs
+  bool time_being_set = false;
+  bool in_update = false;
+  float shown_elev_deg = 0;   // the followed satellite's elevation at the last update
+  bool have_shown_elev = false;
+  std::vector<std::function<void(bool)>> run_listeners;
+
+  // Buttons
+  bool setting_toggle = false;  // a toggle is being set by the program: no handler
+  bool button1_latch = false;
+  std::map<std::string, std::function<void()>, std::less<>> actions;
+
+  std::optional<GeoPos> controller_pos;  // the controller's reported point, this update
+  std::optional<PickedPassMarks> picked;
+
+  MainWindowStats stats;
+};
+
+// main_window.cpp
+void run_update(MainWindow& mw);
+// Switches on the "Sel" of the followed satellite's row (running the row's handler).
+void show_followed_row(MainWindow& mw);
+void set_toggle_quietly(MainWindow& mw, const char* id, bool on);
+
+// main_cycle.cpp: the "Run" timer, the tick, the time fields.
+void start_stop_run(MainWindow& mw, bool on);
+void time_field_changed(GtkAdjustment* adj, char* id);
+void set_time_fields(MainWindow& mw, const TimeRec& utc);
+TimeRec to_local(const TimeRec& utc, float offset_hours);
+TimeRec from_local(const TimeRec& local, float offset_hours);
+
+// rotor_surroundings.cpp: dials "as"/"el", polar plot "kp", the status-entry handler.
+GtkWidget* build_surroundings(MainWindow& mw);
+GtkWidget* build_rotor_page();
+void status_entry_changed(GtkWidget* entry, char* id);
+void draw_surroundings(MainWindow& mw, std::string_view changed);
+// The polar plot's track of the followed satellite's current or next pass (sat.pass),
+// rebuilt when that pass is not the one the track holds.
+void rebuild_track(MainWindow& mw, const Satellite& sat);
+
+// sat_rows.cpp: the rows of "!Satselect" and "Kepler age".
+void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Settings& s);
+void remove_sat_rows(GtkWidget* wnd, const char* panel, const AppState& app);
+void sat_row_toggled(GtkWidget* button, char* id);
+void show_kepler_age(GtkWidget* wnd, std::int32_t days, std::int32_t max_age);
+
+}  // namespace tarvex::app
