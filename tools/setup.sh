@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libgtk2.0-dev libjpeg-dev libpng-dev imagemagick giflib-tools xvfb xauth
-          curl wget python3)
+          curl wget python3 ghostscript libhamlib-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

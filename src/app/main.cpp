@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "predict/predict_window.h"
 #include "prefs/settings.h"
 #include "qwid/qwid.h"
 #include "station/app_state.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   }
   // The window lives until the main loop ends; nothing is saved at exit.
   tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
+  attach_predict_window(*window, *g_app, g_settings);
   gtk_main();
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "cli/cli.h"
+#include "cli/cli_link.h"
 #include "orbit/angles.h"
 #include "orbit/clock.h"
 #include "orbit/timeconv.h"
@@ -37,6 +38,56 @@
 #include "station/tracking.h"
 
 namespace tarvex::cli {
+
+// Written into the settings so that the remote calculation's own session uses the
+// same link as the rest of the run.
+void apply_link_option(const std::string& text, long baud, Settings& s) {
+  const bool rotctld = text.rfind("rotctld:", 0) == 0;
+  if (text.rfind("tcp:", 0) == 0 || rotctld) {
+    std::string host = text.substr(rotctld ? 8 : 4);
+    std::string port = rotctld ? "4533" : "23";
+    if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+      port = host.substr(colon + 1);
+      host.erase(colon);
+      const std::optional<long> v = parse_long(port);
+      if (!v || *v < 1 || *v > 65535) throw UsageError{"bad TCP port '" + port + "' in --link"};
+    }
+    if (host.empty()) throw UsageError{"no host in --link '" + text + "'"};
+    if (exceeds_capacity(host, kHostCap))
+      throw UsageError{"host '" + host + "' is longer than " + std::to_string(kHostCap - 1) + " characters"};
+    s.serial = false;
+    s.ethernet = !rotctld;
+    s.rotctld = rotctld;
+    (rotctld ? s.rotctld_ip : s.eth_ip) = host;
+    (rotctld ? s.rotctld_port : s.eth_port) = port;
+  } else if (text.rfind("serial:", 0) == 0) {
+    std::string name = text.substr(7);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::optional<long> n =
+        name.rfind("COM", 0) == 0 ? parse_long(std::string_view(name).substr(3)) : std::nullopt;
+    if (!n || *n < 1 || *n > kComPortCount)
+      throw UsageError{"bad serial port '" + text.substr(7) + "' in --link (COM1..COM28)"};
+    s.serial = true;
+    s.ethernet = false;
+    s.rotctld = false;
+    s.portnr = static_cast<std::int32_t>(*n - 1);
+  } else {
+    throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn or rotctld:HOST[:PORT])"};
+  }
+  if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
+}
+
+std::string link_name(const LinkParams& p) {
+  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
+  if (p.link_type == kLinkRotctld) return "rotctld:" + p.rotctld_host + ":" + std::to_string(p.rotctld_port);
+  if (p.link_type == kLinkSerial) {
+    const std::string dev = com_device_path(p.serial_index);
+    return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
+  }
+  return "none";
+}
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
@@ -56,7 +107,8 @@ void catch_stop_signals() {
 
 const char kUsage[] =
     "usage: tarvex-cli station [--sat NAME | --auto] [--show-all]\n"
-    "                          [--link tcp:HOST[:PORT] | serial:COMn] [--baud B] [--no-output]\n"
+    "                          [--link tcp:HOST[:PORT] | serial:COMn | rotctld:HOST[:PORT]]\n"
+    "                          [--baud B] [--no-output]\n"
     "                          [--park-once] [--rep-time S] [--from T] [--speed N] [--until T]\n"
     "  Runs the tracking cycle without a display: follows the preference file's followed\n"
     "  satellite (or --sat NAME, or with --auto the shown satellite whose pass ends first,\n"
@@ -76,54 +128,10 @@ const char kUsage[] =
     "                 station time apart, so a pass at --speed 60 gives the same outputs\n"
     "                 as in real time, 60 times as fast\n"
     "  --until T      end the run at T (UTC, station time)\n"
-    "TCP port defaults to 23, the baud rate to \"Baudrate\". With \"Calc_remote\" on, the\n"
-    "controller computes the positions itself: the elements are uploaded at every (re)start\n"
-    "of the link and whenever another satellite is followed.\n";
-
-// "tcp:HOST[:PORT]" or "serial:COMn" written into the settings, so that every part of
-// the run (and the remote calculation's own session) uses the same link.
-void apply_link_option(const std::string& text, long baud, Settings& s) {
-  if (text.rfind("tcp:", 0) == 0) {
-    std::string host = text.substr(4);
-    std::string port = "23";
-    if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-      port = host.substr(colon + 1);
-      host.erase(colon);
-      const std::optional<long> v = parse_long(port);
-      if (!v || *v < 1 || *v > 65535) throw UsageError{"bad TCP port '" + port + "' in --link"};
-    }
-    if (host.empty()) throw UsageError{"no host in --link '" + text + "'"};
-    if (exceeds_capacity(host, kHostCap))
-      throw UsageError{"host '" + host + "' is longer than " + std::to_string(kHostCap - 1) + " characters"};
-    s.serial = false;
-    s.ethernet = true;
-    s.eth_ip = host;
-    s.eth_port = port;
-  } else if (text.rfind("serial:", 0) == 0) {
-    std::string name = text.substr(7);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const std::optional<long> n =
-        name.rfind("COM", 0) == 0 ? parse_long(std::string_view(name).substr(3)) : std::nullopt;
-    if (!n || *n < 1 || *n > kComPortCount)
-      throw UsageError{"bad serial port '" + text.substr(7) + "' in --link (COM1..COM28)"};
-    s.serial = true;
-    s.ethernet = false;
-    s.portnr = static_cast<std::int32_t>(*n - 1);
-  } else {
-    throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT] or serial:COMn)"};
-  }
-  if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
-}
-
-std::string link_name(const LinkParams& p) {
-  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
-  if (p.link_type == kLinkSerial) {
-    const std::string dev = com_device_path(p.serial_index);
-    return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
-  }
-  return "none";
-}
+    "TCP port defaults to 23 (rotctld: 4533), the baud rate to \"Baudrate\". With\n"
+    "\"Calc_remote\" on, the controller computes the positions itself: the elements are\n"
+    "uploaded at every (re)start of the link and whenever another satellite is followed\n"
+    "(not through rotctld, which only takes positions).\n";
 
 // The command as one log field: without its line end, control characters shown.
 std::string shown_command(std::string_view text) {
@@ -260,6 +268,10 @@ int cmd_station(int argc, char** argv) {
   Settings& s = st.settings;
   if (const auto link = o.value("--link")) apply_link_option(*link, baud, s);
   else if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
+  if (s.calc_remote && link_params_from_settings(s).link_type == kLinkRotctld) {
+    say("\"Calc_remote\" is on, but a rotctld daemon computes nothing: the positions are computed here");
+    s.calc_remote = false;
+  }
   const double rep_time = o.number("--rep-time", app.rep_time, 0.001, 86400);
   app.rep_time = static_cast<float>(rep_time);
   const std::int64_t rep_ms = std::max<std::int64_t>(1, std::llround(rep_time * 1000.0));

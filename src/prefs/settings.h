@@ -77,6 +77,9 @@ struct Settings {
   bool serial = false;
   bool ethernet = false;
   bool calc_remote = false;
+  bool rotctld = false;               // drive the rotor through a rotctld daemon
+  std::string rotctld_ip = "127.0.0.1";  // capacity 20
+  std::string rotctld_port = "4533";     // capacity 20
   std::string eth_ip, eth_ip1, eth_ip2, eth_ip3, eth_ip4, eth_ipa;  // capacity 20
   std::string eth_port = "23", eth_port1, eth_port2;                 // capacity 20
   std::int32_t portnr = 0;            // 1-based in the file, 0-based after loading

@@ -58,6 +58,9 @@ struct PairId {
   const char* id;
 };
 
+// What an axis position may be and still be taken as one.
+constexpr NumberRange kAxisAngleRange{-360, 720};
+
 constexpr PairId kPairItems[] = {
     {"subsat", "!subsat"}, {"pos", "!curpos"}, {"req", "!reqpos"}, {"xy", "!X/Y"},
     {"ae", "!AZI/ELE"},    {"ax/ey", "!to rot"}};
@@ -96,6 +99,9 @@ void handle_word(std::string_view word, CtrlData& out) {
       out.has_subsat = true;
       out.subsat_lat = a;
       out.subsat_lon = b;
+    } else if (item.name == "pos" && !second.empty() && taken_fault("", first, kAxisAngleRange).empty() &&
+               taken_fault("", second, kAxisAngleRange).empty()) {
+      out.pos = std::pair{*parse_double(first), *parse_double(second)};
     }
     out.shown.push_back({item.id, fmt_pair("%.1f , %.1f", a, b)});
     return;

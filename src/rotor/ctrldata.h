@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/numbers.h"
@@ -30,6 +31,9 @@ struct CtrlData {
   bool has_subsat = false;
   float subsat_lat = 0, subsat_lon = 0;  // degrees
   std::optional<float> height;       // the "height" item
+  // The "pos" item (the axes' position, degrees) when both numbers are finite angles;
+  // one that is not is only shown.
+  std::optional<std::pair<double, double>> pos;
   // The first item refused, as received, with the reason ("subsat=[nan,0]: latitude is
   // not a number"); empty when none was. A sub-point or height that is no number, not
   // finite or outside its range is neither stored nor shown, and the exchange that

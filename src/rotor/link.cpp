@@ -6,19 +6,30 @@
 #include "platform/capacity.h"
 #include "platform/numbers.h"
 #include "prefs/pref_table.h"
+#include "rotor/rotctld_client.h"
 
 namespace tarvex {
 
+namespace {
+
+// The same check as at load: the text may have been typed since. Anything but a port
+// number gives 0, which no connection is made to.
+std::int32_t port_number(const std::string& text, const char* key) {
+  const std::optional<long> port = parse_long(text);
+  return port && pref_range(key).contains(static_cast<double>(*port)) ? static_cast<std::int32_t>(*port) : 0;
+}
+
+}  // namespace
+
 LinkParams link_params_from_settings(const Settings& s) {
   LinkParams p;
-  p.link_type = s.serial ? kLinkSerial : s.ethernet ? kLinkTcp : kLinkNone;
+  p.link_type = s.serial ? kLinkSerial : s.ethernet ? kLinkTcp : s.rotctld ? kLinkRotctld : kLinkNone;
   p.serial_index = s.portnr;
   p.serial_baud = s.baudrate;
   p.tcp_host = cut_to_capacity(s.eth_ip, kHostCap);
-  // The same check as at load: the text may have been typed since. Anything but a port
-  // number gives 0, which no connection is made to.
-  const std::optional<long> port = parse_long(s.eth_port);
-  p.tcp_port = port && pref_range("Eth_PORT").contains(static_cast<double>(*port)) ? static_cast<std::int32_t>(*port) : 0;
+  p.tcp_port = port_number(s.eth_port, "Eth_PORT");
+  p.rotctld_host = cut_to_capacity(s.rotctld_ip, kHostCap);
+  p.rotctld_port = port_number(s.rotctld_port, "Rotctld_PORT");
   return p;
 }
 
@@ -29,6 +40,12 @@ int RotorLink::link_open() {
     case kLinkTcp:
       if (tcp_.sock() < 0) tcp_.connect(params.tcp_host, params.tcp_port, *sink);
       return tcp_.is_open() ? 0 : 1;
+    case kLinkRotctld:
+      if (tcp_.sock() < 0) {
+        tcp_.connect(params.rotctld_host, params.rotctld_port, *sink);
+        rotctld_range_ = tcp_.is_open() ? rotctld_dump_state(*this) : RotctldRange{};
+      }
+      return tcp_.is_open() ? 0 : 1;
     default:
       return -1;
   }
@@ -38,7 +55,8 @@ void RotorLink::link_close() {
   // The link type may have changed while a link was open: close whatever is open, so a
   // port or socket is never left behind.
   serial_.close();
-  if (params.link_type == kLinkTcp || tcp_.is_open()) tcp_.close(*sink);
+  if (params.link_type == kLinkTcp || params.link_type == kLinkRotctld || tcp_.is_open()) tcp_.close(*sink);
+  rotctld_range_ = RotctldRange{};
 }
 
 int RotorLink::link_drain() {
@@ -46,6 +64,7 @@ int RotorLink::link_drain() {
     case kLinkSerial:
       return serial_.drain();
     case kLinkTcp:
+    case kLinkRotctld:
       return tcp_.drain(read_wait_ms_);
     default:
       return -1;
@@ -57,6 +76,7 @@ int RotorLink::link_read_line(bool first, std::string& line, std::size_t max) {
     case kLinkSerial:
       return serial_.read_line(first, line, max, read_wait_ms_);
     case kLinkTcp:
+    case kLinkRotctld:
       return tcp_.read_line(first, line, read_wait_ms_);
     default:
       line.clear();
@@ -69,6 +89,7 @@ long RotorLink::link_write(std::string_view text) {
     case kLinkSerial:
       return serial_.write(text);
     case kLinkTcp:
+    case kLinkRotctld:
       return tcp_.write(text);
     default:
       return -1;
@@ -80,6 +101,7 @@ bool RotorLink::link_alive() {
     case kLinkSerial:
       return serial_.alive();
     case kLinkTcp:
+    case kLinkRotctld:
       return tcp_.alive();
     default:
       return false;
@@ -91,6 +113,7 @@ bool RotorLink::link_is_open() const {
     case kLinkSerial:
       return serial_.is_open();
     case kLinkTcp:
+    case kLinkRotctld:
       return tcp_.is_open();
     default:
       return false;

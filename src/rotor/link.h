@@ -1,5 +1,7 @@
 // The rotor link: the one text link to the rotor controller, serial or TCP, behind six
-// operations. The protocol code never knows which kind is in use.
+// operations. The protocol code never knows which kind is in use. A third kind reaches
+// the rotor through a rotctld daemon over TCP: it carries the rotctld protocol
+// (rotor/rotctld_client.h), never the controller's own commands.
 //
 // Calling order: link_open; any number of link_write and read sequences; link_close. A
 // read sequence is one link_read_line with first = true followed by calls with
@@ -14,6 +16,7 @@
 
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
+#include "rotor/rotctld_range.h"
 #include "rotor/serial_link.h"
 #include "rotor/tcp_link.h"
 
@@ -21,23 +24,27 @@ namespace tarvex {
 
 // Which link reaches the rotor controller, and where.
 struct LinkParams {
-  std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP
+  std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP, 3 rotctld
   std::int32_t serial_index = -1; // COM1 = 0
   std::int32_t serial_baud = 19200;
   std::string tcp_host;           // at most 19 characters
   std::int32_t tcp_port = 23;
+  std::string rotctld_host = "127.0.0.1";  // at most 19 characters
+  std::int32_t rotctld_port = 4533;
 };
 
 inline constexpr int kLinkNone = 0;
 inline constexpr int kLinkSerial = 1;
 inline constexpr int kLinkTcp = 2;
+inline constexpr int kLinkRotctld = 3;
 
 // How long one read call waits for data that has not arrived yet.
 inline constexpr int kReadWaitMs = 1000;
 
 // The link selection the settings ask for: "Serial" on gives serial, else "Ethernet"
-// on gives TCP, else none; "Portnr" (0-based once loaded), "Baudrate", "Eth_IP" (at
-// most 19 characters) and the decimal value of "Eth_PORT" (0 when it is no port number,
+// on gives TCP, else "Rotctld" on gives rotctld, else none; "Portnr" (0-based once
+// loaded), "Baudrate", "Eth_IP" and "Rotctld_IP" (at most 19 characters) and the
+// decimal values of "Eth_PORT" and "Rotctld_PORT" (0 when it is no port number,
 // 1..65535).
 LinkParams link_params_from_settings(const Settings& s);
 
@@ -47,7 +54,8 @@ class RotorLink {
   // Where the TCP side reports connecting and closing ("Connected to ESP, ...").
   UiSink* sink = &null_sink();
 
-  // 0 on success, non-zero on failure (-1 with no link type).
+  // 0 on success, non-zero on failure (-1 with no link type). A rotctld link also
+  // asks the daemon for its rotator's range (rotctld_range).
   int link_open();
   void link_close();
   // Discards what the controller has sent and not been read; 0, or the closed handle.
@@ -72,6 +80,8 @@ class RotorLink {
   int tcp_sock() const { return tcp_.sock(); }
   // Why the last TCP connect failed, in a few words; empty when it did not.
   const std::string& tcp_error() const { return tcp_.connect_error(); }
+  // What the rotctld daemon reported when the link opened (unknown otherwise).
+  const RotctldRange& rotctld_range() const { return rotctld_range_; }
 
   // Tests shorten the read wait to count poll ticks without sitting through seconds.
   void set_read_wait_ms(int ms) { read_wait_ms_ = ms; }
@@ -79,7 +89,8 @@ class RotorLink {
 
  private:
   SerialLink serial_;
-  TcpLink tcp_;
+  TcpLink tcp_;  // the TCP and the rotctld link
+  RotctldRange rotctld_range_;
   int read_wait_ms_ = kReadWaitMs;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/timing.h"
 #include "prefs/pref_table.h"
 #include "prefs/settings.h"
+#include "rotor/rotctld_client.h"
 
 namespace tarvex {
 
@@ -45,6 +46,15 @@ std::string format_cmd(const char* fmt, ...) {
 }
 
 long send_cmd(RotorLink& link, std::string_view cmd) {
+  // A rotctld daemon would take the controller's commands for its own or answer
+  // them with errors: none of them goes out over that link.
+  if (link.params.link_type == kLinkRotctld) {
+    std::string_view shown = cmd.substr(0, kLineCap - 1);
+    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+    link.sink->diag(strprintf("Not sent over the rotctld link: '%.*s'\n", static_cast<int>(shown.size()),
+                              shown.data()));
+    return -1;
+  }
   return link.link_write(cut_to_capacity(cmd, kLineCap));
 }
 
@@ -80,6 +90,7 @@ int read_sequence(RotorLink& link, std::size_t max,
 
 std::string query_version(RotorLink& link, UiSink& sink) {
   std::string version;
+  if (link.params.link_type == kLinkRotctld) return version;  // a daemon has no release text
   send_cmd(link, "version\n");
   rotor_pause(sink, kReplyPauseMs);
   if (!link.link_is_open()) return version;
@@ -106,6 +117,8 @@ int link_session(bool open, RotorLink& link, const Settings& settings, std::stri
   const LinkParams from = link_params_from_settings(settings);
   link.params.tcp_host = from.tcp_host;
   link.params.tcp_port = from.tcp_port;
+  link.params.rotctld_host = from.rotctld_host;
+  link.params.rotctld_port = from.rotctld_port;
   if (link.link_open() != 0) return 0;
   version = query_version(link, sink);
   return 1;
@@ -123,11 +136,15 @@ ConnectionLabel connection_label(const Settings& settings) {
   } else if (p.link_type == kLinkTcp) {
     out.text = settings.eth_ip + " / " + settings.eth_port;
     if (auto ip = resolve_ipv4(p.tcp_host)) out.tooltip = *ip;
+  } else if (p.link_type == kLinkRotctld) {
+    out.text = "rotctld " + settings.rotctld_ip + " / " + settings.rotctld_port;
+    if (auto ip = resolve_ipv4(p.rotctld_host)) out.tooltip = *ip;
   }
   return out;
 }
 
 bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms) {
+  if (rotctld_refuses(link, sink, "The controller identification")) return false;
   if (send_cmd(link, "request_id\n") <= 0) return false;
   rotor_pause(sink, kReplyPauseMs);
   rotor_pause(sink, wait_ms);
@@ -143,6 +160,7 @@ bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms) 
 }
 
 bool calibrate(RotorLink& link, UiSink& sink) {
+  if (rotctld_refuses(link, sink, "Calibration")) return false;
   if (send_cmd(link, "cal\n") <= 0) {
     sink.message_box("Error", "No eth or serial active.");
     return false;
@@ -153,6 +171,12 @@ bool calibrate(RotorLink& link, UiSink& sink) {
 
 long send_speed(RotorLink& link, UiSink& sink, char axis, int speed) {
   speed = std::clamp(speed, -100, 100);
+  if (link.params.link_type == kLinkRotctld && speed == 0) {
+    // A daemon stops both axes at once.
+    const std::optional<int> code = rotctld_command(link, "S\n");
+    sink.set_field("Last sent:", "S");
+    return code && *code == 0 ? 2 : 0;
+  }
   const std::string cmd = format_cmd("%c %d\n", axis == 'b' ? 'b' : 'a', speed);
   const long r = send_cmd(link, cmd);
   sink.set_field("Last sent:", std::string_view(cmd).substr(0, cmd.size() - 1));

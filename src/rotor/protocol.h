@@ -47,14 +47,16 @@ int read_sequence(RotorLink& link, std::size_t max,
 // "version": the controller's release text (at most 10 characters); empty when none.
 std::string query_version(RotorLink& link, UiSink& sink);
 
-// Opens (host and port taken from "Eth_IP" and "Eth_PORT", then the controller's
-// version read into `version`) or closes the link (version cleared). 1 on success. The
-// link reports to `sink` from then on.
+// Opens (host and port taken from "Eth_IP" and "Eth_PORT", and from "Rotctld_IP" and
+// "Rotctld_PORT", then the controller's version read into `version`; a daemon has none)
+// or closes the link (version cleared). 1 on success. The link reports to `sink` from
+// then on.
 int link_session(bool open, RotorLink& link, const Settings& settings, std::string& version,
                  UiSink& sink);
 
 // The main window's connection label: "port %d " (serial), "%s / %s" with the tooltip
-// holding the host's numeric address (TCP), " Via decoder " with "USB_DECODER" on.
+// holding the host's numeric address (TCP), "rotctld %s / %s" likewise (rotctld),
+// " Via decoder " with "USB_DECODER" on.
 struct ConnectionLabel {
   std::string text;
   std::string tooltip;

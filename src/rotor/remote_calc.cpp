@@ -3,6 +3,8 @@
 // not finite, never compares equal.
 #include "rotor/remote_calc.h"
 
+#include "rotor/rotctld_client.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -138,7 +140,7 @@ int verify_kepler(RotorLink& link, UiSink& sink, const KeplerSet& k) {
 }
 
 int upload_for_remote(RotorLink& link, UiSink& sink, const TimeRec* time, const Satellite* sat) {
-  if (!link.link_is_open()) return -1;
+  if (!link.link_is_open() || rotctld_refuses(link, sink, "The element upload for the remote calculation")) return -1;
   const TimeRec t = time ? *time : now_utc(0, nullptr);
   const long sent = send_cmd(link, "upload_time=" + remote_time_text(t) + "\n");
   if (sent <= 0) sink.message_box("Error", "No eth or serial active.");

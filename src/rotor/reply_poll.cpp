@@ -4,6 +4,8 @@
 // link busy.
 #include "rotor/reply_poll.h"
 
+#include "rotor/rotctld_client.h"
+
 #include "platform/timing.h"
 #include "rotor/ctrldata.h"
 #include "rotor/protocol.h"
@@ -88,7 +90,7 @@ std::optional<CtrlPrefRow> parse_pref_line(std::string_view line) {
 }
 
 bool start_config_request(RotorLink& link, UiSink& sink) {
-  if (!link.link_is_open()) return false;
+  if (!link.link_is_open() || rotctld_refuses(link, sink, "The rotor configuration")) return false;
   sink.specs_open();
   link.link_drain();
   rotor_pause(sink, kReplyPauseMs);
@@ -98,14 +100,14 @@ bool start_config_request(RotorLink& link, UiSink& sink) {
 }
 
 bool start_status_request(RotorLink& link, UiSink& sink) {
-  if (!link.link_is_open()) return false;
+  if (!link.link_is_open() || rotctld_refuses(link, sink, "The rotor status")) return false;
   send_cmd(link, "gs\n");
   rotor_pause(sink, kReplyPauseMs);
   return true;
 }
 
 bool start_prefs_request(RotorLink& link, UiSink& sink) {
-  if (!link.link_is_open()) return false;
+  if (!link.link_is_open() || rotctld_refuses(link, sink, "The hardware preferences exchange")) return false;
   sink.pump_events();
   link.link_drain();
   send_cmd(link, "get_prefs\n");

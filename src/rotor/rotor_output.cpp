@@ -25,7 +25,7 @@ RotorOutputResult rotor_output(const TimeRec& t, const Satellite& sat, const Rot
   }
   const std::int32_t link_type = env.link ? env.link->params.link_type : kLinkNone;
   const PositionOutput& form = position_output_for(link_type);
-  form.format(r.command, s, state.text);
+  form.format_for(r.command, s, env.link, state.text);
   r.made = true;
   // A link whose other end has gone is not written to: the command would vanish in the
   // system's buffers and count as sent.

@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/printf_field.h"
 #include "prefs/settings.h"
+#include "rotor/rotctld_client.h"
 
 namespace tarvex {
 namespace {
@@ -68,6 +69,8 @@ PositionCommand position_command(const RotorOut& out, const Satellite& sat, cons
     cmd.second = out.elev;
     cmd.east = out.east ? 1 : 0;
   }
+  cmd.azim = out.azim;
+  cmd.elev = out.elev;
   if (sat.kind == SAT_SUN || sat.kind == SAT_MOON) cmd.east = cmd.first < 180 ? 1 : 0;
   if (ew_mode == 'e') cmd.east = 1;
   else if (ew_mode == 'w') cmd.east = 0;
@@ -178,6 +181,7 @@ const PositionOutput& position_output_for(std::int32_t link_type) {
   static const PoscmdOutput serial;
   static const GotoposOutput controller;
   if (link_type == kLinkSerial) return serial;
+  if (link_type == kLinkRotctld) return rotctld_position_output();
   return controller;
 }
 

@@ -4,9 +4,10 @@
 // out; and the command text for each kind of link.
 //
 // A kind of link is a PositionOutput: the serial link sends the user's "Poscmd"
-// format, the controller's TCP interface its own "gotopos" line. Another link type
-// adds its own PositionOutput (it may also read the controller's answer in send) and
-// its case in position_output_for; nothing else changes.
+// format, the controller's TCP interface its own "gotopos" line, a rotctld daemon "P"
+// with the azimuth and the elevation (rotor/rotctld_client.h). Another link type adds
+// its own PositionOutput (it may also read the controller's answer in send) and its
+// case in position_output_for; nothing else changes.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,9 @@ struct PositionCommand {
   std::int32_t east = 1;  // 1 east pass (or parking), 0 west pass
   float first = 0;        // azimuth, or X
   float second = 0;       // elevation, or Y
+  // The rotor's azimuth and elevation whatever the mount: what a rotctld daemon takes.
+  float azim = 0;
+  float elev = 0;
 };
 
 // What goes out for `out`: azimuth and elevation with the pass flag, or X and Y with
@@ -75,11 +79,19 @@ class PositionOutput {
   virtual ~PositionOutput() = default;
   // The command text, line end included, into `text` (its capacity is reused).
   virtual void format(const PositionCommand& cmd, const Settings& s, std::string& text) const = 0;
+  // The same for the link it goes over, which may shape it (a rotctld daemon's range);
+  // by default the same as format.
+  virtual void format_for(const PositionCommand& cmd, const Settings& s, const RotorLink* link,
+                          std::string& text) const {
+    (void)link;
+    format(cmd, s, text);
+  }
   // Sends `text` over the open `link`: bytes written, 0 or less on failure.
   virtual long send(RotorLink& link, std::string_view text) const;
 };
 
-// The PositionOutput of a link type (kLinkSerial, kLinkTcp; no link formats as TCP).
+// The PositionOutput of a link type (kLinkSerial, kLinkTcp, kLinkRotctld; no link
+// formats as TCP).
 const PositionOutput& position_output_for(std::int32_t link_type);
 
 }  // namespace tarvex

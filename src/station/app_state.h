@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "elements/download.h"
@@ -54,6 +55,15 @@ struct AppState {
   std::int32_t output_always = 1;    // send also below the horizon
 
   PassList predictions;              // the current prediction list
+  TimeRec predictions_start;         // UTC start it was searched from
+  // The prediction window's start (set from the clock at every opening) and range
+  // (kept between openings). The range holds the months and days as the window shows
+  // them (mon, mday); its other fields are unused.
+  TimeRec predict_start;             // UTC
+  TimeRec predict_range = [] { TimeRec r; r.mon = 1; return r; }();  // one month at first
+  // The pass picked in the prediction list (a copy: the list is rebuilt by "Predict").
+  std::optional<PassInfo> picked_pass;
+  bool simulating = false;           // the prediction window's "Simulate " is on
 
   float rep_time = 1.0f;             // seconds between ticks: "Rep_time", then "-rep_time"
   std::string pref_path;             // the preference file that was read

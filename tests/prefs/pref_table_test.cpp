@@ -126,6 +126,8 @@ Settings all_changed() {
       {"Eth_PORT", "4533"},
       {"Eth_PORT1", "23"},
       {"Eth_PORT2", "8080"},
+      {"Rotctld_IP", "rotator.lan"},
+      {"Rotctld_PORT", "4535"},
       {"Poscmd", "P %d %d %d"},
       {"Prog_up", "rotor.sh \"%s\" up"},                // holds quotes: written bare
       {"Prog_down", "beep"},

@@ -1,0 +1,234 @@
+// Both directions of the rotctld protocol with the real programs: tarvex-cli station
+// moving Debian's dummy rotator through rotctld, and Debian's rotctl driving the
+// simulated controller through tarvex-cli rotctld, with clients that misbehave.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rotor/rotor_test_support.h"
+#include "support/real_rotctld.h"
+#include "support/sandbox.h"
+
+namespace tarvex {
+namespace {
+
+using test::Sandbox;
+
+const std::string kData = TARVEX_SOURCE_DIR "/data";
+
+// tarvex-cli started in the bundled data folder, standard output and error to files.
+class Cli {
+ public:
+  Cli(const Sandbox& box, const std::vector<std::string>& args)
+      : out_(box.path("out_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_))),
+        err_(out_ + ".err") {
+    const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, kData.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Cli() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void signal(int sig) const { ::kill(pid_, sig); }
+  int wait() {
+    int st = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &st, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  bool running() {
+    if (pid_ <= 0) return false;
+    int st = 0;
+    if (::waitpid(pid_, &st, WNOHANG) == 0) return true;
+    pid_ = -1;
+    return false;
+  }
+  std::string out() const { return Sandbox::read(out_); }
+  std::string err() const { return Sandbox::read(err_); }
+
+ private:
+  static inline int counter_ = 0;
+  std::string out_, err_;
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The two numbers rotctl printed for "p".
+bool read_pos(const std::string& out, double& az, double& el) {
+  return std::sscanf(out.c_str(), "%lf %lf", &az, &el) == 2;
+}
+
+// Polls the daemon with rotctl until it reports `az`, `el` (within the dummy's two
+// decimals) or `ms` pass.
+bool rotor_reaches(int port, double az, double el, int ms, std::string& last) {
+  for (const std::int64_t end = monotonic_ms() + ms; monotonic_ms() < end; sleep_ms(300)) {
+    const test::RotctlResult r = test::run_rotctl(port, {"p"});
+    last = r.out;
+    double a = 0, e = 0;
+    if (r.status == 0 && read_pos(r.out, a, e) && std::abs(a - az) < 0.015 && std::abs(e - el) < 0.015) return true;
+  }
+  return false;
+}
+
+TEST(RotctldCli, StationMovesTheDummyRotatorAndParksIt) {
+  Sandbox box;
+  test::RealRotctld daemon;
+  ASSERT_TRUE(daemon.up());
+  // One tick in the pass, then the run waits out its repetition time, ends and parks.
+  Cli run(box, {"station", "--sat", "NOAA 19", "--link", "rotctld:127.0.0.1:" + std::to_string(daemon.port()),
+                "--from", "2018-01-22 01:47:40", "--until", "2018-01-22 01:47:41", "--rep-time", "15"});
+  std::vector<std::string> log;
+  for (int i = 0; i < 100 && (log = lines_of(run.out())).empty(); ++i) sleep_ms(50);
+  ASSERT_FALSE(log.empty()) << run.err();
+  double az = 0, el = 0;
+  ASSERT_EQ(std::sscanf(log[0].c_str(), "2018-01-22 01:47:40\tNOAA 19\tP %lf %lf\tsent", &az, &el), 2) << log[0];
+  EXPECT_GT(el, 0);
+  std::string last;
+  EXPECT_TRUE(rotor_reaches(daemon.port(), az, el, 14000, last)) << "sent " << log[0] << ", rotctl read " << last;
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  log = lines_of(run.out());
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "2018-01-22 01:47:40\tNOAA 19\tP 0.00 90.00\tsent");
+  EXPECT_TRUE(rotor_reaches(daemon.port(), 0, 90, 30000, last)) << "rotctl read " << last;
+}
+
+// A client's raw connection to the server.
+class RawClient {
+ public:
+  explicit RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  // Sends as much of `bytes` as the peer takes; false once it is gone.
+  bool send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  // True when the server closes the connection within `ms` (whatever it sent first).
+  bool closed_by_peer(int ms) {
+    for (const std::int64_t end = monotonic_ms() + ms; monotonic_ms() < end;) {
+      char buf[256];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+      if (n < 0) sleep_ms(20);
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST(RotctldCli, RotctlDrivesTheControllerAndBadClientsDoNotStopTheServer) {
+  Sandbox box;
+  test::Sim sim;
+  Cli server(box, {"rotctld", "--listen", "127.0.0.1:0", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port())});
+  int port = 0;
+  for (int i = 0; i < 100 && std::sscanf(server.out().c_str(), "listening on 127.0.0.1:%d", &port) != 1; ++i)
+    sleep_ms(50);
+  ASSERT_GT(port, 0) << server.err();
+  auto sim_got = [&](const std::string& line) {
+    for (int i = 0; i < 200; ++i, sleep_ms(10))
+      if (sim.saw(line)) return true;
+    return false;
+  };
+
+  EXPECT_EQ(test::run_rotctl(port, {"P", "123.4", "45.6"}).status, 0);
+  EXPECT_TRUE(sim_got("gotopos=1,123.4,45.6"));
+  const test::RotctlResult p = test::run_rotctl(port, {"p"});
+  EXPECT_EQ(p.status, 0);
+  double az = 0, el = 0;
+  ASSERT_TRUE(read_pos(p.out, az, el)) << p.out;
+  EXPECT_NEAR(az, 123.4, 1e-6);  // the simulator's "pos"
+  EXPECT_NEAR(el, 45.6, 1e-6);
+  EXPECT_TRUE(sim_got("get_ctrldata"));
+  EXPECT_EQ(test::run_rotctl(port, {"S"}).status, 0);
+  EXPECT_TRUE(sim_got("a 0") && sim_got("b 0"));
+  sim.engine().clear_received();
+  EXPECT_EQ(test::run_rotctl(port, {"K"}).status, 0);
+  EXPECT_TRUE(sim_got("gotopos=1,0.0,90.0"));
+
+  // A megabyte without a line end: that client is dropped, the next one served.
+  {
+    RawClient flood(port);
+    ASSERT_TRUE(flood.connected());
+    flood.send(std::string(1 << 20, 'P'));
+    EXPECT_TRUE(flood.closed_by_peer(5000));
+  }
+  sim.engine().clear_received();
+  EXPECT_EQ(test::run_rotctl(port, {"P", "10", "20"}).status, 0);
+  EXPECT_TRUE(sim_got("gotopos=1,10.0,20.0"));
+  EXPECT_NE(server.err().find("bytes without a line end; dropped"), std::string::npos) << server.err();
+  // Garbage, then half a line and gone.
+  {
+    RawClient rude(port);
+    ASSERT_TRUE(rude.connected());
+    rude.send(std::string("\x00\xff\x1b[2J\n", 8) + "P 12");
+  }
+  EXPECT_EQ(test::run_rotctl(port, {"P", "30", "40"}).status, 0);
+  EXPECT_TRUE(sim_got("gotopos=1,30.0,40.0"));
+  EXPECT_FALSE(sim.saw("gotopos=1,12.0,0.0"));
+
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_NE(server.err().find("in the middle of a line"), std::string::npos) << server.err();
+}
+
+TEST(RotctldCli, ListensOnLoopbackUnlessToldAndRefusesBadOptions) {
+  Sandbox box;
+  Cli help(box, {"rotctld", "-h"});
+  EXPECT_EQ(help.wait(), 0);
+  EXPECT_NE(help.out().find("default 127.0.0.1:4533"), std::string::npos);
+  Cli bad(box, {"rotctld", "--listen", "127.0.0.1", "--link", "tcp:127.0.0.1:1"});
+  EXPECT_EQ(bad.wait(), 2);
+  Cli badlink(box, {"rotctld", "--link", "udp:1.2.3.4"});
+  EXPECT_EQ(badlink.wait(), 2);
+  EXPECT_NE(badlink.err().find("rotctld:HOST[:PORT]"), std::string::npos) << badlink.err();
+}
+
+}  // namespace
+}  // namespace tarvex
