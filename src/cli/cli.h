@@ -124,8 +124,16 @@ class Json {
 };
 std::string json_escape(std::string_view s);
 
-// Writes `data` to `path` as a complete new file (the old one survives a failure).
+// Writes `data` to `path` as a complete new file (the old one survives a failure). A
+// device or a pipe (/dev/stdout, a FIFO) is written as it stands. A failed write is a
+// RunError naming the path and the reason.
 void write_output_file(const std::string& path, const std::string& data);
+
+// Writes `data` to standard output; a failed write is a RunError.
+void write_stdout(std::string_view data);
+// Flushes and closes standard output at the end of a run. False, with the reason on
+// standard error, when anything written to it was lost (a full disk, a closed pipe).
+bool close_stdout();
 
 // Reads back everything written to a temporary file.
 std::string read_all(std::FILE* f);

@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,13 +40,25 @@ void load_station(Station& st) {
   files.program = g.program;
   files.ini = g.ini;
   files.elements = g.elements;
+  files.search_beside_ini = true;
   const std::string why = load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st, stderr_sink());
   if (!why.empty()) throw UsageError{why};
 }
 
 Satellite& find_satellite(Station& st, const std::string& name) {
   Satellite* s = sat_find(st.app.sats, name);
-  if (!s) throw UsageError{"no satellite named '" + name + "'"};
+  if (!s) {
+    // A set the element files hold but the preference file does not list: say how to
+    // reach it rather than that it does not exist.
+    for (const KeplerFile& f : st.app.kepler_files)
+      for (const Satellite& in_file : f.sats)
+        if (in_file.name == name)
+          throw UsageError{"satellite '" + name + "' is in " + f.path + " but not in the satellite list of " +
+                           (st.app.pref_path.empty() ? std::string("the preference file") : st.app.pref_path) +
+                           ": add the line 'Satellite : \"" + name + "\" 1 0' there, or use --elements " + f.path +
+                           " to take every set of the file"};
+    throw UsageError{"no satellite named '" + name + "'"};
+  }
   if ((s->kind == SAT_NORMAL || s->kind == SAT_GEO) && !s->kepler.valid)
     throw UsageError{"no elements for satellite '" + name + "' in the element files"};
   return *s;
@@ -328,9 +345,64 @@ Json& Json::boolean(bool b) {
   return *this;
 }
 
+namespace {
+
+// 0 or the errno of the first failure.
+int write_fd_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int write_device(const std::string& path, std::string_view data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = write_fd_all(fd, data);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+}  // namespace
+
 void write_output_file(const std::string& path, const std::string& data) {
-  if (const int err = replace_file(path, data); err != 0)
+  // A device or a pipe holds no old file to keep: it takes the text directly.
+  struct stat st {};
+  const bool device = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  if (const int err = device ? write_device(path, data) : replace_file(path, data); err != 0)
     throw RunError{"can't write '" + path + "': " + std::strerror(err)};
+}
+
+namespace {
+bool stdout_failure_said = false;
+}  // namespace
+
+void write_stdout(std::string_view data) {
+  errno = 0;
+  if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::ferror(stdout)) {
+    const int err = errno;
+    stdout_failure_said = true;
+    throw RunError{std::string("can't write standard output: ") + std::strerror(err ? err : EIO)};
+  }
+}
+
+bool close_stdout() {
+  errno = 0;
+  // The error flag stays set from any earlier write that failed, so one check here
+  // covers every write of the run, also those made through printf.
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  int err = errno;
+  const bool close_failed = std::fclose(stdout) != 0;
+  if (!failed && !close_failed) return true;
+  if (close_failed && !failed) err = errno;
+  if (stdout_failure_said) return false;
+  std::fprintf(stderr, "tarvex-cli: can't write standard output: %s\n", std::strerror(err ? err : EIO));
+  return false;
 }
 
 std::string read_all(std::FILE* f) {

@@ -54,12 +54,30 @@ int fail(int code, const std::string& reason) {
   return code;
 }
 
+// A controller's text as it may reach a terminal: bytes that are no printable ASCII
+// (escape sequences, NUL, high bytes) are shown as \xNN, never copied through. Line
+// ends stay where `keep_newlines` asks for them.
+std::string printable(std::string_view text, bool keep_newlines = false) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 0x20 && c < 0x7f && c != '\\') || (keep_newlines && c == '\n')) {
+      out += ch;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
 // Prints what the windows would show.
 class PrintSink : public UiSink {
  public:
   void message_box(std::string_view title, std::string_view text) override {
-    std::printf("%.*s:\n%.*s\n", static_cast<int>(title.size()), title.data(),
-                static_cast<int>(text.size()), text.data());
+    std::printf("%s:\n%s\n", printable(title).c_str(), printable(text, true).c_str());
   }
   void set_field(std::string_view id, std::string_view text) override {
     entries.emplace_back(std::string(id), std::string(text));
@@ -73,7 +91,7 @@ class PrintSink : public UiSink {
   void specs_clear() override { specs.clear(); }
   void specs_append(std::string_view text) override { specs += text; }
   void connection_label(std::string_view text, LabelColor) override {
-    if (verbose_label) std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    if (verbose_label) std::printf("%s\n", printable(text).c_str());
   }
 
   void print_entries() {
@@ -81,7 +99,7 @@ class PrintSink : public UiSink {
       std::string label = id;
       if (!label.empty() && label[0] == '!') label.erase(0, 1);
       if (!label.empty() && label.back() == ':') label.pop_back();
-      if (!text.empty()) std::printf("%s: %s\n", label.c_str(), text.c_str());
+      if (!text.empty()) std::printf("%s: %s\n", printable(label).c_str(), printable(text).c_str());
     }
     entries.clear();
   }
@@ -97,15 +115,30 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
   if (text.rfind("tcp:", 0) == 0) {
     std::string host = text.substr(4);
     p.tcp_port = 23;
-    if (const auto colon = host.rfind(':'); colon != std::string::npos) {
-      const std::string port = host.substr(colon + 1);
+    // An IPv6 address carries colons of its own: in brackets, as in URLs ("[::1]:4533").
+    std::string port;
+    bool has_port = false;
+    if (!host.empty() && host[0] == '[') {
+      const auto close = host.find(']');
+      if (close == std::string::npos || (close + 1 < host.size() && host[close + 1] != ':')) {
+        why = "bad address '" + host + "' (an IPv6 address as [ADDRESS]:PORT)";
+        return false;
+      }
+      has_port = close + 1 < host.size();
+      if (has_port) port = host.substr(close + 2);
+      host = host.substr(1, close - 1);
+    } else if (const auto colon = host.rfind(':'); colon != std::string::npos) {
+      has_port = true;
+      port = host.substr(colon + 1);
+      host.erase(colon);
+    }
+    if (has_port) {
       const std::optional<long> v = parse_long(port);
       if (!v || *v < 1 || *v > 65535) {
         why = "bad TCP port '" + port + "'";
         return false;
       }
       p.tcp_port = static_cast<int>(*v);
-      host.erase(colon);
     }
     if (host.empty()) {
       why = "no host in '" + text + "'";
@@ -134,7 +167,10 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
 }
 
 std::string link_name(const LinkParams& p) {
-  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
+  if (p.link_type == kLinkTcp) {
+    const bool v6 = p.tcp_host.find(':') != std::string::npos;
+    return "tcp:" + (v6 ? "[" + p.tcp_host + "]" : p.tcp_host) + ":" + std::to_string(p.tcp_port);
+  }
   return "serial:COM" + std::to_string(p.serial_index + 1);
 }
 
@@ -166,16 +202,19 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
                 const std::vector<std::string>& rest) {
   if (cmd == "id") {
     std::string reply;
-    if (!request_id(link, sink, &reply, kSearchWaitMs))
-      return fail(kExitNoAnswer, reply.empty() ? "no answer to request_id"
-                                               : "unexpected answer '" + reply + "'");
-    std::printf("%s\n", reply.c_str());
+    const bool found = request_id(link, sink, &reply, kSearchWaitMs);
+    if (reply.empty()) return fail(kExitNoAnswer, "no answer to request_id");
+    // Anything else that answers on the port (a web server, a modem, line noise) is
+    // not taken for a controller, whatever follows its first line.
+    if (!found || reply.rfind("ID:", 0) != 0)
+      return fail(kExitNoAnswer, "not a rotor controller: it answered '" + printable(reply) + "'");
+    std::printf("%s\n", printable(reply).c_str());
     return 0;
   }
   if (cmd == "version") {
     const std::string v = query_version(link, sink);
     if (v.empty()) return fail(kExitNoAnswer, "no release in the answer to version");
-    std::printf("Release %s\n", v.c_str());
+    std::printf("Release %s\n", printable(v).c_str());
     return 0;
   }
   if (cmd == "status") {
@@ -198,7 +237,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     start_config_request(link, sink);
     const bool ended = run_poll(link, kPollConfig, sink,
                                 [&](std::string_view line) { return config_reply_line(line, sink); });
-    std::printf("%s", sink.specs.c_str());
+    std::printf("%s", printable(sink.specs, true).c_str());
     if (!ended) return fail(kExitNoAnswer, "no END! in the answer to gc");
     return 0;
   }
@@ -206,7 +245,8 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     start_prefs_request(link, sink);
     const bool ended = run_poll(link, kPollPrefs, sink, [&](std::string_view line) {
       if (is_reply_end(line)) return true;
-      if (auto row = parse_pref_line(line)) std::printf("%s=%s\n", row->name.c_str(), row->value.c_str());
+      if (auto row = parse_pref_line(line))
+        std::printf("%s=%s\n", printable(row->name).c_str(), printable(row->value).c_str());
       return false;
     });
     if (!ended) return fail(kExitNoAnswer, "no END! in the answer to get_prefs");
@@ -214,13 +254,26 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
   }
   if (cmd == "monitor") {
     const auto data = monitor_once(link, sink);
-    if (!data) return fail(kExitNoAnswer, "no usable answer to get_ctrldata");
+    if (!data || data->shown.empty()) return fail(kExitNoAnswer, "no usable answer to get_ctrldata");
+    // A connection that ended during the reply left part of it unsaid: a report that
+    // is only half there is no report.
+    if (!link.link_alive()) return fail(kExitNoAnswer, "the connection ended during the answer to get_ctrldata");
     sink.print_entries();
     if (data->height) std::printf("height: %.1f\n", static_cast<double>(*data->height));
     return 0;
   }
   if (cmd == "calibrate") {
     if (!calibrate(link, sink)) return fail(kExitLink, "cal could not be written");
+    // "cal" has no reply of its own: the status that follows shows that a controller
+    // took it.
+    start_status_request(link, sink);
+    bool seen = false;
+    run_poll(link, kPollStatus, sink, [&](std::string_view line) {
+      if (line.substr(0, 5) == "STAT:") seen = !parse_status_line(line).refused;
+      if (seen) status_reply_line(line, sink);
+      return seen;
+    });
+    if (!seen) return fail(kExitNoAnswer, "no STAT: line in the answer to gs after cal");
     sink.print_entries();
     return 0;
   }
@@ -245,7 +298,7 @@ int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
     sink.print_entries();
     rotor_pause(sink, kReplyPauseMs);
     read_sequence(link, kReplyBufSize, [](std::string_view line) {
-      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+      std::printf("%s\n", printable(line).c_str());
       return true;
     });
     return 0;
@@ -322,6 +375,7 @@ int cli_controller(int argc, char** argv) {
     std::string why = "cannot open " + link_name(params);
     if (params.link_type == kLinkSerial && !link.serial_error().empty())
       why += ": " + link.serial_error();
+    if (params.link_type == kLinkTcp && !link.tcp_error().empty()) why += ": " + link.tcp_error();
     return fail(kExitLink, why);
   }
   const int code = run_command(link, sink, cmd, words);

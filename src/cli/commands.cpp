@@ -71,7 +71,19 @@ Satellite& required_sat(const Options& o, Station& st) {
   return find_satellite(st, *v);
 }
 
-void print(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void print(const std::string& s) { write_stdout(s); }
+
+// Why `sat` has no position at `t`: "no elements", the propagator's reason
+// ("decayed", ...), or empty when it has one.
+std::string position_failure(const Satellite& sat, const TimeRec& t) {
+  if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) return {};
+  if (!sat.kepler.valid || !sat.kepler.sgp4_coef) return "no elements";
+  TimeRec tt = t;
+  const double jd = unix_to_jd(static_cast<double>(tm_to_unix(tt)), tt.msec);
+  double p[3];
+  const int status = sgp4((jd - sat.kepler.sgp4_in.epoch_jd) * 1440.0, sat.kepler.sgp4_in, *sat.kepler.sgp4_coef, p);
+  return sgp4_failed(status) ? sgp4_status_text(status) : std::string();
+}
 
 // The satellites a prediction runs over, as selected copies in their own list.
 SatList working_list(const std::vector<Satellite*>& sats) {
@@ -93,6 +105,30 @@ std::vector<Satellite*> named_or_chosen(const Options& o, Station& st, const std
   (void)o;
   if (out.empty()) throw UsageError{"no satellites: name one, or mark some with Sel or Vis in the preference file"};
   return out;
+}
+
+// Adds to `passes` the pass of each satellite that is up at the full hour of `from`
+// (the search of a prediction passes over it), keeping the rise-time order.
+void add_passes_in_progress(const SatList& work, const TimeRec& from, const PredictParams& p, PassList& passes) {
+  TimeRec start = from;
+  start.min = start.sec = start.msec = 0;
+  const std::int64_t start_unix = tm_to_unix(start);
+  for (const Satellite& sat : work) {
+    if (sat.kind != SAT_NORMAL || !sat.sel) continue;
+    PassQuery q;
+    q.start_tm = start;
+    q.end_tm = TimeRec{};  // a day on
+    q.min_max_elev = p.detect;
+    q.horizon = p.horizon;
+    q.flip_elev = p.flip_elev;
+    PassInfo pass;
+    pass.sat = sat.id;
+    if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
+    if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
+    auto at = std::find_if(passes.begin(), passes.end(),
+                           [&pass](const PassInfo& other) { return other.aos_time > pass.aos_time; });
+    passes.insert(at, pass);
+  }
 }
 
 }  // namespace
@@ -163,15 +199,23 @@ int cmd_look(int argc, char** argv) {
                 "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm");
   TimeRec t_norm = t;
   const std::int64_t t_unix = tm_to_unix(t_norm);
+  int computed = 0;
   for (Satellite* sat : sats) {
     warn_if_stale(st, *sat, t);
     sat_compute(t, *sat, nullptr, &st.settings.observer, true, cfg, st.app.fixed_point);
     const LookAngles& l = sat->look;
     const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
+    std::string why;
+    if (l.failed) {
+      why = position_failure(*sat, t);
+      if (why.empty()) why = "propagation failed";
+    } else {
+      ++computed;
+    }
     if (o.has("--json")) {
       j.begin_object().key("name").str(sat->name).key("time").str(format_time(t));
       if (l.failed) {
-        j.key("failed").boolean(true);
+        j.key("failed").boolean(true).key("reason").str(why);
       } else {
         j.key("lon_deg").num(rad_to_deg(sat->subsat.lon)).key("lat_deg").num(rad_to_deg(sat->subsat.lat));
         j.key("elev_deg").num(rad_to_deg(l.elev)).key("azim_deg").num(rad_to_deg(l.azim));
@@ -181,7 +225,7 @@ int cmd_look(int argc, char** argv) {
       if (const auto age = element_age_days(*sat, t_unix)) j.key("age_days").num(static_cast<long long>(*age));
       j.end_object();
     } else if (l.failed) {
-      std::printf("%-20s %-19s propagation failed\n", sat->name.c_str(), format_time(t).c_str());
+      std::printf("%-20s %-19s %s\n", sat->name.c_str(), format_time(t).c_str(), why.c_str());
     } else {
       std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f\n", sat->name.c_str(),
                   format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
@@ -190,6 +234,7 @@ int cmd_look(int argc, char** argv) {
   }
   j.end_array().end_object();
   if (o.has("--json")) print(j.text() + "\n");
+  if (computed == 0) throw RunError{"no position of any satellite could be computed"};
   return kExitOk;
 }
 
@@ -213,44 +258,54 @@ int cmd_propagate(int argc, char** argv) {
   j.begin_object().key("name").str(sat.name);
   if (const auto age = element_age_days(sat, start_ms / 1000)) j.key("age_days").num(static_cast<long long>(*age));
   j.key("points").begin_array();
+  long computed = 0;
+  std::string last_why;
   for (long k = 0; k < count; ++k) {
     const std::int64_t ms = start_ms + std::llround(step * 1000.0 * static_cast<double>(k));
     const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     TimeRec t = unix_to_tm(secs);
     t.msec = static_cast<int>(ms - secs * 1000);
     double pos[3] = {0, 0, 0};
-    bool ok = false;
+    std::string why = "no elements";
     if (sat.kepler.sgp4_coef) {
       const double tsince = (unix_to_jd(static_cast<double>(secs), t.msec) - sat.kepler.sgp4_in.epoch_jd) * 1440.0;
-      ok = !sgp4_failed(sgp4(tsince, sat.kepler.sgp4_in, *sat.kepler.sgp4_coef, pos));
+      const int status = sgp4(tsince, sat.kepler.sgp4_in, *sat.kepler.sgp4_coef, pos);
+      why = sgp4_failed(status) ? sgp4_status_text(status) : "";
     }
+    const bool ok = why.empty();
+    if (ok) ++computed;
+    else last_why = why;
     if (o.has("--json")) {
       j.begin_object().key("time").str(format_time(t));
       if (ok) j.key("x_km").num(pos[0]).key("y_km").num(pos[1]).key("z_km").num(pos[2]);
-      else j.key("failed").boolean(true);
+      else j.key("failed").boolean(true).key("reason").str(why);
       j.end_object();
     } else if (ok) {
       std::printf("%s  %15.6f %15.6f %15.6f\n", format_time(t).c_str(), pos[0], pos[1], pos[2]);
     } else {
-      std::printf("%s  propagation failed\n", format_time(t).c_str());
+      std::printf("%s  %s\n", format_time(t).c_str(), why.c_str());
     }
   }
   j.end_array().end_object();
   if (o.has("--json")) print(j.text() + "\n");
+  if (computed == 0) throw RunError{"no position of " + sat.name + " could be computed: " + last_why};
   return kExitOk;
 }
 
 int cmd_passes(int argc, char** argv) {
   Options o(argc, argv,
             {{"--from", true}, {"--days", true}, {"--months", true}, {"--horizon", true}, {"--detect", true},
-             {"--sat", true, true}, {"--threads", true}, {"--json", false}});
+             {"--sat", true, true}, {"--threads", true}, {"--json", false}, {"--upcoming", false}});
   if (usage(o, "usage: tarvex-cli passes [--from T] [--days N] [--months N] [--horizon DEG]\n"
-               "                         [--detect DEG] [--sat NAME]... [--threads N] [--json]\n"
+               "                         [--detect DEG] [--sat NAME]... [--threads N] [--upcoming]\n"
+               "                         [--json]\n"
                "  The passes.txt table (local times) of the named satellites, or of those with\n"
                "  Sel or Vis, from the full hour of T (default now) over the range (default one\n"
-               "  month). --horizon and --detect as in the prediction window (default: the\n"
-               "  settings). --json gives UTC times and unrounded numbers. --threads: satellites\n"
-               "  searched side by side (default: the processor count, at most 8).\n"))
+               "  month); a pass in progress at that hour is listed first with its real rise,\n"
+               "  unless --upcoming (only passes that rise later, as the prediction window).\n"
+               "  --horizon and --detect as in the prediction window (default: the settings).\n"
+               "  --json gives UTC times and unrounded numbers. --threads: satellites searched\n"
+               "  side by side (default: the processor count, at most 8).\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
@@ -272,8 +327,28 @@ int cmd_passes(int argc, char** argv) {
   if (o.has("--detect")) p.detect = predict_window_angle(detect);
   p.threads = threads;
   SatList work = working_list(named_or_chosen(o, st, o.values("--sat")));
-  for (const Satellite& sat : work) warn_if_stale(st, sat, from);
-  const PassList passes = predict_all(work, false, from, range, p, null_sink());
+  TimeRec end = predict_end(from, range);
+  TimeRec from_copy = from;
+  if (tm_to_unix(end) <= tm_to_unix(from_copy))
+    throw UsageError{"nothing to search: --days " + std::to_string(range.mday) + " and --months " +
+                     std::to_string(range.mon) + " end before they begin (the range must be longer than 0)"};
+  int computable = 0;
+  for (const Satellite& sat : work) {
+    warn_if_stale(st, sat, from);
+    // A satellite the search cannot follow never rises: say why its passes are missing.
+    if (const std::string why = position_failure(sat, from); !why.empty()) {
+      std::fprintf(stderr, "warning: no passes of %s: %s at %s\n", sat.name.c_str(), why.c_str(),
+                   format_time(from).c_str());
+      continue;
+    }
+    ++computable;
+    if (const std::string why = position_failure(sat, end); !why.empty())
+      std::fprintf(stderr, "warning: passes of %s end early: %s by %s\n", sat.name.c_str(), why.c_str(),
+                   format_time(end).c_str());
+  }
+  if (computable == 0) throw RunError{"no satellite could be computed"};
+  PassList passes = predict_all(work, false, from, range, p, null_sink());
+  if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, passes);
   if (o.has("--json")) {
     Json j;
     j.begin_object().key("passes").begin_array();

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       overview(stdout);
-      return kExitOk;
+      return close_stdout() ? kExitOk : kExitFailure;
     }
     std::string value;
     std::string name = arg;
@@ -94,11 +94,15 @@ int main(int argc, char** argv) {
   }
   const Command* cmd = find_command(argv[i]);
   if (!cmd) return fail(std::string("unknown command '") + argv[i] + "' (see tarvex-cli -h)", kExitUsage);
+  int status = kExitOk;
   try {
-    return cmd->run(argc - i, argv + i);
+    status = cmd->run(argc - i, argv + i);
   } catch (const UsageError& e) {
-    return fail(e.what, kExitUsage);
+    status = fail(e.what, kExitUsage);
   } catch (const RunError& e) {
-    return fail(e.what, kExitFailure);
+    status = fail(e.what, kExitFailure);
   }
+  // Output that never arrived is a failure, whatever the command thought.
+  if (!close_stdout() && status == kExitOk) status = kExitFailure;
+  return status;
 }

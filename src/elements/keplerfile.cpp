@@ -22,6 +22,7 @@
 namespace tarvex {
 namespace {
 
+constexpr int kFileMessagesShown = 10;     // messages about one element file, then a count
 constexpr std::size_t kPatternsMax = 90;   // characters of a pattern list that are used
 constexpr float kGeoLowKm = 33000.0f;      // mean heights strictly between these two
 constexpr float kGeoHighKm = 39000.0f;     // mark an orbit geostationary
@@ -103,9 +104,10 @@ void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat
     };
     if (fmt == SetFormat::Omm) {
       OmmCursor c = omm_first(xml_parse(f, messages));
+      c.messages = messages;
       while (omm_next(c, name, set)) take();
     } else {
-      while (read_tle_set(f, name, set)) take();
+      while (read_tle_set(f, name, set, messages)) take();
     }
   } catch (const std::bad_alloc&) {
     // Out of memory: the file ends here; what was read so far stays.
@@ -121,7 +123,9 @@ KeplerFile* read_keplerfile(KeplerFileList& files, const std::string& path, std:
   KeplerFile& node = file_append(files);
   sink.diag("Reading " + path + "...\n");
   const SetFormat fmt = path.find(".xml") != std::string::npos ? SetFormat::Omm : SetFormat::Tle;
-  read_sets(f.get(), "*", node.sats, fmt, now_unix, &sink);
+  // A damaged file could say something about every set: the first few are enough.
+  MessageCap capped(sink, kFileMessagesShown, path);
+  read_sets(f.get(), "*", node.sats, fmt, now_unix, &capped);
   node.path = path;
   return node.sats.empty() ? nullptr : &node;
 }

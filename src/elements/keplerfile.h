@@ -28,7 +28,8 @@ bool name_matches(std::string_view name, std::string_view pattern);
 
 // Reads every set of `f` from its start and makes a satellite in `list` of each one
 // whose name matches a pattern of the ';'-separated `patterns`, once per matching
-// pattern. XML messages go to `messages` (none when null).
+// pattern. What the readers say about the file (XML parse errors, checksums, sets
+// left out) goes to `messages` (none when null).
 void read_sets(std::FILE* f, std::string_view patterns, SatList& list, SetFormat fmt, std::int64_t now_unix,
                UiSink* messages = nullptr);
 

@@ -5,7 +5,9 @@
 #include "elements/omm_reader.h"
 
 #include <algorithm>
+#include <iterator>
 
+#include "platform/capacity.h"
 #include "platform/numbers.h"
 #include "orbit/timeconv.h"
 #include "platform/strformat.h"
@@ -24,7 +26,52 @@ std::size_t name_end(std::string_view s, std::size_t from) {
 
 std::uint32_t cut_len(std::size_t len) { return static_cast<std::uint32_t>(std::min(len, kXmlTextMax)); }
 
-// The five predefined entities, so that "&amp;" in an object name reads as '&'.
+// Appends code point `cp` in UTF-8; false for a value no character has.
+bool append_utf8(std::string& out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+  return true;
+}
+
+// A character reference "&#65;" or "&#x41;" at the start of `s`: its length, with the
+// character appended to `out`; 0 when `s` starts with none (it then stays as written).
+std::size_t char_reference(std::string_view s, std::string& out) {
+  if (s.size() < 4 || s[0] != '&' || s[1] != '#') return 0;
+  const bool hex = s[2] == 'x' || s[2] == 'X';
+  std::size_t i = hex ? 3 : 2;
+  const std::size_t digits_from = i;
+  unsigned long cp = 0;
+  // Eight digits reach beyond every code point; more are no character.
+  for (; i < s.size() && i - digits_from < 8; ++i) {
+    const char c = s[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
+  }
+  if (i == digits_from || i >= s.size() || s[i] != ';') return 0;
+  return append_utf8(out, cp) ? i + 1 : 0;
+}
+
+// The five predefined entities, so that "&amp;" in an object name reads as '&', and
+// character references ("&#65;", "&#x41;"), which some services write for any
+// character outside plain ASCII.
 std::string decode_entities(std::string_view s) {
   static constexpr std::pair<std::string_view, char> kEntities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
@@ -40,6 +87,11 @@ std::string decode_entities(std::string_view s) {
           done = true;
           break;
         }
+      }
+      if (!done) {
+        const std::size_t n = char_reference(s.substr(i), out);
+        i += n;
+        done = n > 0;
       }
     }
     if (!done) out.push_back(s[i++]);
@@ -182,42 +234,60 @@ bool read_char(std::string_view s, std::size_t& i, char c) {
 }
 
 
-bool fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::string& name_out, KeplerSet& k) {
+// Fills `k` and the name from one segment; returns why the segment gives no set (empty
+// when it does).
+std::string fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, std::string& name_out,
+                     KeplerSet& k) {
   const XmlNode* data = xml_child(t, seg, "data");
   const XmlNode* me = xml_child(t, data, "meanElements");
   const XmlNode* tp = xml_child(t, data, "tleParameters");
-  const XmlNode* epoch = xml_child(t, me, "EPOCH");
-  const XmlNode* mm = xml_child(t, me, "MEAN_MOTION");
-  const XmlNode* ecc = xml_child(t, me, "ECCENTRICITY");
-  const XmlNode* incl = xml_child(t, me, "INCLINATION");
-  const XmlNode* raan = xml_child(t, me, "RA_OF_ASC_NODE");
-  const XmlNode* argp = xml_child(t, me, "ARG_OF_PERICENTER");
-  const XmlNode* ma = xml_child(t, me, "MEAN_ANOMALY");
-  const XmlNode* ndot = xml_child(t, tp, "MEAN_MOTION_DOT");
-  const XmlNode* nddot = xml_child(t, tp, "MEAN_MOTION_DDOT");
-  const XmlNode* bstar = xml_child(t, tp, "BSTAR");
-  if (!name || !epoch || !mm || !ecc || !incl || !raan || !argp || !ma || !ndot || !nddot || !bstar)
-    return false;
+  static constexpr std::string_view kMean[] = {"EPOCH", "MEAN_MOTION", "ECCENTRICITY", "INCLINATION",
+                                               "RA_OF_ASC_NODE", "ARG_OF_PERICENTER", "MEAN_ANOMALY"};
+  static constexpr std::string_view kTle[] = {"MEAN_MOTION_DOT", "MEAN_MOTION_DDOT", "BSTAR"};
+  const XmlNode* mean[std::size(kMean)];
+  const XmlNode* tle[std::size(kTle)];
+  std::string missing;
+  auto need = [&](const XmlNode* parent, std::string_view field, const XmlNode*& out) {
+    out = xml_child(t, parent, field);
+    if (!out) missing += (missing.empty() ? "" : ", ") + std::string(field);
+  };
+  if (!name) missing = "OBJECT_NAME";
+  if (!data) need(seg, "data", data);
+  else if (!me) need(data, "meanElements", me);
+  if (data && !tp) need(data, "tleParameters", tp);
+  for (std::size_t i = 0; i < std::size(kMean); ++i) {
+    mean[i] = nullptr;
+    if (me) need(me, kMean[i], mean[i]);
+  }
+  for (std::size_t i = 0; i < std::size(kTle); ++i) {
+    tle[i] = nullptr;
+    if (tp) need(tp, kTle[i], tle[i]);
+  }
+  if (!missing.empty()) return "no " + missing;
+
+  const std::string epoch_text = t.value(*mean[0]);
+  const OmmEpoch e = parse_omm_epoch(epoch_text);
+  if (!e.valid)
+    return "EPOCH '" + cut_to_capacity(epoch_text, kLineCap) + "' is not a date and time (YYYY-MM-DDTHH:MM:SS)";
 
   auto num = [&t](const XmlNode* n) { return static_cast<float>(text_to_double(t.value(*n))); };
   k = KeplerSet{};
-  const OmmEpoch e = parse_omm_epoch(t.value(*epoch));
   k.epoch_year = e.year;
   k.epoch_day_read = e.day;
   k.epoch_day = static_cast<float>(e.day);
-  k.mean_motion_read = text_to_double(t.value(*mm));
+  k.mean_motion_read = text_to_double(t.value(*mean[1]));
   k.mean_motion = static_cast<float>(k.mean_motion_read);
-  k.ecc = num(ecc);
-  k.incl_deg = num(incl);
-  k.raan_deg = num(raan);
-  k.argp_deg = num(argp);
-  k.mean_anom_deg = num(ma);
-  k.ndot2 = num(ndot);
-  k.nddot6 = num(nddot);
-  k.bstar = num(bstar);
+  k.ecc = num(mean[2]);
+  k.incl_deg = num(mean[3]);
+  k.raan_deg = num(mean[4]);
+  k.argp_deg = num(mean[5]);
+  k.mean_anom_deg = num(mean[6]);
+  k.ndot2 = num(tle[0]);
+  k.nddot6 = num(tle[1]);
+  k.bstar = num(tle[2]);
   k.valid = true;
   name_out = t.value(*name).substr(0, kOmmNameMax);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -294,11 +364,20 @@ int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out) {
     const XmlNode* omm = xml_find(c.tree, c.cursor, "omm");
     if (!omm) break;
     c.cursor = c.tree.at(omm->next);
+    ++c.omm_count;
     const XmlNode* seg = c.segment_find.next_from(c.tree, omm);
     if (!seg) break;
     if (seg != c.last_segment) {
       c.last_segment = seg;
-      c.last_ok = fill_set(c.tree, seg, c.name_find.next_from(c.tree, seg), c.last_name, c.last_set);
+      const XmlNode* name = c.name_find.next_from(c.tree, seg);
+      const std::string why = fill_set(c.tree, seg, name, c.last_name, c.last_set);
+      c.last_ok = why.empty();
+      // A set left out of a file of many must not go unnoticed: it is said by name.
+      if (!c.last_ok && c.messages) {
+        const std::string who = name ? cut_to_capacity(c.tree.value(*name), kNameCap)
+                                     : "number " + std::to_string(c.omm_count) + " of the file";
+        c.messages->diag("element set " + who + " left out: " + why + "\n");
+      }
     }
     if (c.last_ok) {
       name_out = c.last_name;
@@ -317,10 +396,13 @@ OmmEpoch parse_omm_epoch(std::string_view s) {
   int year = 1900, mon = 1, mday = 0, hour = 0, min = 0, sec = 0;
   double frac = 0;
   std::size_t i = 0;
-  if (read_number(s, i, 0, 9999, 4, year) && read_char(s, i, '-') && read_number(s, i, 1, 12, 2, mon) &&
-      read_char(s, i, '-') && read_number(s, i, 1, 31, 2, mday) && read_char(s, i, 'T') &&
-      read_number(s, i, 0, 23, 2, hour) && read_char(s, i, ':') && read_number(s, i, 0, 59, 2, min) &&
-      read_char(s, i, ':') && read_number(s, i, 0, 61, 2, sec) && i < s.size() && s[i] == '.') {
+  // Some services write a blank between date and time instead of the 'T'.
+  const bool whole = read_number(s, i, 0, 9999, 4, year) && read_char(s, i, '-') &&
+                     read_number(s, i, 1, 12, 2, mon) && read_char(s, i, '-') &&
+                     read_number(s, i, 1, 31, 2, mday) && (read_char(s, i, 'T') || read_char(s, i, ' ')) &&
+                     read_number(s, i, 0, 23, 2, hour) && read_char(s, i, ':') &&
+                     read_number(s, i, 0, 59, 2, min) && read_char(s, i, ':') && read_number(s, i, 0, 61, 2, sec);
+  if (whole && i < s.size() && s[i] == '.') {
     // The fraction of the second: element services give microseconds, and a second
     // is seven kilometres along a low orbit.
     std::size_t j = i + 1;
@@ -330,6 +412,7 @@ OmmEpoch parse_omm_epoch(std::string_view s) {
   int yday = mday;
   for (int m = 0; m < mon - 1; ++m) yday += month_length(m, year - 1900);
   OmmEpoch e;
+  e.valid = whole;
   e.year = year - 1900;
   e.day = yday + hour / 24.0 + min / 1440.0 + (sec + frac) / 86400.0;
   return e;

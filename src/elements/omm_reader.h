@@ -83,6 +83,10 @@ struct OmmCursor {
   bool last_ok = false;
   std::string last_name;
   KeplerSet last_set;
+  long omm_count = 0;             // "omm" elements met so far
+  // Sets left out (a required element missing, an epoch that is no date) are said
+  // here by name (none when null).
+  UiSink* messages = nullptr;
 };
 
 OmmCursor omm_first(XmlTree tree);
@@ -90,8 +94,11 @@ OmmCursor omm_first(XmlTree tree);
 int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out);
 
 // Day of the year (1 January = 1.0) with the time of day, and the year since 1900, of
-// an OMM epoch "YYYY-MM-DDTHH:MM:SS[.ffffff]".
+// an OMM epoch "YYYY-MM-DDTHH:MM:SS[.ffffff]" (a blank for the 'T' is taken too).
+// `valid` is false when the text holds no whole date and time: such an epoch
+// must not be used.
 struct OmmEpoch {
+  bool valid = false;
   std::int32_t year = 0;  // years since 1900
   double day = 0;
 };

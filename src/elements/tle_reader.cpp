@@ -1,13 +1,16 @@
 // Two-line element text: a name line, line 1 and line 2, in fixed columns. Lines are
-// read in pieces of at most 99 bytes, so a line of any length costs bounded memory;
-// an over-long piece is dropped and the rest of its line counts as a line of its own.
+// read whole up to a generous bound (the rest of a longer line is skipped, so a line of
+// any length costs bounded memory) and lose their trailing blanks, so that padding after
+// a set or a long name line never costs the set.
 #include "elements/tle_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
+#include "platform/capacity.h"
 #include "platform/numbers.h"
+#include "platform/strformat.h"
 
 namespace tarvex {
 namespace {
@@ -40,7 +43,10 @@ constexpr std::size_t kAdMantissaEnd = 6;  // one past the last mantissa digit
 constexpr std::size_t kAdExpSign = 6;
 constexpr std::size_t kAdExpDigit = 7;
 
-constexpr std::size_t kPieceMax = 99;  // bytes per read, line end included
+// Characters of a line that are kept. Element lines have 69 and names a few dozen;
+// anything beyond this is no part of a set.
+constexpr std::size_t kLineKeep = 4096;
+constexpr std::size_t kChecksumCol = 68;  // column 69: sum of the digits before, '-' as 1, mod 10
 
 std::string_view field(std::string_view line, Field f) {
   if (f.off >= line.size()) return {};
@@ -49,31 +55,50 @@ std::string_view field(std::string_view line, Field f) {
 
 double decimal(std::string_view line, Field f) { return text_to_double(field(line, f)); }
 
-// Reads up to kPieceMax bytes, ending after a line feed. False at the end of the file
-// with nothing read.
-bool read_piece(std::FILE* f, std::string& out) {
-  out.clear();
-  while (out.size() < kPieceMax) {
-    const int c = std::getc(f);
-    if (c == EOF) break;
-    out.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !out.empty();
-}
-
-// The next line; a piece that fills the whole buffer is passed over.
+// The next line without its line end and trailing blanks, at most kLineKeep characters
+// of it. False at the end of the file with nothing read.
 bool read_line(std::FILE* f, std::string& out) {
-  while (read_piece(f, out))
-    if (out.size() < kPieceMax) return true;
-  return false;
+  out.clear();
+  int c = std::getc(f);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(f))
+    if (out.size() < kLineKeep) out.push_back(static_cast<char>(c));
+  const auto last = out.find_last_not_of(" \t\r");
+  out.resize(last == std::string::npos ? 0 : last + 1);
+  return true;
 }
 
 std::string name_from_line(std::string_view line) {
   line = line.substr(0, line.find('\0'));
   line = line.substr(0, line.find('('));
+  // A long name keeps its first characters, as many as a name holds.
+  line = line.substr(0, kNameCap - 1);
   const auto last = line.find_last_not_of(" \t\r\n");
   return std::string(last == std::string_view::npos ? std::string_view{} : line.substr(0, last + 1));
+}
+
+// The checksum the digits of a line give; -1 when the line has no checksum column.
+int computed_checksum(std::string_view line) {
+  if (line.size() <= kChecksumCol) return -1;
+  int sum = 0;
+  for (std::size_t i = 0; i < kChecksumCol; ++i) {
+    if (line[i] >= '0' && line[i] <= '9') sum += line[i] - '0';
+    else if (line[i] == '-') sum += 1;
+  }
+  return sum % 10;
+}
+
+// A set whose checksum digit disagrees with its digits is still used (no field is
+// verified), but a changed digit can move a satellite by degrees: the user hears of it.
+void check_line(std::string_view line, int number, const std::string& name, UiSink& messages) {
+  const int want = computed_checksum(line);
+  if (want < 0) return;
+  const char got = line[kChecksumCol];
+  if (got < '0' || got > '9' || got - '0' == want) return;
+  const std::string who = name.empty() ? "catalogue number " + std::string(field(line, {2, 5})) : name;
+  messages.diag(strprintf("warning: element set %s: checksum of line %d is %c, its digits give %d; "
+                          "the set is used as it stands\n",
+                          who.c_str(), number, got, want));
 }
 
 }  // namespace
@@ -119,12 +144,16 @@ KeplerSet decode_tle_lines(std::string_view l1, std::string_view l2) {
   return k;
 }
 
-int read_tle_set(std::FILE* f, std::string& name_out, KeplerSet& set_out) {
+int read_tle_set(std::FILE* f, std::string& name_out, KeplerSet& set_out, UiSink* messages) {
   std::array<std::string, 3> buf;  // name line, line 1, line 2
   while (read_line(f, buf[2])) {
-    if (!buf[1].empty() && buf[1][0] == '1' && buf[2][0] == '2') {
+    if (!buf[1].empty() && buf[1][0] == '1' && !buf[2].empty() && buf[2][0] == '2') {
       name_out = name_from_line(buf[0]);
       set_out = decode_tle_lines(buf[1], buf[2]);
+      if (messages) {
+        check_line(buf[1], 1, name_out, *messages);
+        check_line(buf[2], 2, name_out, *messages);
+      }
       return 1;
     }
     std::swap(buf[0], buf[1]);

@@ -160,9 +160,29 @@ void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
   c.c5 = 2.0 * coef1 * c.aodp * betao2 * (1.0 + 2.75 * (etasq + eeta) + eeta * etasq);
 }
 
+const char* sgp4_status_text(int status) {
+  switch (status) {
+    case kSgp4Ok: return "ok";
+    case kSgp4PerigeeInside: return "perigee inside the Earth";
+    case kSgp4OrbitInside: return "orbit inside the Earth";
+    case kSgp4NegativeSma:
+    case kSgp4Decayed: return "decayed";
+    case kSgp4NearlyParabolic: return "nearly parabolic orbit";
+    case kSgp4NoConvergence: return "no solution of Kepler's equation";
+    case kSgp4BadEccentricity: return "eccentricity out of range";
+    case kSgp4BadMeanMotion: return "mean motion not positive";
+    case kSgp4NegativeSemiLatus: return "semi-latus rectum negative";
+    default: return "propagation failed";
+  }
+}
+
 int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   const double t = tsince;
   pos[0] = pos[1] = pos[2] = 0.0;
+  // Written so that no number (NaN) fails too. The set's own eccentricity first: one of
+  // 1 or more leaves the derived mean motion without a number.
+  if (!(in.eo < 1.0 && in.eo >= -0.001)) return kSgp4BadEccentricity;
+  if (!(c.xnodp > 0.0)) return kSgp4BadMeanMotion;
 
   // Secular gravity and atmospheric drag.
   const double xmdf = in.xmo + c.xmdot * t;
@@ -192,6 +212,7 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   double a = c.aodp * tempa * tempa;
   if (tempa < 0) a = -a;
   double e = in.eo - tempe;
+  if (!(e < 1.0 && e >= -0.001)) return kSgp4BadEccentricity;
   if (e < 1e-6) e = 1e-6;
   const double xl = xmp + omega + xnode + c.xnodp * templ;
 
@@ -244,6 +265,7 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   // Short-period preliminaries.
   const double elsq = axn * axn + ayn * ayn;
   const double pl = a * (1.0 - elsq);
+  if (pl < 0.0) return kSgp4NegativeSemiLatus;
   const double r = a * (1.0 - ecose);
   const double beta = std::sqrt(1.0 - elsq);
   const double a_r = a / r;
@@ -259,6 +281,9 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   // Short-period periodics, as small turns of the argument of latitude u, the node and
   // the inclination.
   const double rk = r * (1.0 - 1.5 * stemp2 * beta * c.x3thm1) + 0.5 * stemp1 * c.x1mth2 * cos2u;
+  // Below the surface the satellite has come down (or never flew, with a mean motion
+  // too high for any orbit): no position.
+  if (rk < 1.0) return kSgp4Decayed;
   const double inv_u_len = 1.0 / std::sqrt(sinu * sinu + cosu * cosu);
   const SinCos uk = turn({sinu * inv_u_len, cosu * inv_u_len}, -0.25 * stemp2 * c.x7thm1 * sin2u);
   const SinCos nodek = turn(sin_cos(xnode), 1.5 * stemp2 * c.cosio * sin2u);

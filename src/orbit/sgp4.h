@@ -28,7 +28,10 @@ struct Sgp4Coef {
 };
 
 // Outcome of one propagation. Negative values mean the position is (0, 0, 0) and
-// must not be used; positive values are warnings with a usable position.
+// must not be used; positive values are warnings with a usable position. The failures
+// include those of the reference implementation of the model (eccentricity out of
+// range, mean motion not positive, semi-latus rectum negative, radius below one earth
+// radius), so that a set is refused where other SGP4 programs refuse it.
 enum Sgp4Status : int {
   kSgp4Ok = 0,
   kSgp4PerigeeInside = 1,       // a(1 - e) < 1 earth radius
@@ -36,7 +39,15 @@ enum Sgp4Status : int {
   kSgp4NegativeSma = -1,        // drag polynomial made a < 0: decayed in the model
   kSgp4NearlyParabolic = -2,
   kSgp4NoConvergence = -3,      // Kepler's equation did not converge (or no number)
+  kSgp4BadEccentricity = -4,    // perturbed eccentricity not in -0.001 .. < 1
+  kSgp4BadMeanMotion = -5,      // mean motion not positive (or no number)
+  kSgp4NegativeSemiLatus = -6,  // semi-latus rectum below 0
+  kSgp4Decayed = -7,            // radius below one earth radius: inside the Earth
 };
+
+// What a status means, in a few words for the user ("decayed", "mean motion not
+// positive", ...).
+const char* sgp4_status_text(int status);
 
 inline bool sgp4_failed(int status) { return status < 0; }
 

@@ -17,15 +17,25 @@ bool is_dotted_ipv4(const std::string& host);
 // nothing when it cannot be resolved.
 std::optional<std::string> resolve_ipv4(const std::string& host);
 
-// A non-blocking IPv4 stream socket; -1 when none could be made. The descriptor is
-// never 0, so that "0 or below" can mean "no connection" to the callers.
-int socket_open_nonblocking();
+// The first IPv4 address of `host`, else its first IPv6 address ("::1"), as text; an
+// address stands for itself. Nothing when it cannot be resolved.
+std::optional<std::string> resolve_address(const std::string& host);
 
-// Starts a connection to ip:port: 0 connected, 1 in progress, -1 failed.
+// A non-blocking IPv4 stream socket (IPv6 with `ipv6`); -1 when none could be made.
+// The descriptor is never 0, so that "0 or below" can mean "no connection" to the
+// callers.
+int socket_open_nonblocking(bool ipv6 = false);
+
+// Starts a connection to ip:port (either family, as the socket was made): 0
+// connected, 1 in progress, -1 failed.
 int socket_connect_start(int sock, const std::string& ip, int port);
 
 // Waits up to `ms` for a connection in progress: 0 connected, -1 failed or timed out.
 int socket_wait_connected(int sock, int ms);
+
+// Why the last connection of this thread failed, in a few words ("connection refused",
+// "timed out", "no route to host", ...); empty when it did not.
+std::string socket_connect_error();
 
 // Waits up to `ms` until `sock` is readable: 1 readable, 0 time-out, -1 error.
 int socket_wait_readable(int sock, int ms);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/fd_io.h"
 #include "platform/timing.h"
@@ -44,8 +45,55 @@ std::optional<std::string> resolve_ipv4(const std::string& host) {
   return out;
 }
 
-int socket_open_nonblocking() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+namespace {
+
+thread_local int connect_errno = 0;
+
+bool is_ipv6_text(const std::string& host) {
+  in6_addr addr {};
+  return ::inet_pton(AF_INET6, host.c_str(), &addr) == 1;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_address(const std::string& host) {
+  if (auto v4 = resolve_ipv4(host)) return v4;
+  if (host.empty()) return std::nullopt;
+  if (is_ipv6_text(host)) return host;
+  addrinfo hints {};
+  hints.ai_family = AF_INET6;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* res = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0 || !res) return std::nullopt;
+  std::optional<std::string> out;
+  for (addrinfo* a = res; a; a = a->ai_next) {
+    if (a->ai_family != AF_INET6) continue;
+    char text[INET6_ADDRSTRLEN] = {};
+    const auto* sin6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+    if (::inet_ntop(AF_INET6, &sin6->sin6_addr, text, sizeof text)) {
+      out = text;
+      break;
+    }
+  }
+  ::freeaddrinfo(res);
+  return out;
+}
+
+std::string socket_connect_error() {
+  switch (connect_errno) {
+    case 0: return {};
+    case ECONNREFUSED: return "connection refused";
+    case ETIMEDOUT: return "timed out";
+    case EHOSTUNREACH: return "no route to host";
+    case ENETUNREACH: return "network unreachable";
+    default: return std::strerror(connect_errno);
+  }
+}
+
+int socket_open_nonblocking(bool ipv6) {
+  connect_errno = 0;
+  int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) connect_errno = errno;
   if (fd < 0) return -1;
   if (fd < 3) {  // keep clear of the standard streams when one of them was closed
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -56,13 +104,24 @@ int socket_open_nonblocking() {
 }
 
 int socket_connect_start(int sock, const std::string& ip, int port) {
+  connect_errno = EINVAL;
   if (port < 0 || port > 65535) return -1;
-  sockaddr_in addr {};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) != 1) return -1;
-  if (::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return 0;
+  int r = -1;
+  if (sockaddr_in addr {}; ::inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) == 1) {
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    r = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  } else if (sockaddr_in6 addr6 {}; ::inet_pton(AF_INET6, ip.c_str(), &addr6.sin6_addr) == 1) {
+    addr6.sin6_family = AF_INET6;
+    addr6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    r = ::connect(sock, reinterpret_cast<const sockaddr*>(&addr6), sizeof addr6);
+  } else {
+    return -1;
+  }
+  connect_errno = 0;
+  if (r == 0) return 0;
   if (errno == EINPROGRESS || errno == EINTR) return 1;
+  connect_errno = errno;
   return -1;
 }
 
@@ -73,11 +132,15 @@ int socket_wait_connected(int sock, int ms) {
     const int left = static_cast<int>(deadline - monotonic_ms());
     const int r = ::poll(&p, 1, left > 0 ? left : 0);
     if (r < 0 && errno == EINTR) continue;  // repeated while interrupted
-    if (r <= 0) return -1;
+    if (r <= 0) {
+      connect_errno = r == 0 ? ETIMEDOUT : errno;
+      return -1;
+    }
     int err = 0;
     socklen_t len = sizeof err;
-    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -1;
-    return 0;
+    if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    connect_errno = err;
+    return err != 0 ? -1 : 0;
   }
 }
 

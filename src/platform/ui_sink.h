@@ -4,6 +4,7 @@
 // recorder. Every method has a do-nothing default, so a sink fills only what it shows.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tarvex {
@@ -53,5 +54,39 @@ class UiSink {
 
 // A sink that shows nothing (worker threads, dry runs).
 UiSink& null_sink();
+
+// Stands between a reader and its sink so that a damaged file cannot bury the user in
+// messages: the first `limit` diagnostics and standard-output texts pass, the rest are
+// counted, and finish() (or the destructor) says once how many were left out. Message
+// boxes, progress and fields pass unchanged.
+class MessageCap : public UiSink {
+ public:
+  MessageCap(UiSink& out, int limit, std::string what);
+  ~MessageCap() override;
+  MessageCap(const MessageCap&) = delete;
+  MessageCap& operator=(const MessageCap&) = delete;
+
+  void message_box(std::string_view title, std::string_view text) override { out_.message_box(title, text); }
+  void text_window(std::string_view title, std::string_view text) override { out_.text_window(title, text); }
+  void message_line(std::string_view line, bool clear) override { out_.message_line(line, clear); }
+  void console(std::string_view text) override;
+  void diag(std::string_view text) override;
+  void progress_open(std::string_view title, bool cancel) override { out_.progress_open(title, cancel); }
+  bool progress_update(double fraction) override { return out_.progress_update(fraction); }
+  void progress_close() override { out_.progress_close(); }
+  void pump_events() override { out_.pump_events(); }
+
+  // "(N more messages about WHAT not shown)" when any was held back; once.
+  void finish();
+  long long held_back() const { return held_; }
+
+ private:
+  bool pass();
+  UiSink& out_;
+  int limit_;
+  int shown_ = 0;
+  long long held_ = 0;
+  std::string what_;
+};
 
 }  // namespace tarvex

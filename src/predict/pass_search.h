@@ -95,6 +95,11 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
           pass.aos_time = when;
           pass.aos_tm = unix_to_tm(when);
           src.position(when, pass.aos_pos);
+          // The highest point so far is the rise itself. Starting from 0 instead would
+          // take a horizon below 0 for the way down at once, and lose the pass.
+          pass.max_time = when;
+          pass.max_elev = el;
+          max_pending = true;
           state = 3;
         }
         break;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -457,6 +458,22 @@ void apply_line(std::string_view raw, bool complete, long long line_no, Settings
   }
 }
 
+// A line as it may be shown on a terminal: bytes that are no printable ASCII as \xNN.
+std::string printable(std::string_view line) {
+  std::string out;
+  for (char ch : line) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      out.push_back(ch);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
 // Reads the input in lines of at most kPrefLineMax characters. A last line without a
 // newline is a whole line; only a line that really is longer than the limit is
 // reported, and its remainder is taken as the next line.
@@ -499,7 +516,7 @@ void read_lines(GetChar get, Settings& s, UiSink& sink) {
         have_pending = true;
         sink.diag(strprintf("Err in preferences: Line too long: > %d, max=%d\n%s\n",
                                 static_cast<int>(line.size()), static_cast<int>(kPrefLineMax),
-                                line.c_str()));
+                                printable(line).c_str()));
       }
     }
     apply_line(line, complete, line_no, s, sink);
@@ -553,17 +570,58 @@ void build_pref_defaults(Settings& s) {
   }
 }
 
+bool pref_text_looks_right(std::string_view head) {
+  if (head.find('\0') != std::string_view::npos) return false;
+  bool content = false;
+  for (std::string_view rest = head; !rest.empty();) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+    line = line.substr(0, line.find_first_of("\r#"));
+    Tokenizer tok(line, true);
+    std::string key;
+    if (!tok.next(key)) continue;
+    content = true;
+    // Keys are words of letters, digits, '_', '.' and '-' (a key without its value
+    // still shows a preference file).
+    const bool key_like = std::isalpha(static_cast<unsigned char>(key[0])) &&
+                          std::all_of(key.begin(), key.end(), [](char c) {
+                            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
+                          });
+    if (key_like) return true;
+  }
+  return !content;  // nothing but blanks and comments is an empty preference file
+}
+
 void read_pref_text(std::string_view text, Settings& s, UiSink& sink) {
+  MessageCap capped(sink, kPrefMessagesShown, "the preference file");
   std::size_t pos = 0;
   read_lines([&]() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : EOF; },
-             s, sink);
+             s, capped);
 }
 
 int read_pref_file(const std::string& path, Settings& s, UiSink& sink) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return 1;
   std::FILE* fp = f.get();
-  read_lines([fp]() { return std::getc(fp); }, s, sink);
+  // A file that is no text (a disk image, a file of zeros written over the real one)
+  // would otherwise be read to its end, line by line, for nothing but messages.
+  std::string head(kPrefHeadBytes, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), fp));
+  if (!pref_text_looks_right(head)) {
+    sink.diag("Err in preferences: " + path + " is not a preference file (" +
+              (head.find('\0') != std::string::npos ? "it holds NUL bytes" : "no 'key value' line at its start") +
+              "); nothing of it is used, the defaults stay\n");
+    return 2;
+  }
+  MessageCap capped(sink, kPrefMessagesShown, "the preference file");
+  std::size_t pos = 0;
+  read_lines(
+      [&]() {
+        if (pos < head.size()) return static_cast<int>(static_cast<unsigned char>(head[pos++]));
+        return std::getc(fp);
+      },
+      s, capped);
   return 0;
 }
 

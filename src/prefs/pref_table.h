@@ -83,14 +83,24 @@ NumberRange pref_range(std::string_view name);
 // Writes every default of the table into `s` (multi-entry lists are emptied).
 void build_pref_defaults(Settings& s);
 
-// Applies the file at `path` to `s`. Returns 1 when the file cannot be opened, else 0.
-// Over-long lines and values, and numbers that are no numbers, not finite or outside
-// their key's range, are reported through `sink.diag` with the line number ("Err in
-// preferences: line 12: Rep_time 1e30 is out of range (0.1..100); default 1.0 kept");
-// such a line changes nothing.
+// Applies the file at `path` to `s`. Returns 1 when the file cannot be opened, 2 when it
+// is no preference file (below), else 0. Over-long lines and values, and numbers that
+// are no numbers, not finite or outside their key's range, are reported through
+// `sink.diag` with the line number ("Err in preferences: line 12: Rep_time 1e30 is out
+// of range (0.1..100); default 1.0 kept"); such a line changes nothing. Only the first
+// kPrefMessagesShown messages are shown, then their count.
+//
+// A file whose first kPrefHeadBytes hold a NUL byte, or text but no line that starts
+// with a key, is no preference file: one message, and nothing of it is applied.
 int read_pref_file(const std::string& path, Settings& s, UiSink& sink);
+inline constexpr std::size_t kPrefHeadBytes = 4096;
+inline constexpr int kPrefMessagesShown = 10;
 
-// Applies preference text to `s`, as read_pref_file does with a file's contents.
+// True when `head` (the start of a file) may be a preference file as above.
+bool pref_text_looks_right(std::string_view head);
+
+// Applies preference text to `s` as read_pref_file does with a file's contents, without
+// the check of its start.
 void read_pref_text(std::string_view text, Settings& s, UiSink& sink);
 
 // The file text for `s`, every key in table order, `sep` between key and value.

@@ -78,6 +78,8 @@ class RotorLink {
   const std::string& serial_error() const { return serial_.last_error(); }
   int serial_port() const { return serial_.port(); }
   int tcp_sock() const { return tcp_.sock(); }
+  // Why the last TCP connect failed, in a few words; empty when it did not.
+  const std::string& tcp_error() const { return tcp_.connect_error(); }
   // What the rotctld daemon reported when the link opened (unknown otherwise).
   const RotctldRange& rotctld_range() const { return rotctld_range_; }
 

@@ -20,19 +20,25 @@ TcpLink::~TcpLink() {
 }
 
 int TcpLink::connect(const std::string& host, int port, UiSink& sink) {
-  const auto ip = resolve_ipv4(host);
+  connect_error_.clear();
+  const auto ip = resolve_address(host);
   if (!ip) {
     sink.console(strprintf("Can't find '%s'\n", host.c_str()));
+    connect_error_ = "host not found";
     return sock_ = 0;
   }
-  const int s = socket_open_nonblocking();
-  if (s < 0) return sock_ = -1;
+  const int s = socket_open_nonblocking(ip->find(':') != std::string::npos);
+  if (s < 0) {
+    connect_error_ = socket_connect_error();
+    return sock_ = -1;
+  }
   int r = socket_connect_start(s, *ip, port);
   if (r == 1) {
     sink.console(strprintf("wait in progress tv={%ld,%ld} ...\n", 5L, 0L));
     r = socket_wait_connected(s, 5000);
   }
   if (r != 0) {
+    connect_error_ = socket_connect_error();
     socket_close(s);
     return sock_ = -2;
   }

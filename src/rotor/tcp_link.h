@@ -25,6 +25,9 @@ class TcpLink {
   void close(UiSink& sink);
   int sock() const { return sock_; }
   bool is_open() const { return sock_ > 0; }
+  // Why the last connect failed ("host not found", "connection refused", "timed out",
+  // ...); empty after one that succeeded.
+  const std::string& connect_error() const { return connect_error_; }
 
   // One call of a read sequence; see RotorLink::link_read_line.
   int read_line(bool first, std::string& line, int wait_ms);
@@ -50,6 +53,7 @@ class TcpLink {
   bool armed_ = false;       // the read set still holds the socket (no wait has timed out)
   bool skip_line_ = false;   // the current line outgrew pending_: drop it up to its end
   std::size_t seq_bytes_ = 0;
+  std::string connect_error_;
 };
 
 }  // namespace tarvex

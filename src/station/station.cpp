@@ -1,10 +1,20 @@
 #include "station/station.h"
 
 #include "elements/keplerfile.h"
+#include "platform/capacity.h"
 #include "platform/fs.h"
 #include "station/startup.h"
 
 namespace tarvex {
+namespace {
+
+std::string directory_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
 
 std::string load_station(const StationFiles& files, std::int64_t now_unix, Station& st, UiSink& sink) {
   if (!files.ini.empty() && !is_regular_file(files.ini)) return "no preference file '" + files.ini + "'";
@@ -15,14 +25,34 @@ std::string load_station(const StationFiles& files, std::int64_t now_unix, Stati
   init_defaults(st.app, st.settings, hooks);
   st.app.dirs = determine_search_dirs(files.program);
   ElementFileLoader loader;
+  const std::string ini_dir = files.search_beside_ini && !files.ini.empty() ? directory_of(files.ini) : std::string();
   if (files.elements.empty())
-    loader = [now_unix](AppState& app, Settings& s, UiSink& out) {
+    loader = [now_unix, &ini_dir](AppState& app, Settings& s, UiSink& out) {
+      for (KeplerFileSlot& slot : s.kepler_slots) {
+        if (!slot.use || slot.name.empty() || !slot.path.empty() || ini_dir.empty()) continue;
+        const std::string beside = join_path(ini_dir, slot.name);
+        if (is_regular_file(beside)) slot.path = cut_to_capacity(beside, kPathCap);
+      }
       load_element_files(app.kepler_files, app.sats, s, now_unix, out);
     };
   if (files.ini.empty())
     load_preferences(st.app, st.settings, sink, loader);
   else
     load_preferences_from(files.ini, st.app, st.settings, sink, loader);
+
+  if (files.search_beside_ini && files.elements.empty()) {
+    for (const KeplerFileSlot& slot : st.settings.kepler_slots) {
+      if (!slot.use || slot.name.empty() || is_regular_file(slot.path)) continue;
+      if (!slot.path.empty()) {
+        sink.diag("element file " + slot.path + " not found\n");
+        continue;
+      }
+      std::string where;
+      for (const std::string& d : st.app.dirs.in_order()) where += (where.empty() ? "" : ", ") + d;
+      if (!ini_dir.empty()) where += ", " + ini_dir;
+      sink.diag("element file " + slot.name + " not found in: " + where + "\n");
+    }
+  }
 
   st.chosen.clear();
   if (files.elements.empty()) {

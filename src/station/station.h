@@ -25,6 +25,10 @@ struct StationFiles {
   std::string program;                // argv[0], for the program directory
   std::string ini;                    // preference file; empty: searched as tarvex does
   std::vector<std::string> elements;  // element files taken whole instead of the slots
+  // A batch job started elsewhere than its station: element files named in the `ini`
+  // file are also looked for beside it, after the search directories, and an enabled
+  // one found nowhere is said through the sink.
+  bool search_beside_ini = false;
 };
 
 // Loads the station without a window. Returns an empty text, or why it cannot be

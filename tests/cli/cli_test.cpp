@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -233,7 +236,216 @@ TEST_F(Cli, TrackAndCalendarFiles) {
   const CliRun c2 = run_cli("calendar --sat 'NOAA 19' --from '2018-05-21 00:00:00' -o " + quoted(box.path("n.ps")));
   ASSERT_EQ(c2.status, 0) << c2.err;
   EXPECT_EQ(read_file(box.path("n.ps")).rfind("/Times-Roman findfont\n", 0), 0u);
+  // Its progress texts are no result: standard output stays empty.
+  EXPECT_EQ(c2.out, "");
+  EXPECT_NE(c2.err.find("hour min="), std::string::npos) << c2.err;
   EXPECT_NE(c2.err.find("Info: Generated " + box.path("n.ps")), std::string::npos);
+}
+
+// Output that never arrives is a failure: a full disk under standard output or under
+// an -o file, and a closed standard output.
+TEST_F(Cli, LostOutputIsAFailure) {
+  struct Row {
+    const char* args;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"passes --from '2018-01-21 00:00:00' --days 3 >/dev/full", "can't write standard output: No space left on device"},
+      {"look --at '2018-01-21 12:00:00' --json 'NOAA 19' >/dev/full", "can't write standard output: No space left on device"},
+      {"track --sat 'NOAA 19' --from '2018-01-21 01:58:39' --to '2018-01-21 02:10:39' >/dev/full",
+       "can't write standard output: No space left on device"},
+      {"track --sat 'NOAA 19' --from '2018-01-21 01:58:39' --to '2018-01-21 02:10:39' -o /dev/full",
+       "can't write '/dev/full': No space left on device"},
+      {"info >/dev/full", "can't write standard output: No space left on device"},
+  };
+  for (const Row& row : rows) {
+    const CliRun r = run_cli(row.args);
+    EXPECT_EQ(r.status, 1) << row.args;
+    EXPECT_EQ(last_line(r.err), std::string("tarvex-cli: ") + row.message) << row.args;
+    EXPECT_EQ(r.err.find("tarvex-cli:"), r.err.rfind("tarvex-cli:")) << r.err;
+  }
+  // A device that takes the text is written as it stands.
+  const CliRun ok = run_cli("track --sat 'NOAA 19' --from '2018-01-21 01:58:39' --to '2018-01-21 02:10:39' -o /dev/stdout");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, read_file(TARVEX_TEST_DATA "/golden/track_noaa19.txt"));
+}
+
+// A set below the surface at its epoch and one that comes down two days after it
+// (2018-01-23 00:17 UTC): the reason instead of numbers, no pass after the re-entry.
+TEST_F(Cli, DecayedSatellitesGiveTheReasonAndNoPasses) {
+  const std::string sets = "--elements " + quoted(TARVEX_TEST_DATA "/sgp4_failure_sets.txt") + " ";
+  const CliRun look = run_cli(sets + "look --at '2018-01-21 12:00:00'");
+  EXPECT_EQ(look.status, 0) << look.err;  // REENTRY is still up
+  EXPECT_NE(look.out.find("BELOW SURFACE        2018-01-21 12:00:00 decayed\n"), std::string::npos) << look.out;
+  EXPECT_EQ(look.out.find("propagation failed"), std::string::npos) << look.out;
+  const CliRun json = run_cli(sets + "look --json --at '2018-01-24 12:00:00'");
+  EXPECT_EQ(json.status, 1);  // neither has a position then
+  EXPECT_NE(json.out.find("\"name\": \"REENTRY\", \"time\": \"2018-01-24 12:00:00\", \"failed\": true, \"reason\": \"decayed\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(last_line(json.err), "tarvex-cli: no position of any satellite could be computed");
+
+  const CliRun prop = run_cli(sets + "propagate --sat 'BELOW SURFACE' --at '2018-01-21 12:00:00' --count 2");
+  EXPECT_EQ(prop.status, 1);
+  EXPECT_EQ(prop.out, "2018-01-21 12:00:00  decayed\n2018-01-21 12:01:00  decayed\n");
+  EXPECT_EQ(last_line(prop.err), "tarvex-cli: no position of BELOW SURFACE could be computed: decayed");
+
+  const CliRun passes = run_cli(sets + "passes --from '2018-01-21 00:00:00' --days 4 --json --sat REENTRY");
+  EXPECT_EQ(passes.status, 0) << passes.err;
+  EXPECT_NE(passes.err.find("warning: passes of REENTRY end early: decayed by 2018-01-25 00:00:00"), std::string::npos)
+      << passes.err;
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = passes.out.find("\"los_unix\": ", at)) != std::string::npos; ++count) {
+    at += 12;
+    EXPECT_LT(std::stoll(passes.out.substr(at)), 1516666620) << passes.out;  // 2018-01-23 00:17
+  }
+  EXPECT_GT(count, 3u) << passes.out;
+  const CliRun none = run_cli(sets + "passes --from '2018-01-21 00:00:00' --days 1 --sat 'BELOW SURFACE'");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("warning: no passes of BELOW SURFACE: decayed at 2018-01-21 00:00:00\n"), std::string::npos)
+      << none.err;
+}
+
+// A horizon below 0, given on the command line or in the preference file, finds every
+// pass horizon 0 finds, each rising earlier with the same highest point.
+TEST_F(Cli, LowerHorizonNeverFindsFewerPasses) {
+  const std::string cmd = "passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --upcoming --json";
+  const CliRun zero = run_cli(cmd);
+  const CliRun minus = run_cli(cmd + " --horizon -1");
+  test::Sandbox box;
+  std::string ini = read_file(TARVEX_SOURCE_DIR "/data/tarvex.ini");
+  ini.replace(ini.find("Elev_horizon        : 0"), 23, "Elev_horizon        : -1");
+  box.write("tarvex.ini", ini);
+  box.write("weather.txt", read_file(TARVEX_SOURCE_DIR "/data/weather.txt"));
+  const CliRun from_ini = run_cli(cmd, box.dir());
+  auto field = [](const std::string& out, const char* key) {
+    std::vector<std::string> v;
+    for (std::size_t at = 0; (at = out.find(key, at)) != std::string::npos; at += std::strlen(key))
+      v.push_back(out.substr(at + std::strlen(key), 19));
+    return v;
+  };
+  const auto zero_aos = field(zero.out, "\"aos\": \"");
+  ASSERT_EQ(zero_aos.size(), 9u) << zero.out;
+  for (const CliRun* r : {&minus, &from_ini}) {
+    ASSERT_EQ(r->status, 0) << r->err;
+    const auto aos = field(r->out, "\"aos\": \"");
+    ASSERT_EQ(aos.size(), 9u) << r->out;
+    EXPECT_EQ(field(r->out, "\"max_time\": \""), field(zero.out, "\"max_time\": \""));
+    for (std::size_t i = 0; i < aos.size(); ++i) EXPECT_LT(aos[i], zero_aos[i]);
+  }
+}
+
+// What cannot be computed says why, and a run that computed nothing is a failure.
+TEST_F(Cli, WhyNothingCouldBeComputed) {
+  test::Sandbox box;
+  const std::string noaa19 =
+      "NOAA 19\n1 33591U 09005A   18021.21494460  .00000042  00000-0  47735-4 0  9993\n"
+      "2 33591  99.1375  17.9396 0013861 273.5425  86.4163 14.12258812462106\n";
+  box.write("one.txt", noaa19);
+  // Mean motion 0 (the checksum made to fit).
+  box.write("still.txt", "STILL\n1 33591U 09005A   18021.21494460  .00000042  00000-0  47735-4 0  9993\n"
+                         "2 33591  99.1375  17.9396 0013861 273.5425  86.4163  0.00000000462100\n");
+  box.write("station.ini", "Norad_file          : one.txt\nuse_Norad_file      : y\n"
+                           "Satellite           : \"NOAA 19\"  1 0\nSatellite           : \"NOAA 18\"  1 0\n");
+  struct Row {
+    std::string args;
+    int status;
+    std::string out;  // a piece of standard output
+    std::string err;  // the last line of standard error
+  };
+  const std::string ini = "--ini " + quoted(box.path("station.ini")) + " ";
+  const Row rows[] = {
+      // Listed, but in no element file: no elements. NOAA 19 is still computed.
+      {ini + "look --at '2018-01-21 12:00:00'", 0, "NOAA 18              2018-01-21 12:00:00 no elements\n", ""},
+      {ini + "look --at '2018-01-21 12:00:00' 'NOAA 18'", 2, "",
+       "tarvex-cli: no elements for satellite 'NOAA 18' in the element files"},
+      {"--elements still.txt propagate --sat STILL --at '2018-01-21 12:00:00'", 1,
+       "2018-01-21 12:00:00  mean motion not positive\n",
+       "tarvex-cli: no position of STILL could be computed: mean motion not positive"},
+      {"--elements still.txt passes --from '2018-01-21 00:00:00' --days 1", 1, "",
+       "tarvex-cli: no satellite could be computed"},
+      // In the element file, not in the list.
+      {"--ini " + quoted(TARVEX_SOURCE_DIR "/data/tarvex.ini") + " look JPSS-1", 2, "",
+       "tarvex-cli: satellite 'JPSS-1' is in " TARVEX_SOURCE_DIR "/data/weather.txt but not in the satellite list of "
+       TARVEX_SOURCE_DIR "/data/tarvex.ini: add the line 'Satellite : \"JPSS-1\" 1 0' there, or use --elements "
+       TARVEX_SOURCE_DIR "/data/weather.txt to take every set of the file"},
+  };
+  for (const Row& row : rows) {
+    const CliRun r = run_cli(row.args, box.dir());
+    EXPECT_EQ(r.status, row.status) << row.args << "\n" << r.err;
+    EXPECT_NE(r.out.find(row.out), std::string::npos) << row.args << "\n" << r.out;
+    if (!row.err.empty()) EXPECT_EQ(last_line(r.err), row.err) << row.args;
+  }
+}
+
+// An XML set without a usable epoch is used nowhere, and the reader's message names
+// the set and the element.
+TEST_F(Cli, EpochlessSetIsUsedNowhere) {
+  test::Sandbox box;
+  const std::string all = read_file(TARVEX_TEST_DATA "/satellites_979.xml");
+  const std::size_t head_end = all.find("<omm ");
+  const std::size_t at = all.rfind("<omm ", all.find("<OBJECT_NAME>JPSS-1<"));
+  std::string set = all.substr(at, all.find('\n', at) + 1 - at);
+  const std::size_t e = set.find("<EPOCH>") + 7;
+  set.replace(e, set.find("</EPOCH>") - e, "yesterday");
+  box.write("sets.xml", all.substr(0, head_end) + set + "</ndm>\n");
+  box.write("tarvex.ini", "Norad_file          : sets.xml\nuse_Norad_file      : y\n"
+                          "Satellite           : \"JPSS-1\"  1 0\n");
+  for (const char* cmd : {"look JPSS-1", "passes --sat JPSS-1", "propagate --sat JPSS-1 --at '2018-01-21 00:00:00'",
+                          "track --sat JPSS-1 --from '2018-01-21 00:00:00' --to '2018-01-21 00:10:00'"}) {
+    const CliRun r = run_cli(cmd, box.dir());
+    EXPECT_EQ(r.status, 2) << cmd;
+    EXPECT_EQ(r.out, "") << cmd;
+    EXPECT_NE(r.err.find("element set JPSS-1 left out: EPOCH 'yesterday' is not a date and time"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(last_line(r.err), "tarvex-cli: no elements for satellite 'JPSS-1' in the element files") << cmd;
+  }
+  const CliRun chosen = run_cli("look --at '2018-01-21 00:00:00'", box.dir());
+  EXPECT_EQ(chosen.status, 1);
+  EXPECT_NE(chosen.out.find("JPSS-1               2018-01-21 00:00:00 no elements\n"), std::string::npos) << chosen.out;
+}
+
+// A preference file in another directory finds its element files beside it; one found
+// nowhere is named with the places searched, and a run left with nothing fails.
+TEST_F(Cli, ElementFilesBesideTheNamedPreferenceFile) {
+  test::Sandbox box;
+  box.write("station/tarvex.ini", read_file(TARVEX_SOURCE_DIR "/data/tarvex.ini"));
+  box.write("station/weather.txt", read_file(TARVEX_SOURCE_DIR "/data/weather.txt"));
+  const std::string elsewhere = box.mkdir("elsewhere");
+  const CliRun r = run_cli("--ini ../station/tarvex.ini passes --from '2018-01-21 00:00:00' --days 3", elsewhere);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, read_file(TARVEX_TEST_DATA "/golden/passes_weather.txt"));
+
+  std::remove(box.path("station/weather.txt").c_str());
+  const CliRun missing = run_cli("--ini ../station/tarvex.ini passes --from '2018-01-21 00:00:00' --days 3", elsewhere);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("element file weather.txt not found in: " + elsewhere + ", "), std::string::npos)
+      << missing.err;
+  EXPECT_NE(missing.err.find(", ../station\n"), std::string::npos) << missing.err;
+  EXPECT_EQ(last_line(missing.err), "tarvex-cli: no satellite could be computed");
+  EXPECT_EQ(missing.out, "");
+}
+
+// The pass in progress at the start is listed first, with its real rise; --upcoming
+// leaves it out as the prediction window does.
+TEST_F(Cli, PassInProgressAtTheStart) {
+  const std::string cmd = "passes --from '2018-01-21 02:00:00' --days 1 --sat 'NOAA 19'";
+  const CliRun r = run_cli(cmd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("NOAA 19        21-01     02:58:39  03:10:39  03:04:39  "), r.out.find('\n') + 1) << r.out;
+  const CliRun upcoming = run_cli(cmd + " --upcoming");
+  EXPECT_EQ(upcoming.out.find("02:58:39"), std::string::npos) << upcoming.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(upcoming.out.begin(), upcoming.out.end(), '\n') + 1);
+}
+
+// A range that ends before it begins is refused with the reason.
+TEST_F(Cli, EmptyRangesAreRefused) {
+  for (const char* range : {"--days -1", "--months 0", "--months -3", "--days 0 --months 0", "--months 1 --days -31"}) {
+    const CliRun r = run_cli(std::string("passes --from '2018-01-21 00:00:00' ") + range);
+    EXPECT_EQ(r.status, 2) << range;
+    EXPECT_NE(last_line(r.err).find("tarvex-cli: nothing to search: --days "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << range;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,10 +21,20 @@ using test::Sandbox;
 
 constexpr std::int64_t kNow = 1704110400;  // 2024-01-01 12:00 UTC
 
+// A line with its checksum digit (column 69) put right.
+std::string checksummed(std::string line) {
+  int sum = 0;
+  for (std::size_t i = 0; i < 68 && i < line.size(); ++i)
+    sum += line[i] == '-' ? 1 : std::isdigit(static_cast<unsigned char>(line[i])) ? line[i] - '0' : 0;
+  line.resize(69, ' ');
+  line[68] = static_cast<char>('0' + sum % 10);
+  return line;
+}
+
 // A two-line set; `mm` is the mean motion (rev/day) in columns 53-63.
 std::string tle(const std::string& name, const char* mm = "14.12345678", const char* day = "24001.50000000") {
-  return name + "\n1 25338U 98030A   " + day + "  .00000123  00000-0  12345-4 0  9995\n" +
-         "2 25338  98.5000 123.4567 0001234  45.6789 314.5678 " + mm + "345678\n";
+  return name + "\n" + checksummed(std::string("1 25338U 98030A   ") + day + "  .00000123  00000-0  12345-4 0  999") +
+         "\n" + checksummed(std::string("2 25338  98.5000 123.4567 0001234  45.6789 314.5678 ") + mm + "34567") + "\n";
 }
 
 std::string omm(const std::string& name, const char* mm = "14.5") {
@@ -181,6 +192,28 @@ TEST(ReadKeplerfile, FilesOfBothFormats) {
   EXPECT_FLOAT_EQ(b->sats.front().kepler.mean_motion, 14.5f);
   EXPECT_EQ(b->sats.front().freq_high, 1698.0f);
   EXPECT_TRUE(files.back().sats.empty());
+}
+
+// A file that is damaged throughout says the first few things and then how many more.
+TEST(ReadKeplerfile, MessagesAboutOneFileAreCapped) {
+  Sandbox dir;
+  std::string text;
+  for (int i = 0; i < 25; ++i) {
+    std::string set = tle("SAT " + std::to_string(i));
+    set[set.size() - 2] = set[set.size() - 2] == '0' ? '1' : '0';  // line 2's checksum digit
+    text += set;
+  }
+  const std::string path = dir.write("bad.txt", text);
+  KeplerFileList files;
+  test::RecordingSink sink;
+  const KeplerFile* f = read_keplerfile(files, path, kNow, sink);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->sats.size(), 25u);  // every set is still used
+  std::size_t warnings = 0;
+  for (std::size_t at = 0; (at = sink.diags.find("warning: element set SAT ", at)) != std::string::npos; ++at)
+    ++warnings;
+  EXPECT_EQ(warnings, 10u);
+  EXPECT_NE(sink.diags.find("(15 more messages about " + path + " not shown)\n"), std::string::npos) << sink.diags;
 }
 
 struct Fixture {

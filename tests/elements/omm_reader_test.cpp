@@ -22,6 +22,7 @@ struct Read {
 std::vector<Read> read_all(const std::string& xml, UiSink* messages = nullptr) {
   auto f = mem_file(xml);
   OmmCursor c = omm_first(xml_parse(f.get(), messages));
+  c.messages = messages;
   std::vector<Read> out;
   Read r;
   while (omm_next(c, r.name, r.set)) out.push_back(r);
@@ -75,25 +76,69 @@ TEST(OmmReader, AllReferenceSetsMatchPythonSgp4) {
 TEST(OmmReader, Epochs) {
   struct Row {
     const char* text;
+    bool valid;
     int year;
     double day;
   } rows[] = {
-      {"2024-01-01T12:00:00.000000", 124, 1.5},
-      {"2024-03-01T00:00:00", 124, 61.0},          // leap year: 31 + 29 + 1
-      {"2023-03-01T00:00:00", 123, 60.0},
-      {"2024-12-31T23:59:59.5", 124, 366 + (86399.5 / 86400)},
-      {"2018-01-20T22:08:35.423808", 118, 20 + (22 * 3600 + 8 * 60 + 35.423808) / 86400},
-      {" 2024-01-02T06:00:00Z", 124, 2.25},         // blanks before a number are allowed
-      {"2024-01-02 06:00:00", 124, 2.0},            // no 'T': the time of day is not read
-      {"2024-13-01T00:00:00", 124, 0.0},            // month out of range stops the reading
-      {"garbage", 0, 0.0},
-      {"", 0, 0.0},
+      {"2024-01-01T12:00:00.000000", true, 124, 1.5},
+      {"2024-03-01T00:00:00", true, 124, 61.0},          // leap year: 31 + 29 + 1
+      {"2023-03-01T00:00:00", true, 123, 60.0},
+      {"2024-12-31T23:59:59.5", true, 124, 366 + (86399.5 / 86400)},
+      {"2018-01-20T22:08:35.423808", true, 118, 20 + (22 * 3600 + 8 * 60 + 35.423808) / 86400},
+      {" 2024-01-02T06:00:00Z", true, 124, 2.25},         // blanks before a number are allowed
+      {"2024-01-02 06:00:00", true, 124, 2.25},           // a blank for the 'T'
+      // No whole date and time: not a usable epoch.
+      {"2024-01-02", false, 124, 2.0},
+      {"2024-13-01T00:00:00", false, 124, 0.0},
+      {"yesterday", false, 0, 0.0},
+      {"", false, 0, 0.0},
   };
   for (const Row& r : rows) {
     const OmmEpoch e = parse_omm_epoch(r.text);
+    EXPECT_EQ(e.valid, r.valid) << r.text;
+    if (!r.valid) continue;
     EXPECT_EQ(e.year, r.year) << r.text;
     EXPECT_NEAR(e.day, r.day, 1e-11) << r.text;
   }
+}
+
+// A set that cannot be used is left out, and said by name with the element at fault;
+// the sets around it are read.
+TEST(OmmReader, SetsLeftOutAreNamedWithTheReason) {
+  std::string no_anomaly = omm("NO ANOMALY");
+  no_anomaly.replace(no_anomaly.find("<MEAN_ANOMALY>"), std::string("<MEAN_ANOMALY>269.6</MEAN_ANOMALY>").size(), "");
+  std::string no_name = omm("X");
+  no_name.replace(no_name.find("<OBJECT_NAME>"), std::string("<OBJECT_NAME>X</OBJECT_NAME>").size(), "");
+  struct Row {
+    const char* what;
+    std::string xml;
+    std::string said;
+  } rows[] = {
+      {"EPOCH not a date", omm("WORDS", "yesterday"),
+       "element set WORDS left out: EPOCH 'yesterday' is not a date and time (YYYY-MM-DDTHH:MM:SS)\n"},
+      {"EPOCH empty", omm("EMPTY", ""),
+       "element set EMPTY left out: EPOCH '' is not a date and time (YYYY-MM-DDTHH:MM:SS)\n"},
+      {"no MEAN_ANOMALY", no_anomaly, "element set NO ANOMALY left out: no MEAN_ANOMALY\n"},
+      {"no tleParameters", omm("NO TLE", "2024-01-01T00:00:00", false),
+       "element set NO TLE left out: no tleParameters\n"},
+      {"no OBJECT_NAME", no_name, "element set number 2 of the file left out: no OBJECT_NAME\n"},
+  };
+  for (const Row& r : rows) {
+    test::RecordingSink msg;
+    const auto sets = read_all(omm("A") + r.xml + omm("C"), &msg);
+    EXPECT_EQ(names_of(sets), (std::vector<std::string>{"A", "C"})) << r.what;
+    EXPECT_EQ(msg.diags, r.said) << r.what;
+  }
+}
+
+TEST(OmmReader, CharacterReferencesAreDecoded) {
+  const XmlTree t = xml_parse_text(
+      "<a>&#65;&#x42;&#X43;&#233;&#x20AC;&#x1F600;</a><b>&#0;&#xD800;&#x110000;&#65&#;&#x;&#123456789;</b>", nullptr);
+  ASSERT_EQ(t.nodes.size(), 2u);
+  EXPECT_EQ(t.value(t.nodes[0]), "ABC\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+  // No character: kept as written.
+  EXPECT_EQ(t.value(t.nodes[1]), "&#0;&#xD800;&#x110000;&#65&#;&#x;&#123456789;");
+  EXPECT_EQ(names_of(read_all(omm("NOAA&#32;19"))), std::vector<std::string>{"NOAA 19"});
 }
 
 TEST(OmmReader, DocumentShapes) {

@@ -7,6 +7,7 @@
 
 #include "elements/element_reference.h"
 #include "elements/mem_file.h"
+#include "support/recording_sink.h"
 
 namespace tarvex {
 namespace {
@@ -128,11 +129,10 @@ TEST(TleReader, NamesAndLineStructure) {
       {"line 2 without line 1", "A\n" + std::string(kL2) + "\nB\n" + set, {"B"}},
       {"truncated set", "A\n" + set + "B\n" + std::string(kL1).substr(0, 30), {"A"}},
       {"empty", "", {}},
-      // A 98-character line fills the 99-byte piece with its line end: it is passed
-      // over, so the set below has no name line.
-      {"over-long name line", std::string(98, 'N') + "\n" + set, {""}},
-      // Of a long line only the rest after the dropped piece counts as a line.
-      {"rest of a long line", std::string(99, 'x') + "TAIL (x)\n" + set, {"TAIL"}},
+      // A long name line keeps its first characters, as many as a name holds.
+      {"over-long name line", std::string(98, 'N') + "\n" + set, {std::string(39, 'N')}},
+      {"long line, then a name", std::string(5000, 'x') + "\nTAIL (x)\n" + set, {"TAIL"}},
+      {"name cut to capacity, then its blanks", std::string(38, 'N') + "  Z\n" + set, {std::string(38, 'N')}},
       {"NUL bytes in the name", std::string("AB\0CD\n", 6) + set, {"AB"}},
   };
   for (const Row& r : rows) {
@@ -141,6 +141,70 @@ TEST(TleReader, NamesAndLineStructure) {
     for (const auto& s : sets) names.push_back(s.name);
     EXPECT_EQ(names, r.names) << r.what;
   }
+}
+
+// Padding after the columns (editors, web pages, fixed-width exports) and lines far
+// beyond any set: the set is read as without them.
+TEST(TleReader, TrailingBlanksAndLongLinesKeepTheSet) {
+  const std::string pad(30, ' ');
+  struct Row {
+    const char* what;
+    std::string text;
+  } rows[] = {
+      {"line 1 with 30 trailing blanks", "A\n" + std::string(kL1) + pad + "\n" + kL2 + "\n"},
+      {"both lines padded, CR LF", "A \t\r\n" + std::string(kL1) + pad + "\r\n" + kL2 + pad + "\r\n"},
+      {"line 2 padded at the end of the file", "A\n" + std::string(kL1) + "\n" + kL2 + pad},
+      {"a 10000-character line before", std::string(10000, '1') + "\nA\n" + kL1 + "\n" + kL2 + "\n"},
+  };
+  const auto want = read_all(std::string("A\n") + kL1 + "\n" + kL2 + "\n");
+  ASSERT_EQ(want.size(), 1u);
+  for (const Row& r : rows) {
+    const auto sets = read_all(r.text);
+    ASSERT_EQ(sets.size(), 1u) << r.what;
+    EXPECT_EQ(sets[0].name, "A") << r.what;
+    EXPECT_EQ(sets[0].set.mean_motion_read, want[0].set.mean_motion_read) << r.what;
+    EXPECT_EQ(sets[0].set.bstar, want[0].set.bstar) << r.what;
+    EXPECT_EQ(sets[0].set.rev_number, want[0].set.rev_number) << r.what;
+  }
+}
+
+// A changed digit is not caught by any field, so the checksum is: the set is still used,
+// and the warning names it.
+TEST(TleReader, ChecksumMismatchIsSaidAndTheSetUsed) {
+  // kL1 and kL2 carry made-up checksum digits; these are the right ones.
+  const std::string l1 = with_cols(kL1, 69, "8"), l2 = with_cols(kL2, 69, "3");
+  struct Row {
+    const char* what;
+    std::string l1, l2;
+    std::string warning;  // empty: nothing said
+  } rows[] = {
+      {"both right", l1, l2, ""},
+      {"mean motion digit changed", l1, with_cols(l2, 56, "3"),
+       "warning: element set NOAA 19: checksum of line 2 is 3, its digits give 4; the set is used as it stands\n"},
+      {"line 1 checksum digit wrong", with_cols(l1, 69, "0"), l2,
+       "warning: element set NOAA 19: checksum of line 1 is 0, its digits give 8; the set is used as it stands\n"},
+      {"a minus sign counts one", with_cols(l1, 54, "-"), l2,
+       "warning: element set NOAA 19: checksum of line 1 is 8, its digits give 9; the set is used as it stands\n"},
+      {"no checksum column", l1.substr(0, 68), l2, ""},
+      {"not a digit there", with_cols(l1, 69, "x"), l2, ""},
+  };
+  for (const Row& r : rows) {
+    test::RecordingSink sink;
+    auto f = mem_file("NOAA 19\n" + r.l1 + "\n" + r.l2 + "\n");
+    std::string name;
+    KeplerSet k;
+    ASSERT_EQ(read_tle_set(f.get(), name, k, &sink), 1) << r.what;
+    EXPECT_TRUE(k.valid) << r.what;
+    EXPECT_EQ(sink.diags, r.warning) << r.what;
+  }
+  // Without a name line the catalogue number names the set.
+  test::RecordingSink sink;
+  auto f = mem_file(l1 + "\n" + with_cols(l2, 69, "0") + "\n");
+  std::string name;
+  KeplerSet k;
+  ASSERT_EQ(read_tle_set(f.get(), name, k, &sink), 1);
+  EXPECT_NE(sink.diags.find("element set catalogue number 25338: checksum of line 2 is 0"), std::string::npos)
+      << sink.diags;
 }
 
 TEST(TleReader, ShortAndGarbledLinesReadWithoutOverrun) {

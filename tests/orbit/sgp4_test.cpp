@@ -161,6 +161,79 @@ TEST(Sgp4, DecayedSetGivesZeroPositionAndFailure) {
   EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0);
 }
 
+// A set refused where the reference SGP4 refuses it: one below the surface at its own
+// epoch (20 rev/day), one that comes down within two days. Positions where the
+// reference gives one still agree (tests/make_sgp4_failures.py).
+TEST(Sgp4, FailsWhereTheReferenceFails) {
+  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_failure_sets.txt");
+  ASSERT_EQ(sats.size(), 2u);
+  std::ifstream ref(TARVEX_TEST_DATA "/sgp4_failures.txt");
+  ASSERT_TRUE(ref.good());
+  int rows = 0, refused = 0;
+  for (std::string line; std::getline(ref, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::size_t index = 0;
+    double t = 0, x = 0, y = 0, z = 0;
+    int err = 0;
+    row >> index >> t >> err >> x >> y >> z;
+    ASSERT_LT(index, sats.size()) << line;
+    const KeplerSet& k = sats[index].sat.kepler;
+    double p[3] = {1, 1, 1};
+    const int status = sgp4(t, k.sgp4_in, *k.sgp4_coef, p);
+    ++rows;
+    if (err == 6) {
+      ++refused;
+      EXPECT_EQ(status, kSgp4Decayed) << line;
+      EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0) << line;
+    } else {
+      ASSERT_EQ(err, 0) << line;
+      EXPECT_FALSE(sgp4_failed(status)) << line << " status " << status;
+      EXPECT_LT(std::hypot(p[0] - x, p[1] - y, p[2] - z), 0.1) << line;
+    }
+  }
+  EXPECT_EQ(rows, 858);
+  EXPECT_EQ(refused, 429 + 85);
+  EXPECT_STREQ(sgp4_status_text(kSgp4Decayed), "decayed");
+}
+
+// The other refusals of the reference, on sets no element service sends.
+TEST(Sgp4, ElementsNoOrbitHasAreRefusedWithTheirReason) {
+  struct Row {
+    const char* what;
+    float mean_motion, ecc;
+    double mean_motion_read;
+    int status;
+    const char* text;
+  } rows[] = {
+      {"mean motion 0", 0, 0.001f, 0, kSgp4BadMeanMotion, "mean motion not positive"},
+      {"mean motion negative", -14, 0.001f, -14, kSgp4BadMeanMotion, "mean motion not positive"},
+      {"mean motion no number", NAN, 0.001f, NAN, kSgp4BadMeanMotion, "mean motion not positive"},
+      {"eccentricity 1.2", 14, 1.2f, 14, kSgp4BadEccentricity, "eccentricity out of range"},
+      {"eccentricity -0.5", 14, -0.5f, 14, kSgp4BadEccentricity, "eccentricity out of range"},
+      {"eccentricity 1", 14, 1.0f, 14, kSgp4BadEccentricity, "eccentricity out of range"},
+  };
+  for (const Row& r : rows) {
+    Satellite s;
+    s.kepler.valid = true;
+    s.kepler.epoch_year = 118;
+    s.kepler.epoch_day = 21.5f;
+    s.kepler.incl_deg = 98.5f;
+    s.kepler.mean_motion = r.mean_motion;
+    s.kepler.mean_motion_read = r.mean_motion_read;
+    s.kepler.ecc = r.ecc;
+    init_elements(s, 0);
+    ASSERT_TRUE(s.kepler.sgp4_coef) << r.what;
+    for (double t : {0.0, 100.0, 1440.0}) {
+      double p[3] = {1, 1, 1};
+      const int status = sgp4(t, s.kepler.sgp4_in, *s.kepler.sgp4_coef, p);
+      EXPECT_EQ(status, r.status) << r.what << " at " << t;
+      EXPECT_STREQ(sgp4_status_text(status), r.text) << r.what;
+      EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0) << r.what;
+    }
+  }
+}
+
 TEST(Sgp4, Fmod2pKeepsSignAndRange) {
   const double pi = kTwoPiExact / 2;
   struct Row {

@@ -22,6 +22,7 @@ struct ScenePass {
   float lat_rate = 1e-5f;
   float azim = 1.0f;
   int flat = 0;           // seconds the top stays flat after the peak
+  float lift = 0;         // added to the elevation: below 0 the pass starts under the horizon
 };
 
 struct Scene {
@@ -44,7 +45,7 @@ struct Scene {
       if (d > 0 && d <= p.flat) d = 0;
       else if (d > p.flat) d -= p.flat;
       if (d >= -500 && d <= 500) {
-        look.elev = p.scale * static_cast<float>(250000 - d * d) / 1e6f;
+        look.elev = p.scale * static_cast<float>(250000 - d * d) / 1e6f + p.lift;
         look.azim = p.azim;
         pos.lat = p.lat_rate * static_cast<float>(when - p.peak);
         pos.lon = 0.1f;
@@ -101,6 +102,27 @@ TEST(FindPass, PassInProgressWithAndWithoutSkip) {
     PassQuery q = query(kT0, kT0 + 86400);
     ASSERT_EQ(search(scene, pass, q, r.skip), 1);
     EXPECT_EQ(pass.aos_time, r.aos) << "skip " << r.skip;
+  }
+}
+
+// A horizon below 0 (an observer on a hill) rises earlier and finds the same highest
+// point: the first seconds after the rise, still below 0, are not the way down.
+TEST(FindPass, LowerHorizonRisesEarlierWithTheSameMaximum) {
+  struct Row {
+    float horizon;
+    std::int32_t aos;
+  };
+  const Row rows[] = {{0.05f, kT0 + 5000 - 316}, {0.0f, kT0 + 5000 - 387}, {-0.05f, kT0 + 5000 - 447}};
+  for (const Row& r : rows) {
+    Scene scene{{{kT0 + 5000, 1.0f, 1e-5f, 1.0f, 0, -0.1f}}};  // peaks at 0.15
+    PassInfo pass;
+    PassQuery q = query(kT0, kT0 + 86400);
+    q.horizon = r.horizon;
+    ASSERT_EQ(search(scene, pass, q, 1), 1) << r.horizon;
+    EXPECT_EQ(pass.aos_time, r.aos) << r.horizon;
+    EXPECT_EQ(pass.max_time, kT0 + 5000) << r.horizon;
+    EXPECT_FLOAT_EQ(pass.max_elev, 0.15f) << r.horizon;
+    EXPECT_EQ(unix_of(pass.max_tm), kT0 + 5000) << r.horizon;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -412,6 +414,81 @@ TEST(PrefTable, MissingFileIsReportedByStatus) {
   RecordingSink sink;
   EXPECT_EQ(read_pref_file(box.path("none.ini"), s, sink), 1);
   EXPECT_EQ(format_pref_file(s), format_pref_file(defaults()));
+}
+
+// A file that is no preference file (zeros written over it, a picture saved under its
+// name): one message, the defaults, the file as it was, and no time spent on its rest.
+TEST(PrefTable, FileThatIsNoTextGivesOneMessageAndTheDefaults) {
+  Sandbox box;
+  std::string binary;
+  for (int i = 0; i < 65536; ++i) binary.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  std::string no_nul;
+  for (int i = 0; i < 3000; ++i) no_nul += "\xff\xd8\x01\x7f ;;\x90\n";
+  struct Row {
+    const char* what;
+    std::string text;
+    const char* why;
+  } rows[] = {
+      {"64 KB of binary data", binary, "it holds NUL bytes"},
+      {"a NUL in the first line", std::string("Rep_time 2\0\nBaudrate 9600\n", 26), "it holds NUL bytes"},
+      {"no key at the start", no_nul + "Rep_time 2\n", "no 'key value' line at its start"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = box.write("bad.ini", r.text);
+    Settings s = defaults();
+    RecordingSink sink;
+    EXPECT_EQ(read_pref_file(path, s, sink), 2);
+    EXPECT_EQ(sink.diags, "Err in preferences: " + path + " is not a preference file (" + r.why +
+                              "); nothing of it is used, the defaults stay\n");
+    EXPECT_EQ(format_pref_file(s), format_pref_file(defaults()));
+    EXPECT_EQ(Sandbox::read(path), r.text);
+  }
+
+  // A file of 2 GB of zeros (sparse, so the test costs no disk) is refused at its start.
+  const std::string big = box.path("zeros.ini");
+  {
+    std::FILE* f = std::fopen(big.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(std::fseek(f, 2L * 1024 * 1024 * 1024 - 1, SEEK_SET), 0);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  Settings s = defaults();
+  RecordingSink sink;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_pref_file(big, s, sink), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_EQ(lines_of(sink.diags).size(), 1u);
+
+  // Comments and blank lines alone are an empty preference file, not a damaged one.
+  const std::string empty = box.write("empty.ini", "# nothing set yet\n\n   \n");
+  RecordingSink quiet;
+  EXPECT_EQ(read_pref_file(empty, s, quiet), 0);
+  EXPECT_EQ(quiet.diags, "");
+}
+
+// Many faulty lines: the first ten messages, then their count; raw bytes of a long line
+// are shown escaped.
+TEST(PrefTable, MessagesAreCappedAndBytesEscaped) {
+  Sandbox box;
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "Rep_time 1e30\n";
+  text += "Baudrate 9600\n";
+  const std::string path = box.write("many.ini", text);
+  Settings s = defaults();
+  RecordingSink sink;
+  EXPECT_EQ(read_pref_file(path, s, sink), 0);
+  EXPECT_EQ(s.baudrate, 9600);
+  const auto lines = lines_of(sink.diags);
+  ASSERT_EQ(lines.size(), 11u) << sink.diags;
+  EXPECT_EQ(lines[0].rfind("Err in preferences: line 1: Rep_time 1e30 ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[10], "(15 more messages about the preference file not shown)");
+
+  RecordingSink raw;
+  read_text("Observer_Name " + std::string(200, '\x1b') + "\n", raw);
+  EXPECT_EQ(raw.diags.find('\x1b'), std::string::npos);
+  EXPECT_NE(raw.diags.find("Observer_Name \\x1b\\x1b"), std::string::npos) << raw.diags;
 }
 
 }  // namespace
