@@ -302,7 +302,7 @@ GtkWidget* open_kepler_file_window(ElementWindowsHost& host) {
                         2, Create_Label("%s", "To save settings: in Preferences click 'Save'."), 2, NULL);
   GtkWidget* info = Pack(nullptr, 'v', Create_Entry("^Command", nullptr, "%30s", ""), 1,
                          Create_Entry("^Download info", nullptr, "%30s", ""), 1,
-                         Create_Entry("^Currently edited Kepler file", nullptr, "%30s", sl[0].path.c_str()), 1, NULL);
+                         Create_Entry("^Currently edited Kepler file", nullptr, "%-30s", sl[0].path.c_str()), 1, NULL);
   gtk_container_add(GTK_CONTAINER(wnd), Pack(nullptr, 'v', table, 2, use, 2, info, 2, NULL));
   gtk_widget_show_all(wnd);
   if (element_download_running()) Sense_Button(wnd, "Download", FALSE);

@@ -386,9 +386,14 @@ TEST_F(PredictWindowTest, RangeOfNothingAndRangeBeforeTheStart) {
   set_spin("Prediction range", "^month", 0);
   set_spin("Prediction range", "^day", 0);
   click("Predict");
-  const std::vector<std::string> cli = lines_of(run_cli("passes --from '2018-01-21 03:58:00' --months 0 --days 0"));
-  ASSERT_GE(cli.size(), 2u);
-  EXPECT_EQ(rows_as_table(), std::vector<std::string>(cli.begin() + 1, cli.end()));
+  // tarvex-cli refuses an empty range; the window's rows are the first of the day's
+  // passes from the full hour.
+  const std::vector<std::string> cli =
+      lines_of(run_cli("passes --from '2018-01-21 03:00:00' --days 1 --upcoming"));
+  const std::vector<std::string> shown = rows_as_table();
+  ASSERT_FALSE(shown.empty());
+  ASSERT_GT(cli.size(), shown.size());
+  EXPECT_EQ(shown, std::vector<std::string>(cli.begin() + 1, cli.begin() + 1 + static_cast<long>(shown.size())));
   ASSERT_FALSE(st_.app.predictions.empty());
   for (const PassInfo& p : st_.app.predictions) {
     EXPECT_GE(p.aos_time, unix_of(utc(2018, 1, 21, 3, 0, 0))) << "from the full hour";
