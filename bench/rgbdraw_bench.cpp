@@ -3,7 +3,7 @@
 // Run: build/bin/tarvex_bench --benchmark_filter='BM_rgb'
 #include <benchmark/benchmark.h>
 
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 
 #include "app/main_window.h"
 #include "app/pref_windows.h"
-#include "elements/elements_menu_window.h"
-#include "predict/predict_window.h"
+#include "app/element_windows.h"
+#include "app/predict_menu.h"
+#include "predict/gui/predict_window.h"
 #include "prefs/settings.h"
 #include "qwid/qwid.h"
 #include "station/app_state.h"

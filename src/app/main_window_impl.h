@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "map/map_window.h"
+#include "map/gui/map_window.h"
 #include "orbit/clock.h"
 #include "rotor/port_search.h"
 #include "station/tracking.h"

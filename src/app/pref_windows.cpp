@@ -2,10 +2,10 @@
 // main window's API and kept on its widget.
 #include "app/pref_windows.h"
 
-#include "prefs/prefs_dialog.h"
+#include "prefs/gui/prefs_dialog.h"
 #include "qwid/qwid.h"
-#include "rotor/debug_window.h"
-#include "rotor/hwprefs_window.h"
+#include "rotor/gui/debug_window.h"
+#include "rotor/gui/hwprefs_window.h"
 #include "rotor/reply_poll.h"
 
 namespace tarvex::app {

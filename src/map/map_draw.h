@@ -13,7 +13,7 @@
 #include "orbit/records.h"
 #include "platform/rgb_color.h"
 #include "prefs/settings.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace tarvex {
 

@@ -14,7 +14,7 @@
 
 #include "map/map_view.h"
 #include "platform/ui_sink.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace tarvex {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace tarvex {
 

@@ -11,7 +11,7 @@
 #include "map/map_view.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace tarvex {
 

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "qwid/qwid_args.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 using tarvex::RGBI;
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "qwid/guistate_file.h"
+#include "raster/guistate_file.h"
 
 using tarvex::GUISTATE;
 using tarvex::GuistateList;

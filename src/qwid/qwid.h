@@ -10,7 +10,7 @@
 #include "qwid/gtk_led.h"
 #include "qwid/windows.h"
 #include "qwid/canvas.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 #include "qwid/listtree.h"
 #include "qwid/adjust.h"
 #include "qwid/menus.h"

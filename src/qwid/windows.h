@@ -12,7 +12,7 @@
 #include <string>
 
 #include "qwid/qwid_args.h"
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 #define QWID_TITLE_CAP 100  // window titles keep at most 99 characters
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gui/gui_support.h"
-#include "map/map_window.h"
+#include "map/gui/map_window.h"
 #include "prefs/pref_table.h"
 #include "qwid/qwid.h"
 

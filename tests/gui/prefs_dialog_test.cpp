@@ -12,10 +12,10 @@
 
 #include "gui/gui_support.h"
 #include "orbit/angles.h"
-#include "prefs/places_window.h"
+#include "prefs/gui/places_window.h"
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
-#include "prefs/prefs_dialog.h"
+#include "prefs/gui/prefs_dialog.h"
 #include "qwid/qwid.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qwid/font8x8.h"
+#include "raster/font8x8.h"
 
 namespace tarvex::testing {
 

@@ -3,7 +3,7 @@
 // golden image tests/data/font8x8.png; the font test draws it again and compares.
 #pragma once
 
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 namespace tarvex::testing {
 

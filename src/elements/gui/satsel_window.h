@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "elements/kepler_window.h"
+#include "elements/gui/kepler_window.h"
 
 // "Edit/Select sat..." and the main window's "Select sat": opens the window, or raises
 // it when it is open. Without loaded element files, or without any set in them, it

@@ -1,6 +1,6 @@
 // The places list. The selected row's texts are kept on the window, so the button
 // handler finds them without a global.
-#include "prefs/places_window.h"
+#include "prefs/gui/places_window.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,7 @@
 #include "platform/strformat.h"
 #include "prefs/places.h"
 #include "prefs/pref_load.h"
-#include "prefs/prefs_dialog.h"
+#include "prefs/gui/prefs_dialog.h"
 #include "qwid/qwid.h"
 
 using namespace tarvex;

@@ -1,7 +1,7 @@
 // The controller's settings window. Its state (the host, the reply poll, the row count
 // and the remembered names) lives on the window and goes with it; a poll still running
 // when the window closes is stopped and gives the link back.
-#include "rotor/hwprefs_window.h"
+#include "rotor/gui/hwprefs_window.h"
 
 #include <algorithm>
 #include <cstring>

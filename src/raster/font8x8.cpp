@@ -1,7 +1,7 @@
 // The glyph table of the built-in 8x8 font (see font8x8.h for the layout). The whole
 // table is drawn into tests/data/font8x8.png by tools/fontsheet; look at that sheet
 // after changing a glyph, then regenerate it.
-#include "qwid/font8x8.h"
+#include "raster/font8x8.h"
 
 namespace tarvex {
 namespace {

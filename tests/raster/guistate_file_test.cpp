@@ -1,4 +1,4 @@
-#include "qwid/guistate_file.h"
+#include "raster/guistate_file.h"
 
 #include <gtest/gtest.h>
 

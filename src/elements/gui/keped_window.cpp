@@ -1,4 +1,4 @@
-#include "elements/keped_window.h"
+#include "elements/gui/keped_window.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The preferences dialog. Controls are built from the settings and found again by
 // identifier; one handler, prefs_changed, writes each control's setting. The dialog's
 // host lives on the window as object data, so the handler needs no global.
-#include "prefs/prefs_dialog.h"
+#include "prefs/gui/prefs_dialog.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/serial.h"
 #include "platform/strformat.h"
-#include "prefs/places_window.h"
+#include "prefs/gui/places_window.h"
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
 #include "qwid/qwid.h"

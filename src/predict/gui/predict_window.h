@@ -63,12 +63,3 @@ GtkWidget* open_predict_window(const PredictWindowHost& host);
 // character other than a letter, digit, '-', '_' or '.' turned into '_' (a leading '.'
 // too), then "_track.txt". The file always lands in the working directory.
 std::string predict_track_file_name(std::string_view sat_name);
-
-namespace tarvex::app {
-struct MainWindow;
-}
-
-// Puts the main window's "Predict/Predict..." to work: it opens this window on the
-// main window's time, "Run", map, polar plot, controller link and sink. Switching "Run"
-// on stops a running simulation. `app` and `settings` are the main window's own.
-void attach_predict_window(tarvex::app::MainWindow& mw, tarvex::AppState& app, tarvex::Settings& settings);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "elements/kepler_window.h"
+#include "elements/gui/kepler_window.h"
 
 namespace tarvex::app {
 struct MainWindow;

@@ -1,7 +1,7 @@
 // Records and file of the GUI state file; see guistate_file.h for the format and its
 // escapes. The file is outside input: lines and the record count are bounded, and a
 // line that does not parse is skipped.
-#include "qwid/guistate_file.h"
+#include "raster/guistate_file.h"
 
 #include <array>
 #include <cstdarg>

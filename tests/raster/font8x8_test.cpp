@@ -1,4 +1,4 @@
-#include "qwid/font8x8.h"
+#include "raster/font8x8.h"
 
 #include <gtest/gtest.h>
 

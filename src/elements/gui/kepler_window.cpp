@@ -1,6 +1,6 @@
 // "Kepler file", the download runner shared with the main window's "Download", and the
 // "Error" window of a refused reply.
-#include "elements/kepler_window.h"
+#include "elements/gui/kepler_window.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "elements/satsel_window.h"
+#include "elements/gui/satsel_window.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
-#include "elements/elements_menu_window.h"
+#include "app/element_windows.h"
 
 #include "app/main_window.h"
-#include "elements/keped_window.h"
-#include "elements/satsel_window.h"
+#include "elements/gui/keped_window.h"
+#include "elements/gui/satsel_window.h"
 #include "orbit/timeconv.h"
 #include "qwid/qwid.h"
 

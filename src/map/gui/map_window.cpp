@@ -1,4 +1,4 @@
-#include "map/map_window.h"
+#include "map/gui/map_window.h"
 
 #include <string_view>
 

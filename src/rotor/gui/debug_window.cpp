@@ -2,7 +2,7 @@
 // rotor/reply_poll.h, rotor/remote_calc.h); this file gives them a sink that writes
 // into the window's fields and runs their polls and the monitor from toolkit timers.
 // The window's state, timers included, goes with the window.
-#include "rotor/debug_window.h"
+#include "rotor/gui/debug_window.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,12 +1,12 @@
 // The drawing primitives of the RGB canvas buffer. Everything is clipped to the buffer
 // here, so callers may draw symbols that hang over an edge of the map. Arithmetic runs
 // in 64 bits: coordinates come from projections and may be far outside the picture.
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "qwid/font8x8.h"
+#include "raster/font8x8.h"
 
 namespace tarvex {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "elements/kepler_window.h"
+#include "elements/gui/kepler_window.h"
 #include "orbit/records.h"
 
 // "Edit/Show Kepler..." and the main window's "Edit kepler": with an orbiting satellite

@@ -1,4 +1,4 @@
-#include "qwid/rgbdraw.h"
+#include "raster/rgbdraw.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qwid/font8x8.h"
+#include "raster/font8x8.h"
 
 namespace tarvex {
 namespace {
