@@ -434,8 +434,10 @@ MainWindow* main_window_of(gpointer widget) {
   return top ? static_cast<MainWindow*>(g_object_get_data(G_OBJECT(top), kMainWindowKey)) : nullptr;
 }
 
-MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptions& options) {
-  auto* mw = new MainWindow(app, s);
+MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
+  auto* mw = new MainWindow(run);
+  AppState& app = run.app();
+  Settings& s = run.settings();
   mw->options = options;
   mw->cycle.link = &mw->link;
   mw->cycle.view = &mw->view;

@@ -60,8 +60,18 @@ struct PickedPassMarks {
 };
 
 struct MainWindow {
-  MainWindow(AppState& a, Settings& st) : app(a), s(st), sink(*this), view(*this) {}
+  explicit MainWindow(Run& r)
+      : run(r),
+        app(r.app()),
+        s(r.settings()),
+        sink(*this),
+        view(*this),
+        cycle(r.cycle),
+        link(r.link),
+        port_search(r.port_search),
+        clock(r.clock) {}
 
+  Run& run;
   AppState& app;
   Settings& s;
   MainWindowOptions options;
@@ -70,10 +80,11 @@ struct MainWindow {
   GtkWidget* window = nullptr;
 
   MapCanvas map;
-  TrackingCycle cycle;
-  RotorLink link;
-  PortSearch port_search;
-  UtcClock clock;
+  // The run's own.
+  TrackingCycle& cycle;
+  RotorLink& link;
+  PortSearch& port_search;
+  UtcClock& clock;
 
   // Tracking cycle
   guint timer = 0;

@@ -22,6 +22,7 @@
 #include "qwid/qwid.h"
 #include "rotor/rotor_test_support.h"
 #include "station/startup.h"
+#include "station/run.h"
 #include "station/station.h"
 
 namespace {
@@ -60,7 +61,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void open() {
-    mw_.reset(app::main_window_create(app(), s(), options_));
+    mw_.reset(app::main_window_create(run_, options_));
     wnd_ = app::main_window_widget(*mw_);
     settle();
   }
@@ -95,7 +96,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   char cwd_[4096] = {};
-  Station st_;
+  tarvex::Run run_;
+  Station& st_ = run_.station;
   app::MainWindowOptions options_;
   std::vector<std::string> boxes_;
   app::MainWindowPtr mw_;
