@@ -19,7 +19,8 @@
 namespace tarvex::app {
 
 // The GTK side of the run's UiSink: message windows, the message area "Textje", the
-// progress window and text fields by identifier in any open window.
+// progress window, and what the controller tells in the entries that show it, in
+// whichever open window has them.
 class MainWindowSink : public UiSink {
  public:
   explicit MainWindowSink(MainWindow& mw) : mw_(mw) {}
@@ -31,11 +32,20 @@ class MainWindowSink : public UiSink {
   bool progress_update(double fraction) override;
   void progress_close() override;
   void pump_events() override;
-  void set_field(std::string_view id, std::string_view text) override;
+  void last_sent(std::string_view text) override;
+  void controller_response(std::string_view text) override;
+  void sat_uploaded(std::string_view name) override;
+  void calibration_state(RotorAxis axis, std::string_view text) override;
+  void pulse_count(RotorAxis axis, std::string_view text) override;
+  void controller_value(ControllerValue which, std::string_view text) override;
   void connection_label(std::string_view text, LabelColor background) override;
   void connection_enable(bool on) override;
 
  private:
+  // Sets the entry `id` of the main window or, when it has none, of the first window
+  // of its list that has one.
+  void set_entry(const char* id, std::string_view text);
+
   MainWindow& mw_;
   GtkWidget* progress_ = nullptr;
 };

@@ -38,18 +38,23 @@ class DebugSink : public UiSink {
   void console(std::string_view t) override { outer_.console(t); }
   void diag(std::string_view t) override { outer_.diag(t); }
   void pump_events() override { outer_.pump_events(); }
-  void set_field(std::string_view id, std::string_view text) override {
-    if (id == "Last sent:") {
-      std::int32_t& count = shared_count_ ? *shared_count_ : own_count_;
-      const std::string shown = last_sent_text(text, count++);
-      Set_Entry1(wnd_, "Last sent:", shown.c_str());
-      return;
-    }
-    const std::string i(id), t(text);
-    if (Find_Widget(wnd_, i.c_str()))
-      Set_Entry1(wnd_, i.c_str(), t.c_str());
-    else
-      outer_.set_field(id, text);
+  void last_sent(std::string_view text) override {
+    std::int32_t& count = shared_count_ ? *shared_count_ : own_count_;
+    const std::string shown = last_sent_text(text, count++);
+    Set_Entry1(wnd_, kLastSentEntry, shown.c_str());
+  }
+  void controller_response(std::string_view text) override {
+    if (!show(kResponseEntry, text)) outer_.controller_response(text);
+  }
+  void sat_uploaded(std::string_view name) override { outer_.sat_uploaded(name); }
+  void calibration_state(RotorAxis axis, std::string_view text) override {
+    if (!show(calibration_entry(axis), text)) outer_.calibration_state(axis, text);
+  }
+  void pulse_count(RotorAxis axis, std::string_view text) override {
+    if (!show(pulse_count_entry(axis), text)) outer_.pulse_count(axis, text);
+  }
+  void controller_value(ControllerValue which, std::string_view text) override {
+    if (!show(controller_value_entry(which), text)) outer_.controller_value(which, text);
   }
   void specs_open() override { rotor_specs_open(wnd_); }
   void specs_clear() override { rotor_specs_clear(wnd_); }
@@ -62,6 +67,13 @@ class DebugSink : public UiSink {
   UiSink& outer_;
   std::int32_t* shared_count_;  // the cycle's, or null: the window counts on its own
   std::int32_t own_count_ = 0;
+
+  // Sets the entry `id` of this window; false when it has none.
+  bool show(const char* id, std::string_view text) {
+    if (!Find_Widget(wnd_, id)) return false;
+    Set_Entry1(wnd_, id, std::string(text).c_str());
+    return true;
+  }
 };
 
 struct DebugState {
@@ -310,11 +322,24 @@ GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool 
   return wnd;
 }
 
-void debug_window_set_field(GtkWidget* any, std::string_view id, std::string_view text) {
-  GtkWidget* wnd = any ? Find_Window(any, kTitle) : nullptr;
-  if (!wnd) return;
-  const std::string i(id), t(text);
-  Set_Entry1(wnd, i.c_str(), t.c_str());
+const char* calibration_entry(RotorAxis axis) { return axis == RotorAxis::X ? "AX" : "EY"; }
+
+const char* pulse_count_entry(RotorAxis axis) { return axis == RotorAxis::X ? "axcnt" : "eycnt"; }
+
+const char* controller_value_entry(ControllerValue which) {
+  switch (which) {
+    case ControllerValue::Date: return "!Date";
+    case ControllerValue::Time: return "!Time";
+    case ControllerValue::SubSat: return "!subsat";
+    case ControllerValue::CurPos: return "!curpos";
+    case ControllerValue::ReqPos: return "!reqpos";
+    case ControllerValue::Speed: return "!speed";
+    case ControllerValue::XY: return "!X/Y";
+    case ControllerValue::AziEle: return "!AZI/ELE";
+    case ControllerValue::ToRot: return "!to rot";
+    case ControllerValue::EastPass: return "!east pass";
+  }
+  return "";
 }
 
 void rotor_specs_open(GtkWidget* any) {

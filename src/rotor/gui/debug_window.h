@@ -22,10 +22,12 @@ namespace tarvex::gui {
 // outlive the window.
 GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool count_with_cycle = false);
 
-// Shows `text` in the field `id` of the open "Debug" window (the main window's sink
-// hands "Last sent:" and the status fields on to it); nothing when it is not open.
-// `any` is any window of the program's list.
-void debug_window_set_field(GtkWidget* any, std::string_view id, std::string_view text);
+// The entries of "Debug" that show what a sink is told about the controller.
+inline constexpr const char* kLastSentEntry = "Last sent:";
+inline constexpr const char* kResponseEntry = "!response";
+const char* calibration_entry(RotorAxis axis);  // "AX", "EY"
+const char* pulse_count_entry(RotorAxis axis);  // "axcnt", "eycnt"
+const char* controller_value_entry(ControllerValue which);  // "!Date", "!subsat", ...
 
 // The window "Rotor specs" with its text area "text": opened, cleared, appended to.
 void rotor_specs_open(GtkWidget* any);
