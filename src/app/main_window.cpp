@@ -454,10 +454,10 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   g_object_set_data(G_OBJECT(mw->window), kMainWindowKey, mw);
   GtkWidget* menu_row = build_menu_row(*mw);
   const CanvasSize size = canvas_size(mw->map.view.ppl);
-  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, map_canvas_configure, map_key_pressed,
+  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, gui::map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
   GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
-  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", map_canvas_scrolled);
+  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", gui::map_canvas_scrolled);
 
   // The panels and the two pages.
   GtkWidget* control = build_control_panel(*mw);

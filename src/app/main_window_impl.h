@@ -89,7 +89,7 @@ struct MainWindow {
   MainWindowView view;
   GtkWidget* window = nullptr;
 
-  MapCanvas map;
+  gui::MapCanvas map;
   // The run's own.
   TrackingCycle& cycle;
   RotorLink& link;
