@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The window lives until the main loop ends; nothing is saved at exit.
-  tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*run));
-  tarvex::app::wire_windows(*window, *run);
+  tarvex::gui::MainWindowPtr window(tarvex::gui::main_window_create(*run));
+  tarvex::gui::wire_windows(*window, *run);
   gtk_main();
   return 0;
 }

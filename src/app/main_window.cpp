@@ -21,7 +21,7 @@
 #include "rotor/remote_calc.h"
 #include "station/startup.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 constexpr const char* kMainWindowKey = "tarvex_main_window";
@@ -614,4 +614,4 @@ MainWindowStats main_window_stats(const MainWindow& mw) {
   return st;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -66,7 +66,7 @@
 #include "station/app_state.h"
 #include "station/run.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 struct MainWindow;
 
@@ -128,4 +128,4 @@ struct MainWindowStats {
 };
 MainWindowStats main_window_stats(const MainWindow& mw);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -16,7 +16,7 @@
 #include "rotor/port_search.h"
 #include "station/tracking.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 // The GTK side of the run's UiSink: message windows, the message area "Textje", the
 // progress window, and what the controller tells in the entries that show it, in
@@ -146,4 +146,4 @@ void remove_sat_rows(GtkWidget* wnd, const char* panel, const AppState& app);
 void sat_row_toggled(GtkWidget* button, char* id);
 void show_kepler_age(GtkWidget* wnd, std::int32_t days, std::int32_t max_age);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -8,7 +8,7 @@
 #include "qwid/qwid.h"
 #include "rotor/gui/debug_window.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 // A message line keeps at most this many characters.
@@ -112,4 +112,4 @@ void MainWindowSink::connection_enable(bool on) {
   }
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

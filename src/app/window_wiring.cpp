@@ -16,7 +16,7 @@
 #include "rotor/gui/hwprefs_window.h"
 #include "rotor/remote_calc.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 namespace {
 
@@ -126,4 +126,4 @@ void wire_windows(MainWindow& mw, Run& run) {
   });
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

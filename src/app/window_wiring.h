@@ -6,7 +6,7 @@
 #include "station/main_window_port.h"
 #include "station/run.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 // Adds the actions "File/Keplerfile...", "Edit/Select sat...", "Select sat",
 // "Edit/Show Kepler...", "Edit kepler", "Download", "Predict/Predict...",
@@ -18,4 +18,4 @@ void wire_windows(MainWindow& mw, Run& run);
 // The port wire_windows made for `mw`; null before.
 MainWindowPort* main_window_port(MainWindow& mw);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -486,13 +486,13 @@ TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
   CwdGuard cwd(box.dir());
   st.settings.element_service = test::refused_address();
   st.app.download_tool = probe_downloader();
-  app::MainWindowOptions options;
+  gui::MainWindowOptions options;
   options.message_box = [&](std::string_view title, std::string_view text) {
     boxes.push_back(std::string(title) + ": " + std::string(text));
   };
-  app::MainWindowPtr mw(app::main_window_create(run, options));
-  app::wire_windows(*mw, run);
-  GtkWidget* wnd = app::main_window_widget(*mw);
+  gui::MainWindowPtr mw(gui::main_window_create(run, options));
+  gui::wire_windows(*mw, run);
+  GtkWidget* wnd = gui::main_window_widget(*mw);
   auto choose = [wnd](const char* item) {
     GtkWidget* w = Find_Widget(wnd, item);
     ASSERT_NE(w, nullptr) << item;

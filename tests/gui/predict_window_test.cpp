@@ -514,9 +514,9 @@ class PredictFromMainWindowTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(tarvex::app::main_window_create(run_, options_));
-    tarvex::app::wire_windows(*mw_, run_);
-    main_ = tarvex::app::main_window_widget(*mw_);
+    mw_.reset(tarvex::gui::main_window_create(run_, options_));
+    tarvex::gui::wire_windows(*mw_, run_);
+    main_ = tarvex::gui::main_window_widget(*mw_);
     gui_flush();
   }
   void TearDown() override {
@@ -532,9 +532,9 @@ class PredictFromMainWindowTest : public ::testing::Test {
   tarvex::Run run_;
   tarvex::Station& st_ = run_.station;
   std::optional<tarvex::test::CwdGuard> cwd_;
-  tarvex::app::MainWindowOptions options_;
+  tarvex::gui::MainWindowOptions options_;
   std::vector<std::string> boxes_;
-  tarvex::app::MainWindowPtr mw_;
+  tarvex::gui::MainWindowPtr mw_;
   GtkWidget* main_ = nullptr;
 };
 
@@ -565,13 +565,13 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   }
   ASSERT_LT(row, list->rows);
 
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   gtk_clist_select_row(list, row, 0);
   gui_flush();
   ASSERT_TRUE(st_.app.picked_pass);
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
-  EXPECT_FALSE(tarvex::app::main_window_run(*mw_)) << "Run goes off";
+  EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
   EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
   EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
 
@@ -588,10 +588,10 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   Set_Button(pw, "Simulate ", 1);
   run_loop_for(500);
   EXPECT_GE(unix_of(st_.app.now), pass.aos_time + 2);
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   EXPECT_FALSE(Get_Button(pw, "Simulate "));
   EXPECT_FALSE(st_.app.simulating);
-  tarvex::app::main_window_set_run(*mw_, false);
+  tarvex::gui::main_window_set_run(*mw_, false);
   EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 

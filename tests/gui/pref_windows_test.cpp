@@ -37,9 +37,9 @@ class PrefWindowsTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(app::main_window_create(run_, options_));
-    wnd_ = app::main_window_widget(*mw_);
-    app::wire_windows(*mw_, run_);
+    mw_.reset(gui::main_window_create(run_, options_));
+    wnd_ = gui::main_window_widget(*mw_);
+    gui::wire_windows(*mw_, run_);
     gui_flush();
   }
   void TearDown() override {
@@ -58,9 +58,9 @@ class PrefWindowsTest : public ::testing::Test {
   char cwd_[4096] = {};
   tarvex::Run run_;
   Station& st_ = run_.station;
-  app::MainWindowOptions options_;
+  gui::MainWindowOptions options_;
   std::vector<std::string> boxes_;
-  app::MainWindowPtr mw_;
+  gui::MainWindowPtr mw_;
   GtkWidget* wnd_ = nullptr;
 };
 
