@@ -782,8 +782,8 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   }
   Settings& s = run.settings();
   GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
-  auto* host = new PrefsDialogRecord(run, port);
-  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, host, drop_record);
+  auto* rec = new PrefsDialogRecord(run, port);
+  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, rec, drop_record);
   Quiet building(wnd);
 
   const std::string local = is_regular_file(std::string(kPrefFileName)) ? std::string(kPrefFileName) : "Not found.";
@@ -800,7 +800,7 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   gtk_widget_show_all(wnd);
   set_radio_from_settings(wnd, s);
   show_mount(wnd, s);
-  search_files(wnd, *host);
+  search_files(wnd, *rec);
   return wnd;
 }
 
