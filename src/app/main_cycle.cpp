@@ -10,7 +10,7 @@
 #include "platform/numbers.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 TimeRec shifted(TimeRec t, float offset_hours, int sign) {
@@ -140,4 +140,4 @@ void time_field_changed(GtkAdjustment* adj, char* id) {
   mw.handler_guard = false;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

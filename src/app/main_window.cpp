@@ -21,7 +21,7 @@
 #include "rotor/remote_calc.h"
 #include "station/startup.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 constexpr const char* kMainWindowKey = "tarvex_main_window";
@@ -434,8 +434,10 @@ MainWindow* main_window_of(gpointer widget) {
   return top ? static_cast<MainWindow*>(g_object_get_data(G_OBJECT(top), kMainWindowKey)) : nullptr;
 }
 
-MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptions& options) {
-  auto* mw = new MainWindow(app, s);
+MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
+  auto* mw = new MainWindow(run);
+  AppState& app = run.app();
+  Settings& s = run.settings();
   mw->options = options;
   mw->cycle.link = &mw->link;
   mw->cycle.view = &mw->view;
@@ -452,10 +454,10 @@ MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptio
   g_object_set_data(G_OBJECT(mw->window), kMainWindowKey, mw);
   GtkWidget* menu_row = build_menu_row(*mw);
   const CanvasSize size = canvas_size(mw->map.view.ppl);
-  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, map_canvas_configure, map_key_pressed,
+  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, gui::map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
   GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
-  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", map_canvas_scrolled);
+  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", gui::map_canvas_scrolled);
 
   // The panels and the two pages.
   GtkWidget* control = build_control_panel(*mw);
@@ -612,4 +614,4 @@ MainWindowStats main_window_stats(const MainWindow& mw) {
   return st;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

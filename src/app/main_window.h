@@ -64,8 +64,9 @@
 #include "prefs/settings.h"
 #include "rotor/link.h"
 #include "station/app_state.h"
+#include "station/run.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 struct MainWindow;
 
@@ -75,9 +76,9 @@ struct MainWindowOptions {
 };
 
 // Builds and shows the window (the start-up steps from the window on: menus, canvas,
-// panels, rows, initial toggles, the first calculation). `app` and `settings` must
-// outlive it. Closing the window ends the main loop when one runs.
-MainWindow* main_window_create(AppState& app, Settings& settings, const MainWindowOptions& options = {});
+// panels, rows, initial toggles, the first calculation) over `run`, which must outlive
+// it. Closing the window ends the main loop when one runs.
+MainWindow* main_window_create(Run& run, const MainWindowOptions& options = {});
 // Stops the timers, closes the link and destroys the window if it is still there.
 void main_window_free(MainWindow* mw);
 struct MainWindowFree {
@@ -127,4 +128,4 @@ struct MainWindowStats {
 };
 MainWindowStats main_window_stats(const MainWindow& mw);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

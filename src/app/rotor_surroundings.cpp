@@ -11,7 +11,7 @@
 #include "predict/track.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 constexpr RgbColor kYellow{0, 255, 255, 0};
@@ -283,4 +283,4 @@ GtkWidget* build_rotor_page() {
   return table;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

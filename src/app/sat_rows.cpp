@@ -7,7 +7,7 @@
 #include "predict/predict_run.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 struct KeplerAgeLater {
@@ -104,4 +104,4 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   }
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

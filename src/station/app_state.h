@@ -64,6 +64,7 @@ struct AppState {
   // The pass picked in the prediction list (a copy: the list is rebuilt by "Predict").
   std::optional<PassInfo> picked_pass;
   bool simulating = false;           // the prediction window's "Simulate " is on
+  bool ext_pos_use = false;          // the preferences' "!enaext"; not stored in the file
 
   float rep_time = 1.0f;             // seconds between ticks: "Rep_time", then "-rep_time"
   std::string pref_path;             // the preference file that was read

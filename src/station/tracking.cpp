@@ -203,7 +203,7 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
   const Satellite* sat = followed_sat(app);
   const int code = upload_for_remote(link, sink, &app.now, sat);
   if (code == 0) {
-    sink.set_field("^Sat. uploaded", sat->name);
+    sink.sat_uploaded(sat->name);
     send_cmd(link, "run_calc=1\n");
     return true;
   }
@@ -216,7 +216,7 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
     sink.message_line(line, false);
     sink.console(line);
   }
-  sink.set_field("^Sat. uploaded", "???");
+  sink.sat_uploaded("???");
   return false;
 }
 

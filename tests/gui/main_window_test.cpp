@@ -22,12 +22,13 @@
 #include "qwid/qwid.h"
 #include "rotor/rotor_test_support.h"
 #include "station/startup.h"
+#include "station/run.h"
 #include "station/station.h"
 
 namespace {
 
 using namespace tarvex;
-using app::MainWindow;
+using gui::MainWindow;
 
 // NOAA 19 from 52 N 5 E on 2018-01-22 (tarvex-cli passes): a pass from 03:27:04 UTC.
 constexpr std::int64_t kInPass = 1516591624 + 300;
@@ -60,8 +61,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void open() {
-    mw_.reset(app::main_window_create(app(), s(), options_));
-    wnd_ = app::main_window_widget(*mw_);
+    mw_.reset(gui::main_window_create(run_, options_));
+    wnd_ = gui::main_window_widget(*mw_);
     settle();
   }
   // Runs events until the map has been rendered (the X server answers in its own time).
@@ -69,7 +70,7 @@ class MainWindowTest : public ::testing::Test {
     for (int i = 0; i < 2000; ++i) {
       gdk_flush();
       gui_flush();
-      const app::MainWindowStats st = app::main_window_stats(*mw_);
+      const gui::MainWindowStats st = gui::main_window_stats(*mw_);
       if (st.renderings > 0 && !st.map_busy && i > 5) return;
       g_usleep(5000);
     }
@@ -95,10 +96,11 @@ class MainWindowTest : public ::testing::Test {
   }
 
   char cwd_[4096] = {};
-  Station st_;
-  app::MainWindowOptions options_;
+  tarvex::Run run_;
+  Station& st_ = run_.station;
+  gui::MainWindowOptions options_;
   std::vector<std::string> boxes_;
-  app::MainWindowPtr mw_;
+  gui::MainWindowPtr mw_;
   GtkWidget* wnd_ = nullptr;
 };
 
@@ -116,7 +118,7 @@ TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) 
   EXPECT_NE(entry("Kepler age").find("days"), std::string::npos) << entry("Kepler age");
 
   int called = 0;
-  app::main_window_add_action(*mw_, "Predict/Predict...", [&] { ++called; });
+  gui::main_window_add_action(*mw_, "Predict/Predict...", [&] { ++called; });
   EXPECT_TRUE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd_, "Predict/Predict...")));
   choose("Predict/Predict...");
   EXPECT_EQ(called, 1);
@@ -124,7 +126,7 @@ TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) 
 
 TEST_F(MainWindowTest, MinuteSixtyCarriesIntoTheNextHour) {
   open();
-  app::main_window_set_time(*mw_, 1516584600);  // 2018-01-22 01:30:00 UTC, 02:30 shown
+  gui::main_window_set_time(*mw_, 1516584600);  // 2018-01-22 01:30:00 UTC, 02:30 shown
   EXPECT_EQ(field("^hour"), 2);
   EXPECT_EQ(field("^min"), 30);
   Set_Adjust(wnd_, "^min", "%d", 60);
@@ -142,16 +144,16 @@ TEST_F(MainWindowTest, MinuteSixtyCarriesIntoTheNextHour) {
 TEST_F(MainWindowTest, ZoomMenuHasNoLimitButTheKeysStopAt32) {
   open();
   for (int i = 0; i < 6; ++i) choose("Zoom/In pos (i)");
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 64);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 64);
   choose("Zoom/100% (f)");
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 1);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 1);
   gtk_window_set_focus(GTK_WINDOW(wnd_), nullptr);
   for (int i = 0; i < 6; ++i) key(GDK_i);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 32);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_y, 32);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 32);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_y, 32);
   key(GDK_f);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 1);
-  EXPECT_EQ(app::main_window_map(*mw_).origin_x, 0);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 1);
+  EXPECT_EQ(gui::main_window_map(*mw_).origin_x, 0);
 }
 
 TEST_F(MainWindowTest, RotorElevationAbove90ShowsBothReadings) {
@@ -168,7 +170,7 @@ TEST_F(MainWindowTest, RotorElevationAbove90ShowsBothReadings) {
 
 TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
   open();
-  app::main_window_set_time(*mw_, kInPass);
+  gui::main_window_set_time(*mw_, kInPass);
   // tarvex-cli on the same station at the same moment.
   std::FILE* p = popen(TARVEX_BIN_DIR "/tarvex-cli look --at 2018-01-22T03:32:04 'NOAA 19' 2>/dev/null", "r");
   ASSERT_NE(p, nullptr);
@@ -198,9 +200,9 @@ TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
 
 TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
   open();
-  app::main_window_set_run(*mw_, true);
-  EXPECT_TRUE(app::main_window_run(*mw_));
-  EXPECT_TRUE(app::main_window_stats(*mw_).timer_running);
+  gui::main_window_set_run(*mw_, true);
+  EXPECT_TRUE(gui::main_window_run(*mw_));
+  EXPECT_TRUE(gui::main_window_stats(*mw_).timer_running);
   GtkWidget* led = Find_Widget(wnd_, "!TimingAlarm");
   ASSERT_NE(led, nullptr);
   bool green = false;
@@ -211,7 +213,7 @@ TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
             gtk_widget_get_style(led)->fg[GTK_STATE_NORMAL].red == 0;
   }
   EXPECT_TRUE(green);
-  EXPECT_GE(app::main_window_stats(*mw_).ticks, 2);
+  EXPECT_GE(gui::main_window_stats(*mw_).ticks, 2);
   // The fields show the clock in local display time ("Localtime_UTCOffset" 1 hour).
   const std::int64_t shown_utc = [&] {
     TimeRec t;
@@ -224,8 +226,8 @@ TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
     return static_cast<std::int64_t>(tm_to_unix(t));
   }();
   EXPECT_LE(std::llabs(shown_utc - static_cast<std::int64_t>(std::time(nullptr))), 2);
-  app::main_window_set_run(*mw_, false);
-  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+  gui::main_window_set_run(*mw_, false);
+  EXPECT_FALSE(gui::main_window_stats(*mw_).timer_running);
 }
 
 TEST_F(MainWindowTest, AutoSelSwitchesWhenTheFollowedSetsNeverToAGeostationary) {
@@ -240,7 +242,7 @@ TEST_F(MainWindowTest, AutoSelSwitchesWhenTheFollowedSetsNeverToAGeostationary) 
   const SatId noaa19 = sat_find(app().sats, "NOAA 19")->id;
   std::int64_t switched = 0;
   for (std::int64_t t = kLos3 - 5; t <= kLos3 + 10 && !switched; ++t) {
-    app::main_window_set_time(*mw_, t);
+    gui::main_window_set_time(*mw_, t);
     if (app().followed != noaa19) switched = t;
   }
   ASSERT_NE(switched, 0) << "the followed satellite never changed";
@@ -288,7 +290,7 @@ TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
   open();
   GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
   ASSERT_NE(area, nullptr);
-  const MapView& v = app::main_window_map(*mw_);
+  const MapView& v = gui::main_window_map(*mw_);
   GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
   ev->motion.window = GDK_WINDOW(g_object_ref(area->window));
   ev->motion.x = v.ppl * 60;  // 60 degrees from the left edge: 120 W
@@ -319,13 +321,13 @@ TEST_F(MainWindowTest, OneFullUpdateIsFastAtBothMapSizes) {
     open();
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const int frames0 = app::main_window_stats(*mw_).frames;
+      const int frames0 = gui::main_window_stats(*mw_).frames;
       std::vector<double> ms;
       for (int i = 0; i < 21; ++i) {
-        app::main_window_set_time(*mw_, kInPass + 21 * run + i);
-        ms.push_back(app::main_window_stats(*mw_).last_update_ms);
+        gui::main_window_set_time(*mw_, kInPass + 21 * run + i);
+        ms.push_back(gui::main_window_stats(*mw_).last_update_ms);
       }
-      EXPECT_EQ(app::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
+      EXPECT_EQ(gui::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
       std::sort(ms.begin(), ms.end());
       const double median = ms[ms.size() / 2];
       std::printf("full update at ppl %.0f: median %.2f ms, max %.2f ms\n", ppl, median, ms.back());
@@ -352,14 +354,14 @@ TEST_F(MainWindowTest, DisabledEnabledOpensAndClosesTheLink) {
 
   Set_Button(wnd_, "Disabled/Enabled", 1);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_TRUE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_TRUE(gui::main_window_link(*mw_).link_is_open());
   EXPECT_EQ(app().output_on, 1);
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Find_Widget(wnd_, "Disabled/Enabled"))), "Enabled");
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0xffff);
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].red, 0);
   // In a pass the followed satellite's position goes to the controller.
   sim.engine().clear_received();
-  app::main_window_set_time(*mw_, kInPass);
+  gui::main_window_set_time(*mw_, kInPass);
   bool sent = false;
   for (int i = 0; i < 200 && !sent; ++i) {
     sent = !sim.engine().received().empty();
@@ -368,7 +370,7 @@ TEST_F(MainWindowTest, DisabledEnabledOpensAndClosesTheLink) {
   EXPECT_TRUE(sent);
 
   Set_Button(wnd_, "Disabled/Enabled", 0);
-  EXPECT_FALSE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_FALSE(gui::main_window_link(*mw_).link_is_open());
   EXPECT_EQ(app().output_on, 0);
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0);
 
@@ -412,8 +414,8 @@ TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
   q.flip_elev = s().passflip_start_elev;
   ASSERT_EQ(find_pass(s().observer, *noaa19, pass, q, 0), 1);
   ASSERT_LT(pass.aos_time, kInPass);
-  app::main_window_set_time(*mw_, kInPass);
-  app::main_window_show_pass(*mw_, noaa19->id, pass);
+  gui::main_window_set_time(*mw_, kInPass);
+  gui::main_window_show_pass(*mw_, noaa19->id, pass);
   EXPECT_EQ(app().track.aos_time, pass.aos_time);
   EXPECT_FALSE(app().track.points.empty());
   // The polar plot counts down to LOS and names the satellite.
@@ -427,7 +429,7 @@ TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
       yellow += c.red == 255 && c.green == 255 && c.blue == 0;
     }
   EXPECT_GT(yellow, 100) << "track, countdown and name";
-  app::main_window_clear_pass(*mw_);
+  gui::main_window_clear_pass(*mw_);
 }
 
 TEST_F(MainWindowTest, RowsChooseTheFollowedAndTheShownSatellites) {
@@ -484,14 +486,14 @@ TEST_F(MainWindowTest, RunWithRemoteCalculationUploadsTheFollowedSatellite) {
   GtkWidget* uploaded = Find_Widget(wnd_, "^Sat. uploaded");
   ASSERT_NE(uploaded, nullptr);
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(uploaded));
-  app::main_window_set_run(*mw_, true);
+  gui::main_window_set_run(*mw_, true);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_TRUE(app::main_window_run(*mw_));
+  EXPECT_TRUE(gui::main_window_run(*mw_));
   EXPECT_EQ(entry("^Sat. uploaded"), "NOAA 19");
   EXPECT_TRUE(Get_Button(wnd_, "Disabled/Enabled"));
   for (int i = 0; i < 200 && !sim.saw("run_calc=1"); ++i) g_usleep(5000);
   EXPECT_TRUE(sim.saw("run_calc=1"));
-  app::main_window_set_run(*mw_, false);
+  gui::main_window_set_run(*mw_, false);
   for (int i = 0; i < 200 && !sim.saw("run_calc=0"); ++i) g_usleep(5000);
   EXPECT_TRUE(sim.saw("run_calc=0"));
 }
@@ -502,11 +504,11 @@ TEST_F(MainWindowTest, RunWithRemoteCalculationAndNoControllerStaysOff) {
   s().eth_ip = "127.0.0.1";
   s().eth_port = "1";
   open();
-  app::main_window_set_run(*mw_, true);
+  gui::main_window_set_run(*mw_, true);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "ERROR: cannot open connection!");
-  EXPECT_FALSE(app::main_window_run(*mw_));
-  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+  EXPECT_FALSE(gui::main_window_run(*mw_));
+  EXPECT_FALSE(gui::main_window_stats(*mw_).timer_running);
 }
 
 }  // namespace

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/window_wiring.h"
 #include "gui/gui_support.h"
 #include "orbit/timeconv.h"
-#include "app/predict_menu.h"
 #include "predict/gui/predict_window.h"
 #include "qwid/qwid.h"
 #include "station/startup.h"
 #include "station/station.h"
+#include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
@@ -33,6 +34,8 @@ namespace {
 using tarvex::PassInfo;
 using tarvex::Satellite;
 using tarvex::TimeRec;
+using tarvex::gui::open_predict_window;
+using tarvex::gui::predict_track_file_name;
 
 constexpr const char* kDataDir = TARVEX_SOURCE_DIR "/data";
 
@@ -114,6 +117,16 @@ class PredictWindowTest : public ::testing::Test {
     st_.app.followed = noaa19().id;
     st_.app.now = start_;
     root_ = Create_Window(nullptr, 200, 100, "predict test root", nullptr);
+    port_.threads = 2;
+    // As the main window does: its time fields set the tracking time, and its "Run"
+    // handler switches a running simulation off.
+    port_.on_set_time = [this](std::int64_t t, int msec) {
+      st_.app.now = tarvex::unix_to_tm(t);
+      st_.app.now.msec = msec;
+    };
+    port_.on_set_run = [this](bool) {
+      if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
+    };
     cwd_.emplace(box_.dir());
   }
   void TearDown() override {
@@ -122,39 +135,9 @@ class PredictWindowTest : public ::testing::Test {
     gui_flush();
   }
 
-  PredictWindowHost host() {
-    PredictWindowHost h(st_.app, st_.settings, sink_);
-    h.parent = root_;
-    h.threads = 2;
-    h.now = [this] { return start_; };
-    h.set_time = [this](std::int64_t t, int msec) {
-      calls_.push_back("time");
-      times_.push_back(t);
-      st_.app.now = tarvex::unix_to_tm(t);
-      st_.app.now.msec = msec;
-    };
-    h.run = [this] { return run_on_; };
-    h.set_run = [this](bool on) {
-      calls_.push_back(on ? "run on" : "run off");
-      run_on_ = on;
-      // As the main window's "Run" handler does: a running simulation is switched off.
-      if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
-    };
-    h.show_pass = [this](const PassInfo* p) {
-      calls_.push_back(p ? "pass" : "no pass");
-      shown_ = p ? std::optional<PassInfo>(*p) : std::nullopt;
-    };
-    h.select_sat = [this](tarvex::SatId id) {
-      calls_.push_back("select");
-      selected_ = id;
-    };
-    h.track_changed = [this] { calls_.push_back("track"); };
-    h.send_remote_time = [this](const TimeRec& t) { remote_.push_back(unix_of(t)); };
-    return h;
-  }
-
   GtkWidget* open() {
-    wnd_ = open_predict_window(host());
+    port_.clock = start_;  // the window starts from the clock
+    wnd_ = open_predict_window(run_, port_, root_);
     return wnd_;
   }
   void click(const char* id) {
@@ -201,18 +184,19 @@ class PredictWindowTest : public ::testing::Test {
   Satellite& noaa19() { return *tarvex::sat_find(st_.app.sats, "NOAA 19"); }
 
   TimeRec start_ = utc(2018, 1, 22, 0, 0, 0);
-  tarvex::Station st_;
+  tarvex::Run run_;
+  tarvex::Station& st_ = run_.station;
   tarvex::test::RecordingSink sink_;
+  tarvex::test::RecordingPort port_{sink_};
   tarvex::test::Sandbox box_;
   std::optional<tarvex::test::CwdGuard> cwd_;
   GtkWidget* root_ = nullptr;
   GtkWidget* wnd_ = nullptr;
-  std::vector<std::string> calls_;
-  std::vector<std::int64_t> times_;
-  std::vector<std::int64_t> remote_;
-  bool run_on_ = true;
-  std::optional<PassInfo> shown_;
-  tarvex::SatId selected_ = tarvex::kNoSat;
+  std::vector<std::string>& calls_ = port_.calls;
+  std::vector<std::int64_t>& times_ = port_.times;
+  const std::vector<std::int64_t>& remote_ = port_.remote_times;
+  const std::optional<PassInfo>& shown_ = port_.shown_pass;
+  const tarvex::SatId& selected_ = port_.followed;
 };
 
 TEST_F(PredictWindowTest, OpensOnlyWithAFollowedSatelliteAndOnce) {
@@ -226,7 +210,7 @@ TEST_F(PredictWindowTest, OpensOnlyWithAFollowedSatelliteAndOnce) {
   ASSERT_NE(open(), nullptr);
   gtk_widget_realize(wnd_);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd_)), "Predict ");
-  EXPECT_EQ(open_predict_window(host()), nullptr) << "a second opening raises the open window";
+  EXPECT_EQ(open_predict_window(run_, port_, root_), nullptr) << "a second opening raises the open window";
   EXPECT_STREQ(Get_Entry(wnd_, "Satellite"), "more than 1") << "five satellites are shown";
   // Start in local time (UTC + 1), range one month until the user sets one.
   EXPECT_EQ(spin("Start prediction", "^year"), 2018);
@@ -530,9 +514,9 @@ class PredictFromMainWindowTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(tarvex::app::main_window_create(st_.app, st_.settings, options_));
-    attach_predict_window(*mw_, st_.app, st_.settings);
-    main_ = tarvex::app::main_window_widget(*mw_);
+    mw_.reset(tarvex::gui::main_window_create(run_, options_));
+    tarvex::gui::wire_windows(*mw_, run_);
+    main_ = tarvex::gui::main_window_widget(*mw_);
     gui_flush();
   }
   void TearDown() override {
@@ -545,11 +529,12 @@ class PredictFromMainWindowTest : public ::testing::Test {
     gtk_button_clicked(GTK_BUTTON(b));
   }
 
-  tarvex::Station st_;
+  tarvex::Run run_;
+  tarvex::Station& st_ = run_.station;
   std::optional<tarvex::test::CwdGuard> cwd_;
-  tarvex::app::MainWindowOptions options_;
+  tarvex::gui::MainWindowOptions options_;
   std::vector<std::string> boxes_;
-  tarvex::app::MainWindowPtr mw_;
+  tarvex::gui::MainWindowPtr mw_;
   GtkWidget* main_ = nullptr;
 };
 
@@ -580,13 +565,13 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   }
   ASSERT_LT(row, list->rows);
 
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   gtk_clist_select_row(list, row, 0);
   gui_flush();
   ASSERT_TRUE(st_.app.picked_pass);
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
-  EXPECT_FALSE(tarvex::app::main_window_run(*mw_)) << "Run goes off";
+  EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
   EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
   EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
 
@@ -603,10 +588,10 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   Set_Button(pw, "Simulate ", 1);
   run_loop_for(500);
   EXPECT_GE(unix_of(st_.app.now), pass.aos_time + 2);
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   EXPECT_FALSE(Get_Button(pw, "Simulate "));
   EXPECT_FALSE(st_.app.simulating);
-  tarvex::app::main_window_set_run(*mw_, false);
+  tarvex::gui::main_window_set_run(*mw_, false);
   EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 

@@ -1,6 +1,6 @@
 // The preferences, hardware preferences and debug windows opened from the main window's
 // menus on the bundled station, as tarvex wires them.
-#include "app/pref_windows.h"
+#include "app/window_wiring.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "gui/gui_support.h"
 #include "qwid/qwid.h"
+#include "station/run.h"
 #include "station/startup.h"
 #include "station/station.h"
 
@@ -36,9 +37,9 @@ class PrefWindowsTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(app::main_window_create(st_.app, st_.settings, options_));
-    wnd_ = app::main_window_widget(*mw_);
-    app::install_pref_windows(*mw_, st_.app, st_.settings);
+    mw_.reset(gui::main_window_create(run_, options_));
+    wnd_ = gui::main_window_widget(*mw_);
+    gui::wire_windows(*mw_, run_);
     gui_flush();
   }
   void TearDown() override {
@@ -55,10 +56,11 @@ class PrefWindowsTest : public ::testing::Test {
   }
 
   char cwd_[4096] = {};
-  Station st_;
-  app::MainWindowOptions options_;
+  tarvex::Run run_;
+  Station& st_ = run_.station;
+  gui::MainWindowOptions options_;
   std::vector<std::string> boxes_;
-  app::MainWindowPtr mw_;
+  gui::MainWindowPtr mw_;
   GtkWidget* wnd_ = nullptr;
 };
 

@@ -213,7 +213,7 @@ TEST_F(TrackingTest, RemoteCalculationStartQueryAndStop) {
   app().now = unix_to_tm(kAos1);
   follow_satellite(app(), s, sat("NOAA 19").id, sink_);
   ASSERT_TRUE(remote_calc_run(true, app(), s, cycle_, sink_));
-  EXPECT_EQ(sink_.field("^Sat. uploaded"), "NOAA 19");
+  EXPECT_EQ(sink_.sat_uploaded_shown(), "NOAA 19");
   EXPECT_EQ(sink_.enabled, std::optional<bool>(true));
   EXPECT_TRUE(sim.saw("upload_time=2018-01-22_01:47:22"));
   for (int i = 0; i < 100 && !sim.saw("run_calc=1"); ++i) sleep_ms(10);
@@ -239,7 +239,7 @@ TEST_F(TrackingTest, RemoteCalculationStartQueryAndStop) {
   sim.engine().set_faults(f);
   link_.set_read_wait_ms(200);
   EXPECT_FALSE(remote_calc_run(true, app(), s, cycle_, sink_));
-  EXPECT_EQ(sink_.field("^Sat. uploaded"), "???");
+  EXPECT_EQ(sink_.sat_uploaded_shown(), "???");
   ASSERT_FALSE(sink_.boxes.empty());
   EXPECT_EQ(sink_.boxes.back(), (std::pair<std::string, std::string>{
                                     "ERROR", "Failed to prepare remote calc! Keplers not correctly uploaded."}));

@@ -1,6 +1,6 @@
 // The preferences dialog. Controls are built from the settings and found again by
 // identifier; one handler, prefs_changed, writes each control's setting. The dialog's
-// host lives on the window as object data, so the handler needs no global.
+// record lives on the window as object data, so the handler needs no global.
 #include "prefs/gui/prefs_dialog.h"
 
 #include <cmath>
@@ -20,12 +20,12 @@
 #include "qwid/qwid.h"
 #include "rotor/link.h"
 
-using namespace tarvex;
+namespace tarvex::gui {
 
 namespace {
 
 constexpr const char* kTitle = "Preferences";
-constexpr const char* kHostKey = "prefs_host";
+constexpr const char* kRecordKey = "prefs_record";
 // Set while the dialog writes its own controls: their handlers then leave the settings
 // alone (building, and keeping "!Limit" and "!Limit deg" in step).
 constexpr const char* kQuietKey = "prefs_quiet";
@@ -37,10 +37,25 @@ constexpr double kElevMargin = 0.01;
 constexpr std::size_t kObserverNameMax = 90;
 constexpr std::size_t kHostTextMax = kHostCap - 1;
 
-PrefsDialogHost* host_of(GtkWidget* any) {
+// What the dialog works on, on the window and freed with it.
+struct PrefsDialogRecord {
+  PrefsDialogRecord(Run& r, MainWindowPort& p)
+      : run(r), port(p), app(r.app()), settings(r.settings()), link(r.link), sink(p.sink()) {}
+  Run& run;
+  MainWindowPort& port;
+  AppState& app;
+  Settings& settings;
+  // A link type switched on here is the one the next open uses.
+  RotorLink& link;
+  UiSink& sink;
+};
+
+PrefsDialogRecord* record_of(GtkWidget* any) {
   GtkWidget* wnd = Find_Parent_Window(any);
-  return wnd ? static_cast<PrefsDialogHost*>(g_object_get_data(G_OBJECT(wnd), kHostKey)) : nullptr;
+  return wnd ? static_cast<PrefsDialogRecord*>(g_object_get_data(G_OBJECT(wnd), kRecordKey)) : nullptr;
 }
+
+void drop_record(gpointer p) { delete static_cast<PrefsDialogRecord*>(p); }
 
 bool quiet(GtkWidget* wnd) { return g_object_get_data(G_OBJECT(wnd), kQuietKey) != nullptr; }
 
@@ -434,7 +449,7 @@ void show_mount(GtkWidget* wnd, const Settings& s) {
 }
 
 // The resolved paths of every data file, or "Not found".
-void search_files(GtkWidget* wnd, PrefsDialogHost& h) {
+void search_files(GtkWidget* wnd, PrefsDialogRecord& h) {
   const Settings& s = h.settings;
   for (int i = 0; i < 4; ++i)
     Set_Entry1(wnd, kSlots[i].path,
@@ -455,7 +470,7 @@ void set_radio_from_settings(GtkWidget* wnd, const Settings& s) {
 
 // The link choices, read from the radio group as a whole (the handlers of the button
 // switched off and the one switched on run in either order).
-void link_choice(GtkWidget* wnd, PrefsDialogHost& h, const char* id) {
+void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   const bool serial = Get_Button(wnd, "Use serial/COM");
   const bool eth = Get_Button(wnd, "Use ethernet");
@@ -467,7 +482,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogHost& h, const char* id) {
   if (!Get_Button(wnd, id)) return;
   // The link type in use changes only when one of these is switched on.
   if (std::strcmp(id, "None of below") != 0) h.link.params = link_params_from_settings(s);
-  if (h.show_sat_uploaded) h.show_sat_uploaded(remote);
+  h.port.show_sat_uploaded(remote);
 }
 
 void set_limit_deg(GtkWidget* wnd, const Settings& s) {
@@ -494,20 +509,20 @@ bool is(const char* id, const char* want) { return std::strcmp(id, want) == 0; }
 
 // Handles the controls that are not a plain value: buttons and linked controls.
 // Returns true when `id` was one of them.
-bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* id) {
+bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   if (is(id, "!Cities")) {
-    if (open_places_window(h, wnd) != 0)
+    if (open_places_window(h.run, h.port, wnd) != 0)
       h.sink.message_box("Error", "Waypoint file '" + s.places_file + "' not found.");
   } else if (is(id, "HW settings")) {
-    if (!(h.output_enabled && h.output_enabled()))
+    if (!h.port.output_enabled())
       h.sink.message_box("Error", "Open connection!\n(main window, click 'Disabled')");
-    else if (h.open_hw_prefs)
-      h.open_hw_prefs();
+    else
+      h.port.open_hw_prefs();
   } else if (is(id, "Search")) {
     search_files(wnd, h);
   } else if (is(id, "Save preferences")) {
-    save_preferences(s, h.app.sats, true, h.save_path, h.sink);
+    save_preferences(s, h.app.sats, true, h.port.preference_file(), h.sink);
   } else if (is(id, "Close")) {
     Close_Window(wnd);
   } else if (is(id, "Set lim HH390")) {
@@ -558,7 +573,7 @@ bool toggle_value(GtkWidget* wnd, const char* id, bool& field) {
 }
 
 // Plain values: checks, toggles, spins, entries and option menus.
-bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* id) {
+bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   AppState& app = h.app;
   struct Flag {
@@ -591,7 +606,7 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
       return true;
     }
   }
-  if (is(id, "!enaext")) return toggle_value(wnd, id, h.ext_pos_use);
+  if (is(id, "!enaext")) return toggle_value(wnd, id, h.app.ext_pos_use);
   if (is(id, "Elev-Azim/ X-Y ")) {
     toggle_value(wnd, id, s.rotortype_xy);
     show_mount(wnd, s);
@@ -752,30 +767,31 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
 void prefs_changed(GtkWidget* control, const char* id) {
   if (!control || !id) return;
   GtkWidget* wnd = Find_Parent_Window(control);
-  PrefsDialogHost* h = host_of(control);
+  PrefsDialogRecord* h = record_of(control);
   if (!wnd || !h || quiet(wnd)) return;
   if (GTK_IS_TOGGLE_BUTTON(control)) Update_Togglelabel(control);
   if (!action(wnd, control, *h, id) && !value(wnd, control, *h, id)) return;
   if (is(id, "Close")) return;  // the window is gone
-  if (h->settings_changed) h->settings_changed();
+  h->port.settings_changed();
 }
 
-GtkWidget* prefs_dialog(PrefsDialogHost& host) {
-  if (GtkWidget* open = host.parent ? Find_Window(host.parent, kTitle) : nullptr) {
+GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr) {
     gtk_window_present(GTK_WINDOW(open));
     return open;
   }
-  Settings& s = host.settings;
-  GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, nullptr);
-  g_object_set_data(G_OBJECT(wnd), kHostKey, &host);
+  Settings& s = run.settings();
+  GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
+  auto* rec = new PrefsDialogRecord(run, port);
+  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, rec, drop_record);
   Quiet building(wnd);
 
   const std::string local = is_regular_file(std::string(kPrefFileName)) ? std::string(kPrefFileName) : "Not found.";
   GtkWidget* file = SPack("Preference file", "v", display("Local preference file", local, 40), "1",
-                          display("Used preference file", host.app.pref_path.empty() ? "Not found" : host.app.pref_path,
+                          display("Used preference file", run.app().pref_path.empty() ? "Not found" : run.app().pref_path,
                                   40), "1", NULL);
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "Observator", page_observer(s), "Rotorconfig", page_rotor(s),
-                                  "Files", page_files(s, host.app, host.ext_pos_use), "Run options", page_run(s, host.app),
+                                  "Files", page_files(s, run.app(), run.app().ext_pos_use), "Run options", page_run(s, run.app()),
                                   "UART/Ethernet", page_link(s), "Ext programs", page_progs(s),
                                   "Colours, windows etc.", page_colours(s), NULL);
   GtkWidget* buttons = SPack(nullptr, "h", Create_Button("Save preferences", on_control), "1",
@@ -784,6 +800,8 @@ GtkWidget* prefs_dialog(PrefsDialogHost& host) {
   gtk_widget_show_all(wnd);
   set_radio_from_settings(wnd, s);
   show_mount(wnd, s);
-  search_files(wnd, host);
+  search_files(wnd, *rec);
   return wnd;
 }
+
+}  // namespace tarvex::gui
