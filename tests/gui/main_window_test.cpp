@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,8 @@
 #include "station/startup.h"
 #include "station/run.h"
 #include "station/station.h"
+#include "support/cli_process.h"
+#include "support/main_window_station.h"
 
 namespace {
 
@@ -36,33 +36,10 @@ constexpr std::int64_t kInPass = 1516591624 + 300;
 // then NOAA 18 (06:32:53), then NOAA 19 (06:59:50).
 constexpr std::int64_t kLos3 = 1516598572;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowStation {
  protected:
-  void SetUp() override {
-    // The data files are found from the current directory, as for `./run`.
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir(TARVEX_SOURCE_DIR "/data"), 0);
-    StationFiles files;
-    files.program = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex";
-    files.ini = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
-    // Loaded today, as tarvex does: the element ages count to now.
-    ASSERT_EQ(load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, null_sink()), "");
-    research_map_path(app(), s());
-    app().pixels_per_degree = clamp_map_size(s().map_size);
-    s().wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-  }
-  void TearDown() override {
-    mw_.reset();
-    gui_flush();
-    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
-  }
-
   void open() {
-    mw_.reset(gui::main_window_create(run_, options_));
-    wnd_ = gui::main_window_widget(*mw_);
+    create_main_window();
     settle();
   }
   // Runs events until the map has been rendered (the X server answers in its own time).
@@ -75,8 +52,6 @@ class MainWindowTest : public ::testing::Test {
       g_usleep(5000);
     }
   }
-  AppState& app() { return st_.app; }
-  Settings& s() { return st_.settings; }
   int field(const char* id) { return static_cast<int>(Get_Adjust(wnd_, id)); }
   std::string entry(const char* id) {
     const char* t = Get_Entry(wnd_, id);
@@ -94,14 +69,6 @@ class MainWindowTest : public ::testing::Test {
     gtk_widget_event(wnd_, ev);
     gdk_event_free(ev);
   }
-
-  char cwd_[4096] = {};
-  tarvex::Run run_;
-  Station& st_ = run_.station;
-  gui::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  gui::MainWindowPtr mw_;
-  GtkWidget* wnd_ = nullptr;
 };
 
 TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) {
@@ -172,16 +139,14 @@ TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
   open();
   gui::main_window_set_time(*mw_, kInPass);
   // tarvex-cli on the same station at the same moment.
-  std::FILE* p = popen(TARVEX_BIN_DIR "/tarvex-cli look --at 2018-01-22T03:32:04 'NOAA 19' 2>/dev/null", "r");
-  ASSERT_NE(p, nullptr);
-  char line[512];
+  const test::CliRun look = test::run_cli({"look", "--at", "2018-01-22T03:32:04", "NOAA 19"});
   double lon = 0, lat = 0, elev = 0, azim = 0, x = 0, y = 0, range = 0, rate = 0, dopp = 0;
   int found = 0;
-  while (std::fgets(line, sizeof line, p))
-    if (std::strncmp(line, "NOAA 19 ", 8) == 0)
-      found = std::sscanf(line + 20, "%*s %*s %lf %lf %lf %lf %lf %lf %lf %lf %lf", &lon, &lat, &elev, &azim, &x, &y,
-                          &range, &rate, &dopp);
-  pclose(p);
+  std::istringstream lines(look.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("NOAA 19 ", 0) == 0 && line.size() > 20)
+      found = std::sscanf(line.c_str() + 20, "%*s %*s %lf %lf %lf %lf %lf %lf %lf %lf %lf", &lon, &lat, &elev, &azim,
+                          &x, &y, &range, &rate, &dopp);
   ASSERT_EQ(found, 9);
   auto one = [](double v) {
     char b[32];

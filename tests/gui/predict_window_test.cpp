@@ -25,6 +25,8 @@
 #include "qwid/qwid.h"
 #include "station/startup.h"
 #include "station/station.h"
+#include "support/cli_process.h"
+#include "support/main_window_station.h"
 #include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
@@ -39,24 +41,9 @@ using tarvex::gui::predict_track_file_name;
 
 constexpr const char* kDataDir = TARVEX_SOURCE_DIR "/data";
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Standard output of tarvex-cli run from the data directory, as a user runs it.
 std::string run_cli(const std::string& args) {
-  const std::string cmd = "cd " + quoted(kDataDir) + " && TZ=UTC LC_ALL=C " + quoted(TARVEX_BIN_DIR "/tarvex-cli") +
-                          " " + args + " 2>/dev/null";
-  std::string out;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return tarvex::test::run_cli_line(args, {.dir = kDataDir, .env = {"TZ=UTC", "LC_ALL=C"}}).out;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -500,27 +487,13 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
 }
 
 // The same window opened from the main window's menu, wired to the real main window.
-class PredictFromMainWindowTest : public ::testing::Test {
+class PredictFromMainWindowTest : public tarvex::test::MainWindowStation {
  protected:
   void SetUp() override {
-    cwd_.emplace(kDataDir);  // the data files are found from here, as for ./run
-    tarvex::StationFiles files;
-    files.program = std::string(kDataDir) + "/tarvex";
-    files.ini = std::string(kDataDir) + "/tarvex.ini";
-    ASSERT_EQ(tarvex::load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, tarvex::null_sink()), "");
-    tarvex::research_map_path(st_.app, st_.settings);
-    st_.app.pixels_per_degree = tarvex::clamp_map_size(st_.settings.map_size);
-    st_.settings.wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-    mw_.reset(tarvex::gui::main_window_create(run_, options_));
+    MainWindowStation::SetUp();
+    if (HasFatalFailure()) return;
+    create_main_window();
     tarvex::gui::wire_windows(*mw_, run_);
-    main_ = tarvex::gui::main_window_widget(*mw_);
-    gui_flush();
-  }
-  void TearDown() override {
-    mw_.reset();
     gui_flush();
   }
   void click(GtkWidget* wnd, const char* id) {
@@ -528,22 +501,14 @@ class PredictFromMainWindowTest : public ::testing::Test {
     ASSERT_NE(b, nullptr) << id;
     gtk_button_clicked(GTK_BUTTON(b));
   }
-
-  tarvex::Run run_;
-  tarvex::Station& st_ = run_.station;
-  std::optional<tarvex::test::CwdGuard> cwd_;
-  tarvex::gui::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  tarvex::gui::MainWindowPtr mw_;
-  GtkWidget* main_ = nullptr;
 };
 
 TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMainWindow) {
-  GtkWidget* item = Find_Widget(main_, "Predict/Predict...");
+  GtkWidget* item = Find_Widget(wnd_, "Predict/Predict...");
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(GTK_WIDGET_IS_SENSITIVE(item));
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
-  GtkWidget* pw = Find_Window(main_, "Predict ");
+  GtkWidget* pw = Find_Window(wnd_, "Predict ");
   ASSERT_NE(pw, nullptr);
 
   // One day from 2018-01-22 01:00 local time.
@@ -579,9 +544,9 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   gui_flush();
   EXPECT_EQ(unix_of(st_.app.now), pass.aos_time - 2);
   TimeRec local = tarvex::unix_to_tm(pass.aos_time - 2 + 3600);
-  EXPECT_EQ(Get_Adjust(main_, "^hour"), local.hour) << "the time fields show local time";
-  EXPECT_EQ(Get_Adjust(main_, "^min"), local.min);
-  EXPECT_EQ(Get_Adjust(main_, "^sec"), local.sec);
+  EXPECT_EQ(Get_Adjust(wnd_, "^hour"), local.hour) << "the time fields show local time";
+  EXPECT_EQ(Get_Adjust(wnd_, "^min"), local.min);
+  EXPECT_EQ(Get_Adjust(wnd_, "^sec"), local.sec);
 
   // The simulated clock moves the main window's time; "Run" switched on stops it.
   Set_Adjust(pw, "^Speed", "%d", 20);

@@ -5,47 +5,25 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <unistd.h>
-
-#include <ctime>
 #include <string>
-#include <vector>
 
 #include "app/main_window.h"
 #include "gui/gui_support.h"
 #include "qwid/qwid.h"
-#include "station/run.h"
-#include "station/startup.h"
-#include "station/station.h"
+#include "support/main_window_station.h"
 
 namespace {
 
 using namespace tarvex;
 
-class PrefWindowsTest : public ::testing::Test {
+class PrefWindowsTest : public test::MainWindowStation {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir(TARVEX_SOURCE_DIR "/data"), 0);
-    StationFiles files;
-    files.program = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex";
-    files.ini = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
-    ASSERT_EQ(load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, null_sink()), "");
-    research_map_path(st_.app, st_.settings);
-    st_.app.pixels_per_degree = clamp_map_size(st_.settings.map_size);
-    st_.settings.wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-    mw_.reset(gui::main_window_create(run_, options_));
-    wnd_ = gui::main_window_widget(*mw_);
+    MainWindowStation::SetUp();
+    if (HasFatalFailure()) return;
+    create_main_window();
     gui::wire_windows(*mw_, run_);
     gui_flush();
-  }
-  void TearDown() override {
-    mw_.reset();
-    gui_flush();
-    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
   }
   void choose(const char* item) {
     GtkWidget* w = Find_Widget(wnd_, item);
@@ -54,14 +32,6 @@ class PrefWindowsTest : public ::testing::Test {
     gtk_menu_item_activate(GTK_MENU_ITEM(w));
     gui_flush();
   }
-
-  char cwd_[4096] = {};
-  tarvex::Run run_;
-  Station& st_ = run_.station;
-  gui::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  gui::MainWindowPtr mw_;
-  GtkWidget* wnd_ = nullptr;
 };
 
 TEST_F(PrefWindowsTest, PreferencesFromTheEditMenuChangeTheRunningMainWindow) {

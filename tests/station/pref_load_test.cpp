@@ -289,5 +289,39 @@ TEST_F(PrefLoad, SaveIntoAMissingDirectoryOrOverADirectoryFails) {
   EXPECT_TRUE(std::filesystem::is_directory(box.path("cur/tarvex.ini")));
 }
 
+// Loading converts every field whose row says so, and saving converts back, keeping
+// the thresholds' margin so that a saved file reads back to the same values.
+TEST_F(PrefLoad, UnitsGoToTheProgramAndBackToTheFile) {
+  s.observer.lon = -21.5f;
+  s.observer.lat = 64.0f;
+  s.elev_detect = 5;
+  s.elev_horizon = -2;
+  s.passflip_if_maxelev = 88;
+  s.passflip_start_elev = 70;
+  s.portnr = 3;
+  s.rep_time = 2.5f;
+  const Settings file = s;
+
+  to_internal_units(s);
+  EXPECT_FLOAT_EQ(s.observer.lon, static_cast<float>(deg_to_rad(-21.5)));
+  EXPECT_FLOAT_EQ(s.observer.lat, static_cast<float>(deg_to_rad(64.0)));
+  EXPECT_FLOAT_EQ(s.elev_detect, static_cast<float>(deg_to_rad(5.01)));
+  EXPECT_FLOAT_EQ(s.elev_horizon, static_cast<float>(deg_to_rad(-1.99)));
+  EXPECT_FLOAT_EQ(s.passflip_if_maxelev, static_cast<float>(deg_to_rad(88.01)));
+  EXPECT_FLOAT_EQ(s.passflip_start_elev, static_cast<float>(deg_to_rad(70.01)));
+  EXPECT_EQ(s.portnr, 2);
+  EXPECT_EQ(s.rep_time, 2.5f) << "a key without a unit is left alone";
+
+  to_file_units(s);
+  EXPECT_NEAR(s.observer.lon, file.observer.lon, 1e-4);
+  EXPECT_NEAR(s.observer.lat, file.observer.lat, 1e-4);
+  EXPECT_NEAR(s.elev_detect, file.elev_detect + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.elev_horizon, file.elev_horizon + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.passflip_if_maxelev, file.passflip_if_maxelev + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.passflip_start_elev, file.passflip_start_elev + kPrefElevMargin, 1e-4);
+  EXPECT_EQ(s.portnr, 3);
+  EXPECT_EQ(format_pref_file(s), format_pref_file(file));
+}
+
 }  // namespace
 }  // namespace tarvex
