@@ -463,7 +463,8 @@ TEST_F(ElementWindows, DownloadOfOldElementsReloadsAndKeepsTheFollowedSatellite)
 TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
   using namespace tarvex;
   Sandbox box;
-  Station st;
+  tarvex::Run run;
+  Station& st = run.station;
   std::vector<std::string> boxes;
   {
     CwdGuard data(TARVEX_SOURCE_DIR "/data");
@@ -484,7 +485,7 @@ TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
     boxes.push_back(std::string(title) + ": " + std::string(text));
   };
   std::unique_ptr<ElementWindowsHost> host;
-  app::MainWindowPtr mw(app::main_window_create(st.app, st.settings, options));
+  app::MainWindowPtr mw(app::main_window_create(run, options));
   host = add_element_windows(*mw, st.app, st.settings);
   GtkWidget* wnd = app::main_window_widget(*mw);
   auto choose = [wnd](const char* item) {

@@ -60,7 +60,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   void open() {
-    mw_.reset(app::main_window_create(app(), s(), options_));
+    mw_.reset(app::main_window_create(run_, options_));
     wnd_ = app::main_window_widget(*mw_);
     settle();
   }
@@ -95,7 +95,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   char cwd_[4096] = {};
-  Station st_;
+  tarvex::Run run_;
+  Station& st_ = run_.station;
   app::MainWindowOptions options_;
   std::vector<std::string> boxes_;
   app::MainWindowPtr mw_;

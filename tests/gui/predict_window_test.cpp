@@ -530,7 +530,7 @@ class PredictFromMainWindowTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(tarvex::app::main_window_create(st_.app, st_.settings, options_));
+    mw_.reset(tarvex::app::main_window_create(run_, options_));
     attach_predict_window(*mw_, st_.app, st_.settings);
     main_ = tarvex::app::main_window_widget(*mw_);
     gui_flush();
@@ -545,7 +545,8 @@ class PredictFromMainWindowTest : public ::testing::Test {
     gtk_button_clicked(GTK_BUTTON(b));
   }
 
-  tarvex::Station st_;
+  tarvex::Run run_;
+  tarvex::Station& st_ = run_.station;
   std::optional<tarvex::test::CwdGuard> cwd_;
   tarvex::app::MainWindowOptions options_;
   std::vector<std::string> boxes_;

@@ -36,7 +36,7 @@ class PrefWindowsTest : public ::testing::Test {
     options_.message_box = [this](std::string_view title, std::string_view text) {
       boxes_.push_back(std::string(title) + ": " + std::string(text));
     };
-    mw_.reset(app::main_window_create(st_.app, st_.settings, options_));
+    mw_.reset(app::main_window_create(run_, options_));
     wnd_ = app::main_window_widget(*mw_);
     app::install_pref_windows(*mw_, st_.app, st_.settings);
     gui_flush();
@@ -55,7 +55,8 @@ class PrefWindowsTest : public ::testing::Test {
   }
 
   char cwd_[4096] = {};
-  Station st_;
+  tarvex::Run run_;
+  Station& st_ = run_.station;
   app::MainWindowOptions options_;
   std::vector<std::string> boxes_;
   app::MainWindowPtr mw_;

@@ -71,7 +71,8 @@ std::int64_t unix_of(const TimeRec& t) {
 
 TimeRec clock_now(const PredictWindowRecord& r) {
   if (r.host.now) return r.host.now();
-  const tarvex::ClockOffsets off = tarvex::clock_offsets(r.host.settings, r.host.app.rep_time);
+  const tarvex::ClockOffsets off =
+      tarvex::clock_offsets(r.host.settings, tarvex::rep_time_in_force(r.host.app, r.host.settings));
   TimeRec t = tarvex::now_utc(0, &off);
   t.msec = 0;
   return t;
@@ -183,7 +184,7 @@ void fill_list(PredictWindowRecord& r) {
 gboolean simulation_tick(gpointer data) {
   auto* r = static_cast<PredictWindowRecord*>(data);
   AppState& app = r->host.app;
-  r->accumulator += app.rep_time;
+  r->accumulator += tarvex::rep_time_in_force(app, r->host.settings);
   std::int64_t t = unix_of(app.now);
   if (r->accumulator >= 1.0) {
     const double whole = std::floor(r->accumulator);
@@ -210,7 +211,7 @@ void stop_simulation(PredictWindowRecord& r) {
 void start_simulation(PredictWindowRecord& r) {
   if (r.timer) return;
   const int speed = std::clamp(tarvex::trunc_to_int32(Get_Adjust(r.wnd, "^Speed")), kMinSpeed, kMaxSpeed);
-  const int period = tarvex::trunc_to_int32(r.host.app.rep_time * 1000.0 / speed);
+  const int period = tarvex::trunc_to_int32(tarvex::rep_time_in_force(r.host.app, r.host.settings) * 1000.0 / speed);
   r.accumulator = 0;
   r.tick_counter = 0;
   r.timer = g_timeout_add(static_cast<guint>(std::max(1, period)), simulation_tick, &r);

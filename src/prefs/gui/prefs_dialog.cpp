@@ -728,7 +728,7 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
     if (q != v) Set_Adjustc(control, "%f", q);
   } else if (is(id, "Interval [sec]")) {
     s.rep_time = static_cast<float>(v);
-    app.rep_time = s.rep_time;
+    app.rep_time_given.reset();  // the interval set here is the running one, over "-rep_time"
   } else if (is(id, "!UART portnr  ")) {
     s.portnr = static_cast<std::int32_t>(std::lround(v)) - 1;
     h.link.params.serial_index = s.portnr;
