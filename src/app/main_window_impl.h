@@ -12,8 +12,7 @@
 
 #include "app/main_window.h"
 #include "map/gui/map_window.h"
-#include "orbit/clock.h"
-#include "rotor/port_search.h"
+#include "station/run.h"
 #include "station/tracking.h"
 
 namespace tarvex::gui {
@@ -103,7 +102,8 @@ struct MainWindow {
   bool handler_guard = false; // the time-field handler runs
   bool time_being_set = false;
   bool in_update = false;
-  float shown_elev_deg = 0;   // the followed satellite's elevation at the last update
+  // The followed satellite's elevation as the last update showed it, for "Auto sel".
+  float shown_elev_deg = 0;
   bool have_shown_elev = false;
   std::vector<std::function<void(bool)>> run_listeners;
 
@@ -136,9 +136,6 @@ GtkWidget* build_surroundings(MainWindow& mw);
 GtkWidget* build_rotor_page();
 void status_entry_changed(GtkWidget* entry, char* id);
 void draw_surroundings(MainWindow& mw, std::string_view changed);
-// The polar plot's track of the followed satellite's current or next pass (sat.pass),
-// rebuilt when that pass is not the one the track holds.
-void rebuild_track(MainWindow& mw, const Satellite& sat);
 
 // sat_rows.cpp: the rows of "!Satselect" and "Kepler age".
 void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Settings& s);

@@ -37,7 +37,7 @@ class AppWindowPort final : public MainWindowPort {
   UiSink& sink() override { return main_window_sink(mw_); }
 
   TimeRec clock_now() override {
-    const ClockOffsets off = clock_offsets(run_.settings(), run_.app().rep_time);
+    const ClockOffsets off = clock_offsets(run_.settings(), run_.rep_time());
     TimeRec t = now_utc(0, &off);
     t.msec = 0;
     return t;

@@ -219,6 +219,7 @@ const Change kChanges[] = {
 TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackTheSame) {
   GtkWidget* wnd = open();
   ASSERT_NE(wnd, nullptr);
+  app_.rep_time_given = 0.25f;  // as "-rep_time" gives it: the interval set below wins
   const std::string before = tarvex::format_pref_file(settings_);
   for (const Change& c : kChanges) {
     SCOPED_TRACE(std::string(c.page) + " / " + c.id);
@@ -254,7 +255,7 @@ TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackT
   EXPECT_EQ(read_sink.diags, "");
   EXPECT_EQ(tarvex::format_pref_file(back), saved);
   // The running program took the values it uses at run time.
-  EXPECT_FLOAT_EQ(app_.rep_time, 2.5f);
+  EXPECT_FLOAT_EQ(tarvex::rep_time_in_force(app_, settings_), 2.5f);
   EXPECT_TRUE(app_.run_at_start);
   EXPECT_EQ(app_.output_on, 1);
   EXPECT_EQ(link_.params.link_type, tarvex::kLinkTcp);

@@ -130,8 +130,8 @@ TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
   EXPECT_EQ(sat_find(app.sats, "FIXED")->kind, SAT_FIXED);
 
   EXPECT_TRUE(app.run_at_start);
-  EXPECT_EQ(app.output_on, 1);
-  EXPECT_EQ(app.rep_time, 2.5f);
+  EXPECT_TRUE(app.output_on);
+  EXPECT_EQ(rep_time_in_force(app, s), 2.5f);
   EXPECT_EQ(loader_calls, 1);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PrefLoad, NoFileKeepsTheDefaults) {
   EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
   EXPECT_EQ(app.map_path, "");  // earthmap.gif is nowhere
   EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON"}));
-  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 1.0f);
   EXPECT_EQ(loader_calls, 1);
 }
 
@@ -155,7 +155,7 @@ TEST_F(PrefLoad, CurrentDirectoryComesFirst) {
   box.write("home/tarvex.ini", "Rep_time 4\n");
   box.mkdir("prog/tarvex.ini");  // a directory is no preference file
   load();
-  EXPECT_EQ(app.rep_time, 3.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 3.0f);
 }
 
 // The values of the issue: they reached the repetition time of the run and the local
@@ -174,7 +174,7 @@ TEST_F(PrefLoad, WildNumbersAreRefusedBeforeTheRunSeesThem) {
             "Err in preferences: line 3: Eth_PORT 9999999999999999999 is out of range (1..65535); default 23 kept\n"
             "Err in preferences: line 4: Portnr -2147483648 is out of range (0..28); default 0 kept\n");
   EXPECT_EQ(s.localtime_utcoffset, 1.0f);
-  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 1.0f);
   EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
   EXPECT_EQ(s.portnr, -1);
 }

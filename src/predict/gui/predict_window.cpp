@@ -173,7 +173,7 @@ void fill_list(PredictWindowRecord& r) {
 gboolean simulation_tick(gpointer data) {
   auto* r = static_cast<PredictWindowRecord*>(data);
   AppState& app = r->run.app();
-  r->accumulator += app.rep_time;
+  r->accumulator += r->run.rep_time();
   std::int64_t t = unix_of(app.now);
   if (r->accumulator >= 1.0) {
     const double whole = std::floor(r->accumulator);
@@ -200,7 +200,7 @@ void stop_simulation(PredictWindowRecord& r) {
 void start_simulation(PredictWindowRecord& r) {
   if (r.timer) return;
   const int speed = std::clamp(tarvex::trunc_to_int32(Get_Adjust(r.wnd, "^Speed")), kMinSpeed, kMaxSpeed);
-  const int period = tarvex::trunc_to_int32(r.run.app().rep_time * 1000.0 / speed);
+  const int period = tarvex::trunc_to_int32(r.run.rep_time() * 1000.0 / speed);
   r.accumulator = 0;
   r.tick_counter = 0;
   r.timer = g_timeout_add(static_cast<guint>(std::max(1, period)), simulation_tick, &r);

@@ -754,7 +754,7 @@ void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   } else if (is(id, "Enable at program start")) {
     app.output_on = s.output_pos ? 1 : 0;
   } else if (is(id, "Interval [sec]")) {
-    app.rep_time = s.rep_time;
+    app.rep_time_given.reset();  // the interval set here is the running one, over "-rep_time"
   } else if (is(id, "UART baudrate")) {
     link.serial_baud = s.baudrate;
   } else if (is(id, "!UART portnr  ")) {
