@@ -71,8 +71,9 @@ void output_toggled(MainWindow& mw, bool on) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
     if (mw.link.params.link_type == kLinkSerial) {
-      const std::string port(com_port_name(mw.link.params.serial_index));
-      mw.sink.message_box("ERROR", "Can't open RS232 port '" + port + "'");
+      const std::string& why = mw.link.serial_error();
+      mw.sink.message_box("ERROR", "Can't open RS232 port '" + mw.link.serial_name() + "'" +
+                                       (why.empty() ? "" : "\n" + why));
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
@@ -150,7 +151,7 @@ void menu_chosen(GtkWidget* item, char* id) {
   } else if (name == "Help/Search port") {
     mw.link.params = link_params_from_settings(mw.s);
     const int r = search_port(mw.link, mw.port_search, mw.sink);
-    apply_search_result(r, mw.s, mw.link, mw.sink);
+    apply_search_result(r, mw.port_search, mw.s, mw.link, mw.sink);
   } else if (name == "Help/Calibrate") {
     calibrate(mw.link, mw.sink);
   } else if (name == "Help/Upload time") {

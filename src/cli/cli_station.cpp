@@ -60,6 +60,12 @@ void apply_link_option(const std::string& text, long baud, Settings& s) {
     s.rotctld = rotctld;
     (rotctld ? s.rotctld_ip : s.eth_ip) = host;
     (rotctld ? s.rotctld_port : s.eth_port) = port;
+  } else if (text.rfind("serial:/", 0) == 0) {
+    if (exceeds_capacity(text.substr(7), kPathCap)) throw UsageError{"device path in --link is too long"};
+    s.serial = true;
+    s.ethernet = false;
+    s.rotctld = false;
+    s.port_device = text.substr(7);
   } else if (text.rfind("serial:", 0) == 0) {
     std::string name = text.substr(7);
     std::transform(name.begin(), name.end(), name.begin(),
@@ -72,6 +78,7 @@ void apply_link_option(const std::string& text, long baud, Settings& s) {
     s.ethernet = false;
     s.rotctld = false;
     s.portnr = static_cast<std::int32_t>(*n - 1);
+    s.port_device.clear();
   } else {
     throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn or rotctld:HOST[:PORT])"};
   }
@@ -82,6 +89,7 @@ std::string link_name(const LinkParams& p) {
   if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
   if (p.link_type == kLinkRotctld) return "rotctld:" + p.rotctld_host + ":" + std::to_string(p.rotctld_port);
   if (p.link_type == kLinkSerial) {
+    if (!p.serial_device.empty()) return "serial:" + p.serial_device;
     const std::string dev = com_device_path(p.serial_index);
     return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
   }

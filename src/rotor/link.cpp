@@ -25,6 +25,7 @@ LinkParams link_params_from_settings(const Settings& s) {
   LinkParams p;
   p.link_type = s.serial ? kLinkSerial : s.ethernet ? kLinkTcp : s.rotctld ? kLinkRotctld : kLinkNone;
   p.serial_index = s.portnr;
+  p.serial_device = s.port_device;
   p.serial_baud = s.baudrate;
   p.tcp_host = cut_to_capacity(s.eth_ip, kHostCap);
   p.tcp_port = port_number(s.eth_port, "Eth_PORT");
@@ -36,7 +37,7 @@ LinkParams link_params_from_settings(const Settings& s) {
 int RotorLink::link_open() {
   switch (params.link_type) {
     case kLinkSerial:
-      return serial_.open(params.serial_index, params.serial_baud);
+      return serial_.open(params.serial_index, params.serial_device, params.serial_baud);
     case kLinkTcp:
       if (tcp_.sock() < 0) tcp_.connect(params.tcp_host, params.tcp_port, *sink);
       return tcp_.is_open() ? 0 : 1;
@@ -106,6 +107,11 @@ bool RotorLink::link_alive() {
     default:
       return false;
   }
+}
+
+std::string RotorLink::serial_name() const {
+  if (!serial_.device().empty()) return serial_.device();
+  return serial_port_label(params.serial_index, params.serial_device);
 }
 
 bool RotorLink::link_is_open() const {

@@ -187,7 +187,8 @@ const IpIds kIps[] = {{"!IP1", "Use IP1", &Settings::eth_ip1},
 
 constexpr int kBauds[] = {9600, 19200, 115200};
 
-std::string com_name(int index) { return std::string(com_port_name(index)); }
+// The device the port setting opens, so the user sees which file is meant.
+std::string com_name(const Settings& s) { return serial_port_label(s.portnr, s.port_device); }
 
 std::string shown_path(const std::string& p) { return p.empty() ? std::string("Not found") : p; }
 
@@ -327,7 +328,7 @@ GtkWidget* page_link(const Settings& s) {
     if (kBauds[i] == s.baudrate) baud = i;
   GtkWidget* uart = SPack("UART", "v",
       SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin("!UART portnr  ", s.portnr + 1, 1, 16), "1",
-            display("!portname", com_name(s.portnr < 0 ? 0 : s.portnr), 12), "1", NULL), "1",
+            display("!portname", com_name(s), 12), "1", NULL), "1",
       Create_Optionmenu("UART baudrate", on_option, baud, "9600", "19200", "115200", NULL), "1",
       SPack(nullptr, "h", Create_Label("parity,stop: fixed"), "1", Create_Label("parity=N,stop=1"), "1", NULL), "1",
       NULL);
@@ -731,8 +732,11 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
     app.rep_time = s.rep_time;
   } else if (is(id, "!UART portnr  ")) {
     s.portnr = static_cast<std::int32_t>(std::lround(v)) - 1;
+    // Choosing a number replaces a device path the port was set to.
+    s.port_device.clear();
     h.link.params.serial_index = s.portnr;
-    Set_Entry1(wnd, "!portname", com_name(s.portnr).c_str());
+    h.link.params.serial_device.clear();
+    Set_Entry1(wnd, "!portname", com_name(s).c_str());
   } else if (is(id, "deg2step")) {
     s.diseqc_deg2step = static_cast<std::int32_t>(std::lround(v));
     set_limit_deg(wnd, s);

@@ -65,7 +65,7 @@ std::string not_connected(const HwPrefsHost& h) {
   if (h.link.link_is_open()) return {};
   switch (h.link.params.link_type) {
     case kLinkSerial:
-      return "Not connected: " + std::string(com_port_name(h.link.params.serial_index));
+      return "Not connected: " + h.link.serial_name();
     case kLinkTcp:
       return "Not connected: " + h.settings.eth_ip;
     default:
