@@ -25,7 +25,6 @@ SearchDirs determine_search_dirs(std::string_view argv0) {
   d.current = current_dir();
   d.home = home_dir();
   d.program = program_dir(argv0);
-  d.data = installed_data_dir(d.program);
   return d;
 }
 

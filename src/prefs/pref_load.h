@@ -7,9 +7,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "orbit/records.h"
+#include "platform/fs.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 
@@ -22,10 +24,11 @@ inline constexpr std::string_view kPrefFileName = "tarvex.ini";
 // "tarvex.ini") in its data directory, last, so that the user's own copies win.
 struct SearchDirs {
   std::string current, home, program;
-  std::string data;  // <prefix>/share/tarvex of an installed program; empty when there is none
+  // <prefix>/share/tarvex of a program installed in <prefix>/bin; empty when there is none.
+  std::string data() const { return installed_data_dir(program); }
   std::vector<std::string> in_order() const {
     std::vector<std::string> dirs{current, home, program};
-    if (!data.empty()) dirs.push_back(data);
+    if (std::string d = data(); !d.empty()) dirs.push_back(std::move(d));
     return dirs;
   }
 };

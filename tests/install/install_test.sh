@@ -86,7 +86,8 @@ installed "$prefix/bin/tarvex-cli" "${map[@]}" -o "$work/map.got.png" 2>"$work/m
 from_source "$build/bin/tarvex-cli" "${map[@]}" -o "$work/map.want.png" 2>/dev/null
 cmp -s "$work/map.got.png" "$work/map.want.png" || fail "map pictures differ"
 check "map from an empty directory with an empty home"
-[ -z "$(ls -A "$empty" "$home")" ] || fail "the runs left files behind: $(ls -A "$empty" "$home")"
+left=$(find "$empty" "$home" -mindepth 1)
+[ -z "$left" ] || fail "the runs left files behind: $left"
 
 # The window: the installed tarvex opens its main window on the display, with the
 # installed preferences and map. Its window is told from any other by its process id.
