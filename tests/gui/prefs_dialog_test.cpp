@@ -313,7 +313,7 @@ TEST_F(PrefsDialogTest, PortLimitsAndLinkChoices) {
   {
     // The name shown is the device the port opens; choosing a number replaces a
     // device path the port was set to.
-    test::EnvGuard com3("TARVEX_COM3", "/dev/pts/63");
+    tarvex::test::EnvGuard com3("TARVEX_COM3", "/dev/pts/63");
     settings_.port_device = "/dev/serial/by-id/usb-Rotor-if00";
     link_.params.serial_device = settings_.port_device;
     Set_Adjust(wnd, "!UART portnr  ", "%d", 3);
