@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +17,13 @@
 #include "station/stdio_sink.h"
 
 int main(int argc, char** argv) {
+  // Answered before the toolkit starts, so that it works without a display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tarvex release %s\n", std::string(tarvex::kRelease).c_str());
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+  }
   // Numbers are read and written with a decimal point whatever the user's locale.
   gtk_disable_setlocale();
   // Without a display the start-up steps still run, so that "-h" works anywhere; the

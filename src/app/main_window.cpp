@@ -70,9 +70,10 @@ void output_toggled(MainWindow& mw, bool on) {
   if (!link_session(true, link, mw.s, mw.app.controller_version, mw.sink)) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
-    if (link.params.link_type == kLinkSerial) {
-      const std::string port(com_port_name(link.params.serial_index));
-      mw.sink.message_box("ERROR", "Can't open RS232 port '" + port + "'");
+    if (mw.link.params.link_type == kLinkSerial) {
+      const std::string& why = mw.link.serial_error();
+      mw.sink.message_box("ERROR", "Can't open RS232 port '" + mw.link.serial_name() + "'" +
+                                       (why.empty() ? "" : "\n" + why));
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
@@ -148,9 +149,9 @@ void menu_chosen(GtkWidget* item, char* id) {
                           return resolve_ipv4(host).value_or(std::string());
                         }));
   } else if (name == "Help/Search port") {
-    mw.run.link.params = link_params_from_settings(mw.s);
-    const int r = search_port(mw.run.link, mw.run.port_search, mw.sink);
-    apply_search_result(r, mw.s, mw.run.link, mw.sink);
+    mw.link.params = link_params_from_settings(mw.s);
+    const int r = search_port(mw.link, mw.port_search, mw.sink);
+    apply_search_result(r, mw.port_search, mw.s, mw.link, mw.sink);
   } else if (name == "Help/Calibrate") {
     calibrate(mw.run.link, mw.sink);
   } else if (name == "Help/Upload time") {

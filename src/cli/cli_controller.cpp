@@ -32,7 +32,8 @@ constexpr int kExitNoAnswer = 3;
 
 void usage(std::FILE* out) {
   std::fprintf(out,
-               "usage: tarvex-cli controller --link tcp:HOST[:PORT] | serial:COMn [--baud B] [-v] COMMAND\n"
+               "usage: tarvex-cli controller --link tcp:HOST[:PORT] | serial:COMn | serial:DEVICE [--baud B] [-v]\n"
+               "                             COMMAND\n"
                "  -v          also show the link's progress (connecting, closing) on standard error\n"
                "commands:\n"
                "  id          ask for the controller's identity\n"
@@ -45,9 +46,11 @@ void usage(std::FILE* out) {
                "  refpos      the reference position the controller holds\n"
                "  wifi        the controller's network address and signal\n"
                "  send TEXT   send one line and show any reply\n"
-               "  search      find the controller on COM1..COM16 (no --link needed)\n"
+               "  search      find the controller on the serial devices there are; prints the\n"
+               "              one that answered as serial:DEVICE (no --link needed)\n"
                "TCP port defaults to 23, the baud rate to 19200. COMn opens the device in\n"
-               "TARVEX_COM<n>, else /dev/ttyUSB<n-1>, /dev/ttyACM<n-1> or /dev/ttyS<n-1>.\n");
+               "TARVEX_COM<n>, else /dev/ttyUSB<n-1>, /dev/ttyACM<n-1> or /dev/ttyS<n-1>;\n"
+               "DEVICE is a path such as /dev/ttyUSB0 or /dev/serial/by-id/...\n");
 }
 
 int fail(int code, const std::string& reason) {
@@ -117,7 +120,7 @@ class PrintSink : public UiSink {
   bool verbose = false;
 };
 
-// "tcp:HOST[:PORT]" or "serial:COMn".
+// "tcp:HOST[:PORT]", "serial:COMn" or "serial:/path/of/the/device".
 bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
   if (text.rfind("tcp:", 0) == 0) {
     std::string host = text.substr(4);
@@ -155,6 +158,11 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
     p.tcp_host = host;
     return true;
   }
+  if (text.rfind("serial:/", 0) == 0) {
+    p.link_type = kLinkSerial;
+    p.serial_device = text.substr(7);
+    return true;
+  }
   if (text.rfind("serial:", 0) == 0) {
     std::string name = text.substr(7);
     std::transform(name.begin(), name.end(), name.begin(),
@@ -162,14 +170,14 @@ bool parse_link(const std::string& text, LinkParams& p, std::string& why) {
     const std::optional<long> n =
         name.rfind("COM", 0) == 0 ? parse_long(std::string_view(name).substr(3)) : std::nullopt;
     if (!n || *n < 1 || *n > kComPortCount) {
-      why = "bad serial port '" + text.substr(7) + "' (COM1..COM28)";
+      why = "bad serial port '" + text.substr(7) + "' (COM1..COM28 or a device path)";
       return false;
     }
     p.link_type = kLinkSerial;
     p.serial_index = static_cast<int>(*n - 1);
     return true;
   }
-  why = "bad link '" + text + "' (tcp:HOST[:PORT] or serial:COMn)";
+  why = "bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn or serial:DEVICE)";
   return false;
 }
 
@@ -178,7 +186,9 @@ std::string link_name(const LinkParams& p) {
     const bool v6 = p.tcp_host.find(':') != std::string::npos;
     return "tcp:" + (v6 ? "[" + p.tcp_host + "]" : p.tcp_host) + ":" + std::to_string(p.tcp_port);
   }
-  return "serial:COM" + std::to_string(p.serial_index + 1);
+  if (!p.serial_device.empty()) return "serial:" + p.serial_device;
+  const std::string dev = com_device_path(p.serial_index);
+  return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
 }
 
 // Runs a poll of `kind` until its handler ends it, or, unlike the window's timer, until
@@ -368,12 +378,16 @@ int cli_controller(int argc, char** argv) {
     PortSearch search;
     sink.verbose_label = false;
     const int r = search_port(link, search, sink);
-    if (r == -1) return fail(kExitLink, "no serial port of COM1..COM16 could be opened");
-    const int index = r & (kPortNoAnswer - 1);
+    if (r < 0) {
+      std::string tried;
+      for (const std::string& d : search.devices) tried += (tried.empty() ? "" : ", ") + d;
+      return fail(kExitLink, "no serial port could be opened (tried: " + (tried.empty() ? "none found" : tried) + ")");
+    }
+    const std::string& device = search.devices[static_cast<std::size_t>(r & (kPortNoAnswer - 1))];
     if (r & kPortNoAnswer)
-      return fail(kExitNoAnswer, "no controller answered; first port that opened: COM" +
-                                     std::to_string(index + 1));
-    std::printf("port %d\n", index + 1);
+      return fail(kExitNoAnswer, "no controller answered; first port that opened: " + device);
+    // In the form --link takes.
+    std::printf("serial:%s\n", device.c_str());
     return 0;
   }
   if (!have_link) return fail(kExitUsage, "--link is missing");

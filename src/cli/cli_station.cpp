@@ -54,6 +54,12 @@ void apply_link_option(const std::string& text, long baud, Settings& s) {
     s.rotctld = rotctld;
     (rotctld ? s.rotctld_ip : s.eth_ip) = host;
     (rotctld ? s.rotctld_port : s.eth_port) = port;
+  } else if (text.rfind("serial:/", 0) == 0) {
+    if (exceeds_capacity(text.substr(7), kPathCap)) throw UsageError{"device path in --link is too long"};
+    s.serial = true;
+    s.ethernet = false;
+    s.rotctld = false;
+    s.port_device = text.substr(7);
   } else if (text.rfind("serial:", 0) == 0) {
     std::string name = text.substr(7);
     std::transform(name.begin(), name.end(), name.begin(),
@@ -66,6 +72,7 @@ void apply_link_option(const std::string& text, long baud, Settings& s) {
     s.ethernet = false;
     s.rotctld = false;
     s.portnr = static_cast<std::int32_t>(*n - 1);
+    s.port_device.clear();
   } else {
     throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn or rotctld:HOST[:PORT])"};
   }

@@ -147,6 +147,8 @@ int cmd_info(int argc, char** argv) {
   std::printf("Search directories  : %s\n", st.app.dirs.current.c_str());
   std::printf("                      %s\n", st.app.dirs.home.c_str());
   std::printf("                      %s\n", st.app.dirs.program.c_str());
+  if (const std::string data = st.app.dirs.data(); !data.empty())
+    std::printf("                      %s\n", data.c_str());
   std::printf("Observer            : lon %.4f  lat %.4f  (degrees)  height %.3f km\n",
               rad_to_deg(s.observer.lon), rad_to_deg(s.observer.lat), static_cast<double>(s.observer.height));
   std::printf("Elev_horizon        : %.2f\n", rad_to_deg(s.elev_horizon));

@@ -30,7 +30,8 @@ const Command kCommands[] = {
 
 void overview(std::FILE* out) {
   std::fprintf(out, "tarvex-cli release %s\n", std::string(tarvex::kRelease).c_str());
-  std::fprintf(out, "usage: tarvex-cli [--ini FILE] [--elements FILE]... COMMAND [options]\n\n");
+  std::fprintf(out, "usage: tarvex-cli [--ini FILE] [--elements FILE]... COMMAND [options]\n"
+                    "       tarvex-cli --version\n\n");
   std::fprintf(out, "  --ini FILE        preference file (default: tarvex.ini in the current, home\n"
                     "                    or program directory, as tarvex finds it)\n");
   std::fprintf(out, "  --elements FILE   read this element file (two-line or XML) instead of the\n"
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       overview(stdout);
+      return close_stdout() ? kExitOk : kExitFailure;
+    }
+    if (arg == "--version") {
+      std::printf("tarvex-cli release %s\n", std::string(tarvex::kRelease).c_str());
       return close_stdout() ? kExitOk : kExitFailure;
     }
     std::string value;

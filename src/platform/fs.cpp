@@ -87,7 +87,19 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string find_in_dirs(std::string_view name, const std::array<std::string, 3>& dirs) {
+std::string installed_data_dir(std::string_view program_dir) {
+  std::string dir(program_dir);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  const auto slash = dir.rfind('/');
+  // "bin" itself or a relative name without a parent: there is no prefix to look in.
+  if (slash == std::string::npos) return {};
+  std::string data = (slash == 0 ? std::string() : dir.substr(0, slash)) + "/share/tarvex";
+  struct stat st {};
+  if (::stat(data.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return data;
+}
+
+std::string find_in_dirs(std::string_view name, std::span<const std::string> dirs) {
   for (const auto& d : dirs) {
     std::string candidate = join_path(d, name);
     if (is_regular_file(candidate)) return candidate;

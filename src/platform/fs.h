@@ -1,9 +1,9 @@
-// File-system services of the program: the three search directories (current, home,
-// program), finding a data file in them, and replacing a file's contents so that the
+// File-system services of the program: the search directories (current, home,
+// program, and the data directory of an installed program), finding a data file in them, and replacing a file's contents so that the
 // old file survives any failure. POSIX now; the Windows version keeps these names.
 #pragma once
 
-#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +24,11 @@ std::string program_dir(std::string_view argv0);
 // argv0's name is a readable file. "." when none is found.
 std::string program_dir_from_argv0(std::string_view argv0, const char* path_env);
 
+// The data directory of a program installed as <prefix>/bin/NAME:
+// <prefix>/share/tarvex, found beside the program directory `program_dir`; empty when
+// that is no directory (a program run from its build folder has none).
+std::string installed_data_dir(std::string_view program_dir);
+
 // `dir` "/" `name`.
 std::string join_path(std::string_view dir, std::string_view name);
 
@@ -32,7 +37,7 @@ bool is_regular_file(const std::string& path);
 
 // The first of dir/name for dir in `dirs` that names an existing regular file; empty
 // when there is none.
-std::string find_in_dirs(std::string_view name, const std::array<std::string, 3>& dirs);
+std::string find_in_dirs(std::string_view name, std::span<const std::string> dirs);
 
 // Replaces the contents of `path` with `data`: a new file is written beside it, flushed
 // to the disk and renamed over the old one. A symbolic link is followed, so the file it

@@ -11,9 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 #include "platform/fd_io.h"
 #include "platform/serial_speed.h"
@@ -23,13 +29,8 @@ namespace tarvex {
 
 namespace {
 
-constexpr std::array<std::string_view, kComPortCount> kComNames = {
-    "\\\\.\\COM1",  "\\\\.\\COM2",  "\\\\.\\COM3",  "\\\\.\\COM4",  "\\\\.\\COM5",
-    "\\\\.\\COM6",  "\\\\.\\COM7",  "\\\\.\\COM8",  "\\\\.\\COM9",  "\\\\.\\COM10",
-    "\\\\.\\COM11", "\\\\.\\COM12", "\\\\.\\COM13", "\\\\.\\COM14", "\\\\.\\COM15",
-    "\\\\.\\COM16", "\\\\.\\COM17", "\\\\.\\COM18", "\\\\.\\COM19", "\\\\.\\COM20",
-    "\\\\.\\COM21", "\\\\.\\COM22", "\\\\.\\COM23", "\\\\.\\COM24", "\\\\.\\COM25",
-    "\\\\.\\COM26", "\\\\.\\COM27", "\\\\.\\COM28"};
+// The device files a COM number stands for, in the order they are tried.
+constexpr const char* kComStems[] = {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS"};
 
 struct BaudRow {
   int baud;
@@ -55,11 +56,43 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The names in `dir` that start with `prefix` and, when `digits` is set, go on with
+// digits only; sorted by that number (ttyS2 before ttyS10), else by name.
+std::vector<std::string> names_in(const std::string& dir, const std::string& prefix, bool digits) {
+  std::vector<std::pair<long, std::string>> found;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == ".." || name.rfind(prefix, 0) != 0) continue;
+      const std::string rest = name.substr(prefix.size());
+      if (digits) {
+        if (rest.empty() || rest.size() > 6 ||
+            !std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+          continue;
+        found.emplace_back(std::stol(rest), name);
+      } else {
+        found.emplace_back(0, name);
+      }
+    }
+    ::closedir(d);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (auto& f : found) out.push_back(dir + "/" + f.second);
+  return out;
+}
+
+// The file a name leads to, for telling two names of one device apart.
+std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
 }  // namespace
 
-std::string_view com_port_name(int index) {
+std::string com_port_name(int index) {
   if (index < 0 || index >= kComPortCount) return {};
-  return kComNames[static_cast<std::size_t>(index)];
+  return "COM" + std::to_string(index + 1);
 }
 
 std::optional<std::string> serial_mode_text(int baud) {
@@ -72,14 +105,46 @@ std::string com_device_path(int index) {
   const std::string var = "TARVEX_COM" + std::to_string(index + 1);
   if (const char* env = std::getenv(var.c_str()); env && *env) return env;
   const std::string n = std::to_string(index);
-  for (const char* stem : {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS"}) {
+  for (const char* stem : kComStems) {
     std::string path = stem + n;
     if (exists(path)) return path;
   }
   return {};
 }
 
-int SerialPort::fail(const char* text) {
+std::string serial_device_path(int index, std::string_view device) {
+  if (!device.empty()) return std::string(device);
+  return com_device_path(index);
+}
+
+std::string serial_port_label(int index, std::string_view device) {
+  std::string path = serial_device_path(index, device);
+  return path.empty() ? com_port_name(index) : path;
+}
+
+std::string com_missing_text(int index) {
+  const std::string n = std::to_string(index);
+  return std::string("no ") + kComStems[0] + n + ", " + kComStems[1] + n + " or " + kComStems[2] + n;
+}
+
+std::vector<std::string> serial_search_devices(const std::string& dev_root) {
+  std::vector<std::string> listed;
+  for (int i = 0; i < kComPortCount; ++i) {
+    const std::string var = "TARVEX_COM" + std::to_string(i + 1);
+    if (const char* env = std::getenv(var.c_str()); env && *env && exists(env)) listed.emplace_back(env);
+  }
+  for (std::string& link : names_in(dev_root + "/serial/by-id", "", false))
+    if (exists(link)) listed.push_back(std::move(link));
+  for (const char* stem : {"ttyUSB", "ttyACM", "ttyS"})
+    for (std::string& node : names_in(dev_root, stem, true)) listed.push_back(std::move(node));
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (std::string& path : listed)
+    if (seen.insert(real_path(path)).second) out.push_back(std::move(path));
+  return out;
+}
+
+int SerialPort::fail(const std::string& text) {
   last_error_ = text;
   close();
   return 1;
@@ -88,14 +153,23 @@ int SerialPort::fail(const char* text) {
 int SerialPort::open(int index, int baud) {
   close();
   last_error_.clear();
+  device_.clear();
   if (index < 0 || index >= kComPortCount) return fail("illegal comport number");
+  if (!find_baud(baud)) return fail("invalid baudrate");
+  const std::string path = com_device_path(index);
+  if (path.empty()) return fail("unable to open comport: " + com_missing_text(index));
+  return open_device(path, baud);
+}
+
+int SerialPort::open_device(const std::string& path, int baud) {
+  close();
+  last_error_.clear();
+  device_ = path;
   const BaudRow* rate = find_baud(baud);
   if (!rate) return fail("invalid baudrate");
-
-  const std::string path = com_device_path(index);
   if (path.empty()) return fail("unable to open comport");
   fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return fail("unable to open comport");
+  if (fd_ < 0) return fail(std::string("unable to open comport: ") + std::strerror(errno));
   // Not shared: a second opener gets EBUSY while we hold the port.
   ::ioctl(fd_, TIOCEXCL);
 

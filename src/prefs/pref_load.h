@@ -5,11 +5,13 @@
 // list, its element files) is the station's start-up.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "orbit/records.h"
+#include "platform/fs.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 
@@ -17,13 +19,21 @@ namespace tarvex {
 
 inline constexpr std::string_view kPrefFileName = "tarvex.ini";
 
-// Data files named in the settings are looked for in these, in this order.
+// Data files named in the settings are looked for in these, in this order. An
+// installed program also finds its bundled files (the map, the element file, a default
+// "tarvex.ini") in its data directory, last, so that the user's own copies win.
 struct SearchDirs {
   std::string current, home, program;
-  std::array<std::string, 3> in_order() const { return {current, home, program}; }
+  // <prefix>/share/tarvex of a program installed in <prefix>/bin; empty when there is none.
+  std::string data() const { return installed_data_dir(program); }
+  std::vector<std::string> in_order() const {
+    std::vector<std::string> dirs{current, home, program};
+    if (std::string d = data(); !d.empty()) dirs.push_back(std::move(d));
+    return dirs;
+  }
 };
 
-// The current, home and program directories of this process.
+// The current, home, program and installed data directories of this process.
 SearchDirs determine_search_dirs(std::string_view argv0);
 
 // A data-file name as the program uses it: empty, or starting with "/" or ".", it is

@@ -234,6 +234,7 @@ const auto kTable = std::to_array<PrefRow>({
     text("Rotctld_IP", kHostCap, "127.0.0.1", AT(std::string, rotctld_ip)),
     port("Rotctld_PORT", kHostCap, "4533", AT(std::string, rotctld_port)),
     in_unit(PrefUnit::OneBased, integer("Portnr", 0, AT(std::int32_t, portnr), kPortnr)),
+    text("Port_device", kPathCap, "", AT(std::string, port_device)),
     integer("Baudrate", 19200, AT(std::int32_t, baudrate), kBaudrate),
     text("Poscmd", kPoscmdCap, "%d,%d,%d", AT(std::string, poscmd)),
     text("Prog_up", kCommandCap, "", AT(std::string, prog_up)),

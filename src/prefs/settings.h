@@ -83,6 +83,7 @@ struct Settings {
   std::string eth_ip, eth_ip1, eth_ip2, eth_ip3, eth_ip4, eth_ipa;  // capacity 20
   std::string eth_port = "23", eth_port1, eth_port2;                 // capacity 20
   std::int32_t portnr = 0;            // 1-based in the file, 0-based after loading
+  std::string port_device;            // "Port_device": a device path used instead of "Portnr"; capacity 512
   std::int32_t baudrate = 19200;
   std::string poscmd = "%d,%d,%d";    // capacity 100
   std::string prog_up, prog_down, prog_track, prog_trackup;  // capacity 200

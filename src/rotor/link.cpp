@@ -26,6 +26,7 @@ LinkParams link_params_from_settings(const Settings& s) {
   LinkParams p;
   p.link_type = s.serial ? kLinkSerial : s.ethernet ? kLinkTcp : s.rotctld ? kLinkRotctld : kLinkNone;
   p.serial_index = s.portnr;
+  p.serial_device = s.port_device;
   p.serial_baud = s.baudrate;
   p.tcp_host = cut_to_capacity(s.eth_ip, kHostCap);
   p.tcp_port = port_number(s.eth_port, "Eth_PORT");
@@ -38,6 +39,7 @@ std::string link_description(const LinkParams& p) {
   if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
   if (p.link_type == kLinkRotctld) return "rotctld:" + p.rotctld_host + ":" + std::to_string(p.rotctld_port);
   if (p.link_type == kLinkSerial) {
+    if (!p.serial_device.empty()) return "serial:" + p.serial_device;
     const std::string dev = com_device_path(p.serial_index);
     return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
   }
@@ -47,7 +49,7 @@ std::string link_description(const LinkParams& p) {
 int RotorLink::link_open() {
   switch (params.link_type) {
     case kLinkSerial:
-      return serial_.open(params.serial_index, params.serial_baud);
+      return serial_.open(params.serial_index, params.serial_device, params.serial_baud);
     case kLinkTcp:
       if (tcp_.sock() < 0) tcp_.connect(params.tcp_host, params.tcp_port, *sink);
       return tcp_.is_open() ? 0 : 1;
@@ -117,6 +119,11 @@ bool RotorLink::link_alive() {
     default:
       return false;
   }
+}
+
+std::string RotorLink::serial_name() const {
+  if (!serial_.device().empty()) return serial_.device();
+  return serial_port_label(params.serial_index, params.serial_device);
 }
 
 bool RotorLink::link_is_open() const {

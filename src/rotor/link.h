@@ -26,6 +26,7 @@ namespace tarvex {
 struct LinkParams {
   std::int32_t link_type = 0;     // 0 none, 1 serial, 2 TCP, 3 rotctld
   std::int32_t serial_index = -1; // COM1 = 0
+  std::string serial_device;      // a device path that stands for the port; empty: serial_index
   std::int32_t serial_baud = 19200;
   std::string tcp_host;           // at most 19 characters
   std::int32_t tcp_port = 23;
@@ -43,7 +44,7 @@ inline constexpr int kReadWaitMs = 1000;
 
 // The link selection the settings ask for: "Serial" on gives serial, else "Ethernet"
 // on gives TCP, else "Rotctld" on gives rotctld, else none; "Portnr" (0-based once
-// loaded), "Baudrate", "Eth_IP" and "Rotctld_IP" (at most 19 characters) and the
+// loaded) and "Port_device", "Baudrate", "Eth_IP" and "Rotctld_IP" (at most 19 characters) and the
 // decimal values of "Eth_PORT" and "Rotctld_PORT" (0 when it is no port number,
 // 1..65535).
 LinkParams link_params_from_settings(const Settings& s);
@@ -80,6 +81,9 @@ class RotorLink {
 
   // The serial open failure text ("unable to open comport", ...), for diagnostics.
   const std::string& serial_error() const { return serial_.last_error(); }
+  // The serial port as messages name it: the device opened or tried last, else the
+  // device or COM number the parameters name.
+  std::string serial_name() const;
   int serial_port() const { return serial_.port(); }
   int tcp_sock() const { return tcp_.sock(); }
   // Why the last TCP connect failed, in a few words; empty when it did not.

@@ -1,6 +1,10 @@
-// The search for the controller's serial port: COM1 to COM16 are opened in turn and
-// asked for the controller's identity.
+// The search for the controller's serial port: every serial device there is (the
+// stable /dev/serial/by-id links first, then ttyUSB*, ttyACM*, ttyS*) is opened in turn
+// and asked for the controller's identity.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "rotor/link.h"
 #include "platform/ui_sink.h"
@@ -9,25 +13,31 @@ namespace tarvex {
 
 struct Settings;
 
-// Flag added to the index of the first port that opened when none answered.
-inline constexpr int kPortNoAnswer = 0x100;
-// Ports tried by the search: COM1 .. COM16.
-inline constexpr int kSearchPorts = 16;
+// Flag added to the index of the first device that opened when none answered.
+inline constexpr int kPortNoAnswer = 0x10000;
 // The pause after "request_id" before reading (after the usual 100 ms).
 inline constexpr int kSearchWaitMs = 1600;
 
-// Where the next search starts: after the port found last time.
 struct PortSearch {
-  int next_start = 0;
+  // Where the devices are looked for (tests point it at a folder of links).
+  std::string dev_root = "/dev";
+  // The devices the last search went through, in its order; its result indexes them.
+  std::vector<std::string> devices;
+  // The device found last time: the next search starts after it.
+  std::string last_found;
 };
 
-// Returns the index of the port whose controller answered "ID: rotorctrl"; else the
-// first index that opened with kPortNoAnswer added; -1 when no port opened; -2 (doing
-// nothing) when the link is not serial. Leaves the link closed.
+// Goes through serial_search_devices(search.dev_root), starting after the device found
+// last time. Returns the index in search.devices of the device whose controller
+// answered "ID: rotorctrl"; else the index of the first device that opened with
+// kPortNoAnswer added; -1 when no device opened; -2 (doing nothing) when the link is
+// not serial. Leaves the link closed and its parameters as they were.
 int search_port(RotorLink& link, PortSearch& search, UiSink& sink);
 
-// Shows a search result on the connection label (green found, yellow no answer, red
-// nothing) and makes the port found the configured one ("Portnr" and the link's index).
-void apply_search_result(int result, Settings& settings, RotorLink& link, UiSink& sink);
+// Shows a search result on the connection label with the device's name (green found,
+// yellow no answer, red nothing) and makes that device the configured port: its COM
+// number ("Portnr") when a COM number stands for it, else its path ("Port_device").
+void apply_search_result(int result, const PortSearch& search, Settings& settings, RotorLink& link,
+                         UiSink& sink);
 
 }  // namespace tarvex

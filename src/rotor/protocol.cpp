@@ -132,7 +132,7 @@ ConnectionLabel connection_label(const Settings& settings) {
   }
   const LinkParams p = link_params_from_settings(settings);
   if (p.link_type == kLinkSerial) {
-    out.text = format_cmd("port %d ", p.serial_index + 1);
+    out.text = "port " + serial_port_label(p.serial_index, p.serial_device) + " ";
   } else if (p.link_type == kLinkTcp) {
     out.text = settings.eth_ip + " / " + settings.eth_port;
     if (auto ip = resolve_ipv4(p.tcp_host)) out.tooltip = *ip;

@@ -12,10 +12,11 @@
 
 namespace tarvex {
 
-int SerialLink::open(int index, int baud) {
+int SerialLink::open(int index, const std::string& device, int baud) {
   close();
-  if (dev_.open(index, baud) != 0) return 1;
-  port_ = index;
+  if ((device.empty() ? dev_.open(index, baud) : dev_.open_device(device, baud)) != 0) return 1;
+  // A port named by its device still counts as open for is_open().
+  port_ = index < 0 ? 0 : index;
   return 0;
 }
 

@@ -14,11 +14,14 @@ namespace tarvex {
 class SerialLink {
  public:
   // 0 on success (port() is then the index), 1 on failure (last_error() says why).
-  int open(int index, int baud);
+  // A non-empty `device` is opened instead of the device COM(index+1) stands for.
+  int open(int index, const std::string& device, int baud);
   void close();
   bool is_open() const { return port_ >= 0; }
   int port() const { return port_; }
   const std::string& last_error() const { return dev_.last_error(); }
+  // The device opened, or tried by the last open (empty when none was there to try).
+  const std::string& device() const { return dev_.device(); }
 
   // One call of a read sequence; see RotorLink::link_read_line. `max` bounds the bytes
   // read in the whole sequence (at most kSerialReadCap). Returns the line's length

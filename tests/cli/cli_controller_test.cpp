@@ -13,6 +13,9 @@
 
 #include "rotor/rotor_test_support.h"
 #include "support/cli_process.h"
+#include "support/sandbox.h"
+
+extern char** environ;
 
 namespace tarvex {
 namespace {
@@ -33,6 +36,16 @@ TEST(CliController, ExchangesOverTcpAndSerial) {
                   {.env = {"TARVEX_COM3=" + sim.pty()}});
   EXPECT_EQ(v.status, 0) << v.err;
   EXPECT_NE(v.out.find("Release 1.7.3\n"), std::string::npos) << v.out;
+
+  // A device path, and a stable by-id style link to it.
+  test::Sandbox box;
+  const std::string by_id = box.path("usb-Rotor_Controller_4711-if00-port0");
+  std::filesystem::create_symlink(sim.pty(), by_id);
+  for (const std::string& device : {sim.pty(), by_id}) {
+    CliRun d = run_cli({"controller", "--link", "serial:" + device, "version"});
+    EXPECT_EQ(d.status, 0) << device << ": " << d.err;
+    EXPECT_NE(d.out.find("Release 1.7.3\n"), std::string::npos) << d.out;
+  }
 
   CliRun c = run_cli({"controller", "--link", tcp, "config"});
   EXPECT_EQ(c.status, 0) << c.err;
@@ -58,7 +71,10 @@ TEST(CliController, FailuresExitNonZeroWithOneLine) {
        2,
        (": cannot open tcp:[::1]:" + std::to_string(closed_port) + ": connection refused\n").c_str()},
       {{"controller", "--link", "tcp:[::1", "id"}, 1, "bad address '[::1'"},
-      {{"controller", "--link", "serial:COM28", "id"}, 2, "unable to open comport"},
+      {{"controller", "--link", "serial:COM28", "id"}, 2,
+       "cannot open serial:COM28 (/nonexistent/tty): unable to open comport: No such file or directory"},
+      {{"controller", "--link", "serial:/nonexistent/ttyUSB7", "id"}, 2,
+       "cannot open serial:/nonexistent/ttyUSB7: unable to open comport: No such file or directory"},
       {{"controller", "--link", "serial:COM29", "id"}, 1, "bad serial port"},
       {{"controller", "--link", "serial:COM1", "--baud", "14400", "id"}, 1, "invalid baudrate"},
       {{"controller", "--link", "tcp:127.0.0.1:1", "frobnicate"}, 1, "unknown command 'frobnicate'"},
@@ -92,7 +108,8 @@ TEST(CliController, HelpAndSearch) {
   env.push_back("TARVEX_COM2=" + sim.pty());
   CliRun s = run_cli({"controller", "search"}, {.env = env});
   EXPECT_EQ(s.status, 0) << s.err;
-  EXPECT_NE(s.out.find("port 2\n"), std::string::npos) << s.out;
+  // Named as --link takes it.
+  EXPECT_EQ(s.out, "serial:" + sim.pty() + "\n");
 }
 
 // A controller on an IPv6 address, written in brackets.

@@ -311,9 +311,18 @@ TEST_F(PrefsDialogTest, RotorTypeSwitchesTheControlsOfEachMount) {
 
 TEST_F(PrefsDialogTest, PortLimitsAndLinkChoices) {
   GtkWidget* wnd = open();
-  Set_Adjust(wnd, "!UART portnr  ", "%d", 3);
-  EXPECT_EQ(settings_.portnr, 2);
-  EXPECT_STREQ(Get_Entry(wnd, "!portname"), "\\\\.\\COM3");
+  {
+    // The name shown is the device the port opens; choosing a number replaces a
+    // device path the port was set to.
+    tarvex::test::EnvGuard com3("TARVEX_COM3", "/dev/pts/63");
+    settings_.port_device = "/dev/serial/by-id/usb-Rotor-if00";
+    link_.params.serial_device = settings_.port_device;
+    Set_Adjust(wnd, "!UART portnr  ", "%d", 3);
+    EXPECT_EQ(settings_.portnr, 2);
+    EXPECT_EQ(settings_.port_device, "");
+    EXPECT_EQ(link_.params.serial_device, "");
+    EXPECT_STREQ(Get_Entry(wnd, "!portname"), "/dev/pts/63");
+  }
 
   for (auto [d2s, limit, deg] : {std::tuple{16, 1279, 79}, {8, 728, 91}}) {
     Set_Adjust(wnd, "deg2step", "%d", d2s);

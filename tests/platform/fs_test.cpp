@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/sandbox.h"
 
@@ -78,6 +79,30 @@ TEST(SearchDirs, FindTakesTheFirstRegularFile) {
   EXPECT_EQ(find_in_dirs("link.txt", dirs), box.path("cur/link.txt"));
   EXPECT_EQ(find_in_dirs("none.txt", dirs), "");
   EXPECT_EQ(find_in_dirs("", dirs), "");
+}
+
+// An installed program (<prefix>/bin/tarvex) has its bundled files in
+// <prefix>/share/tarvex; a program in a build folder has none beside it.
+TEST(SearchDirs, InstalledDataDirBesideTheProgram) {
+  Sandbox box;
+  const std::string bin = box.mkdir("usr/bin");
+  EXPECT_EQ(installed_data_dir(bin), "");
+  const std::string data = box.mkdir("usr/share/tarvex");
+  EXPECT_EQ(installed_data_dir(bin), data);
+  EXPECT_EQ(installed_data_dir(bin + "/"), data);
+  box.mkdir("build/bin");
+  EXPECT_EQ(installed_data_dir(box.path("build/bin")), "");
+  box.write("opt/share/tarvex", "");  // a file of that name is no data directory
+  EXPECT_EQ(installed_data_dir(box.path("opt/bin")), "");
+  EXPECT_EQ(installed_data_dir("bin"), "");
+
+  // Searched last: the user's own copy wins over the bundled one.
+  const std::vector<std::string> dirs = {box.mkdir("cur"), box.mkdir("home"), bin, data};
+  box.write("usr/share/tarvex/earthmap.gif", "");
+  box.write("usr/share/tarvex/tarvex.ini", "");
+  box.write("home/tarvex.ini", "");
+  EXPECT_EQ(find_in_dirs("earthmap.gif", dirs), data + "/earthmap.gif");
+  EXPECT_EQ(find_in_dirs("tarvex.ini", dirs), box.path("home/tarvex.ini"));
 }
 
 TEST(ReplaceFile, WritesKeepsModeAndFollowsLinks) {

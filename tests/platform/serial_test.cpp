@@ -1,5 +1,6 @@
-// The serial port layer: mode texts, the COM name table and its device mapping, and
-// the open failures.
+// The serial port layer: mode texts, the COM names and their device mapping, ports
+// named by a device path (also through a by-id style link), the devices a search
+// tries, and the open failures.
 #include "platform/serial.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "rotor/rotor_test_support.h"
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
@@ -23,11 +25,26 @@ TEST(SerialModeText, ListedRatesOnly) {
   for (int baud : {14400, 0, -9600, 19201, 230400}) EXPECT_FALSE(serial_mode_text(baud)) << baud;
 }
 
-TEST(ComPortName, TableOfTwentyEight) {
-  EXPECT_EQ(com_port_name(0), "\\\\.\\COM1");
-  EXPECT_EQ(com_port_name(27), "\\\\.\\COM28");
+TEST(ComPortName, TwentyEightNumbers) {
+  EXPECT_EQ(com_port_name(0), "COM1");
+  EXPECT_EQ(com_port_name(27), "COM28");
   EXPECT_EQ(com_port_name(28), "");
   EXPECT_EQ(com_port_name(-1), "");
+}
+
+// What the user is shown is the file that is opened: a device path as given, the
+// device a COM number stands for, and the COM number only when no device stands for it.
+TEST(SerialPortLabel, NamesTheDevice) {
+  test::NoComPorts none;
+  ScopedEnv com3("TARVEX_COM3", "/dev/pts/77");
+  EXPECT_EQ(serial_port_label(2, ""), "/dev/pts/77");
+  EXPECT_EQ(serial_port_label(2, "/dev/serial/by-id/usb-Rotor-if00"), "/dev/serial/by-id/usb-Rotor-if00");
+  EXPECT_EQ(serial_device_path(2, "/dev/ttyUSB4"), "/dev/ttyUSB4");
+  ::unsetenv("TARVEX_COM27");  // COM27 falls back to the device files, which are not there
+  if (com_device_path(26).empty()) {
+    EXPECT_EQ(serial_port_label(26, ""), "COM27");
+    EXPECT_EQ(com_missing_text(26), "no /dev/ttyUSB26, /dev/ttyACM26 or /dev/ttyS26");
+  }
 }
 
 TEST(ComDevicePath, EnvironmentFirstThenDevices) {
@@ -79,7 +96,7 @@ TEST(SerialPortOpen, FailuresLeaveThePortClosed) {
     const char* error;
   } rows[] = {
       {0, 14400, "invalid baudrate"},
-      {1, 19200, "unable to open comport"},
+      {1, 19200, "unable to open comport: No such file or directory"},
       {2, 19200, "unable to set comport dcb settings"},  // a plain file is no terminal
   };
   for (const auto& r : rows) {
@@ -102,6 +119,61 @@ TEST(SerialPortOpen, NotShared) {
   a.close();
   // Closing gives the port back.
   EXPECT_EQ(b.open(0, 9600), 0) << b.last_error();
+}
+
+// A port named by its path, directly and through a link such as udev makes in
+// /dev/serial/by-id: the link's name is what the port reports as opened.
+TEST(SerialPortOpen, ByDevicePathAndThroughALink) {
+  RawPty pty;
+  test::Sandbox box;
+  box.mkdir("serial/by-id");
+  const std::string link = box.path("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  std::filesystem::create_symlink(pty.path(), link);
+  for (const std::string& path : {pty.path(), link}) {
+    SerialPort port;
+    ASSERT_EQ(port.open_device(path, 19200), 0) << path << ": " << port.last_error();
+    EXPECT_EQ(port.device(), path);
+    EXPECT_EQ(port.write_all("id\n"), 3);
+    char buf[8] = {};
+    EXPECT_EQ(pty.read_some(buf, sizeof buf), 3);
+    port.close();
+  }
+  SerialPort port;
+  const std::string gone = box.path("serial/by-id/usb-unplugged-if00");
+  EXPECT_EQ(port.open_device(gone, 19200), 1);
+  EXPECT_EQ(port.last_error(), "unable to open comport: No such file or directory");
+  EXPECT_EQ(port.device(), gone);  // the message can name it
+  EXPECT_FALSE(port.is_open());
+  EXPECT_EQ(port.open_device(pty.path(), 14400), 1);
+  EXPECT_EQ(port.last_error(), "invalid baudrate");
+}
+
+// The search list: devices the COM variables name, then by-id links, then ttyUSB,
+// ttyACM and ttyS by number; two names of one device are tried once, under the first.
+TEST(SerialSearchDevices, OrderAndOneNamePerDevice) {
+  test::NoComPorts none;
+  RawPty a, b, c, d;
+  test::Sandbox box;
+  box.mkdir("serial/by-id");
+  const auto link = [&](const std::string& target, const std::string& name) {
+    std::filesystem::create_symlink(target, box.path(name));
+    return box.path(name);
+  };
+  const std::string by_id = link(a.path(), "serial/by-id/usb-Rotor_Controller_01-if00");
+  link(a.path(), "ttyUSB0");  // the same device as the by-id link
+  const std::string usb10 = link(b.path(), "ttyUSB10");
+  const std::string usb2 = link(c.path(), "ttyUSB2");
+  const std::string acm0 = link(d.path(), "ttyACM0");
+  link("/nonexistent/tty", "serial/by-id/usb-gone-if00");  // a dangling link
+  box.write("ttyUSBx", "");      // no number: not a serial device name
+  box.write("ttyS1.lock", "");
+  const std::string s3 = box.write("ttyS3", "");
+  EXPECT_EQ(serial_search_devices(box.dir()), (std::vector<std::string>{by_id, usb2, usb10, acm0, s3}));
+
+  ScopedEnv com4("TARVEX_COM4", c.path());
+  EXPECT_EQ(serial_search_devices(box.dir()), (std::vector<std::string>{c.path(), by_id, usb10, acm0, s3}));
+  // Without the folder only the device a COM variable names is left.
+  EXPECT_EQ(serial_search_devices(box.path("nothing-here")), (std::vector<std::string>{c.path()}));
 }
 
 }  // namespace

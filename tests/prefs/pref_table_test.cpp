@@ -129,6 +129,7 @@ Settings all_changed() {
       {"Eth_PORT2", "8080"},
       {"Rotctld_IP", "rotator.lan"},
       {"Rotctld_PORT", "4535"},
+      {"Port_device", "/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0"},
       {"Poscmd", "P %d %d %d"},
       {"Prog_up", "rotor.sh \"%s\" up"},                // holds quotes: written bare
       {"Prog_down", "beep"},

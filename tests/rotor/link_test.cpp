@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "rotor/protocol.h"
 #include "rotor/rotor_test_support.h"
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
@@ -107,6 +109,44 @@ TEST_F(SerialLinkTest, ClosedLinkRefusesEverything) {
   EXPECT_EQ(read(link_, true).r, -1);
   EXPECT_EQ(link_.link_write("gs\n"), -1);
   EXPECT_LT(link_.link_drain(), 0);
+}
+
+// The port setting may name the device itself: the simulator's pseudo-terminal by its
+// path and through a link named as udev names them in /dev/serial/by-id. The link
+// reports the name it was given; a device that is not there is named in the failure.
+TEST(SerialLinkByDevice, PathAndByIdLinkReachTheController) {
+  test::NoComPorts no_ports;
+  test::Sim sim;
+  test::Sandbox box;
+  box.mkdir("serial/by-id");
+  const std::string by_id = box.path("serial/by-id/usb-Silicon_Labs_CP2102_0001-if00-port0");
+  std::filesystem::create_symlink(sim.pty(), by_id);
+  for (const std::string& device : {sim.pty(), by_id}) {
+    Settings s;
+    s.serial = true;
+    s.portnr = 4;
+    s.port_device = device;
+    RotorLink link;
+    link.params = link_params_from_settings(s);
+    link.set_read_wait_ms(300);
+    ASSERT_EQ(link.link_open(), 0) << device << ": " << link.serial_error();
+    EXPECT_EQ(link.serial_name(), device);
+    test::RotorRecorder rec;
+    std::string reply;
+    EXPECT_TRUE(request_id(link, rec, &reply, 0)) << device << ": " << reply;
+    link.link_close();
+  }
+  RotorLink link;
+  test::use_serial(link, 4);
+  link.params.serial_device = box.path("serial/by-id/usb-unplugged-if00-port0");
+  EXPECT_NE(link.link_open(), 0);
+  EXPECT_FALSE(link.link_is_open());
+  EXPECT_EQ(link.serial_name(), link.params.serial_device);
+  EXPECT_EQ(link.serial_error(), "unable to open comport: No such file or directory");
+  // Without a device path COM5 is what the variable names.
+  link.params.serial_device.clear();
+  EXPECT_NE(link.link_open(), 0);
+  EXPECT_EQ(link.serial_name(), "/nonexistent/tty");
 }
 
 TEST(LinkNone, EveryOperationFails) {
@@ -271,7 +311,10 @@ TEST(LinkParamsFromSettings, SelectionAndValues) {
   p = link_params_from_settings(s);
   EXPECT_EQ(p.link_type, kLinkSerial);
   EXPECT_EQ(p.serial_index, 2);
+  EXPECT_EQ(p.serial_device, "");
   EXPECT_EQ(p.serial_baud, 9600);
+  s.port_device = "/dev/serial/by-id/usb-Rotor-if00";
+  EXPECT_EQ(link_params_from_settings(s).serial_device, "/dev/serial/by-id/usb-Rotor-if00");
 }
 
 TEST(LinkParamsFromSettings, PortTextThatIsNoPortGivesNone) {

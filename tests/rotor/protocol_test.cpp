@@ -282,7 +282,14 @@ TEST(ConnectionLabel, SerialTcpAndDecoder) {
   Settings s;
   s.serial = true;
   s.portnr = 2;
-  EXPECT_EQ(connection_label(s).text, "port 3 ");
+  {
+    // The label names the device the port opens.
+    ScopedEnv com3("TARVEX_COM3", "/dev/pts/41");
+    EXPECT_EQ(connection_label(s).text, "port /dev/pts/41 ");
+    s.port_device = "/dev/serial/by-id/usb-Rotor-if00";
+    EXPECT_EQ(connection_label(s).text, "port /dev/serial/by-id/usb-Rotor-if00 ");
+    s.port_device.clear();
+  }
   s.serial = false;
   s.ethernet = true;
   s.eth_ip = "127.0.0.1";

@@ -144,6 +144,8 @@ class RawPty {
   }
   const std::string& path() const { return path_; }
   void send(std::string_view bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+  // What the port side wrote; waits until something has come.
+  long read_some(char* buf, std::size_t size) { return static_cast<long>(::read(master_, buf, size)); }
 
  private:
   int master_ = -1, keeper_ = -1;

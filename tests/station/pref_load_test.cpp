@@ -242,6 +242,41 @@ TEST_F(PrefLoad, SavedAnglesAreWholeDegreesAndLoadBackWithTheMargin) {
   EXPECT_EQ(sat_find(app2.sats, "NOAA-19")->sel, 1);
 }
 
+// An installed program (program directory <prefix>/bin) without preferences of the
+// user's own starts from the installed default and finds the installed map and
+// elements; the user's files still come first, and saving writes the current
+// directory, never the installed file.
+TEST_F(PrefLoad, InstalledDefaultsComeLastAndSavingWritesTheCurrentDirectory) {
+  app.dirs.program = box.mkdir("usr/bin");
+  const std::string installed = box.write("usr/share/tarvex/tarvex.ini",
+                                          "Observer_Lat 40\nMap_file earthmap.gif\nSatellite SUN 0 1\n");
+  box.write("usr/share/tarvex/earthmap.gif", "GIF");
+  box.write("usr/share/tarvex/weather.txt", "");
+  box.write("home/weather.txt", "");
+  EXPECT_EQ(app.dirs.in_order(), (std::vector<std::string>{app.dirs.current, app.dirs.home, app.dirs.program,
+                                                            box.path("usr/share/tarvex")}));
+  load();
+  EXPECT_EQ(app.pref_path, installed);
+  EXPECT_EQ(s.observer.lat, rad(40));
+  EXPECT_EQ(app.map_path, box.path("usr/share/tarvex/earthmap.gif"));
+  EXPECT_EQ(s.kepler_slots[0].path, box.path("home/weather.txt"));  // the user's copy wins
+
+  test::CwdGuard cwd(app.dirs.current);
+  s.observer_name = "Roof";
+  ASSERT_EQ(save_preferences(s, app.sats, false, sink), 0);
+  EXPECT_NE(Sandbox::read(box.path("cur/tarvex.ini")).find("Observer_Name       : Roof\n"), std::string::npos);
+  EXPECT_EQ(Sandbox::read(installed), "Observer_Lat 40\nMap_file earthmap.gif\nSatellite SUN 0 1\n");
+
+  // From then on the user's file is the one read.
+  AppState again;
+  again.dirs = app.dirs;
+  Settings s2;
+  build_pref_defaults(s2);
+  load_preferences(again, s2, sink, nullptr);
+  EXPECT_EQ(again.pref_path, box.path("cur/tarvex.ini"));
+  EXPECT_EQ(s2.observer_name, "Roof");
+}
+
 TEST_F(PrefLoad, SaveWithoutTheListKeepsTheEntriesRead) {
   box.write("cur/tarvex.ini", "Satellite \"NOAA 19\" 1 1\nSatellite ext 0 0\n");
   load();

@@ -323,7 +323,8 @@ struct IpIds {
 constexpr IpIds kIps[] = {{"!IP1", "Use IP1"}, {"!IP2", "Use IP2"}, {"!IP3", "Use IP3"}, {"!IP4", "Use IP4"},
                           {"!IPA", "Use IPA"}};
 
-std::string com_name(int index) { return std::string(com_port_name(index)); }
+// The device the port setting opens, so the user sees which file is meant.
+std::string com_name(const Settings& s) { return serial_port_label(s.portnr, s.port_device); }
 
 std::string shown_path(const std::string& p) { return p.empty() ? std::string("Not found") : p; }
 
@@ -454,7 +455,7 @@ GtkWidget* page_link(Settings& s) {
     if (kBauds[i] == row_of("UART baudrate").integer(s)) baud = i;
   GtkWidget* uart = SPack("UART", "v",
       SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin(s, "!UART portnr  ", kPortsOffered), "1",
-            display("!portname", com_name(s.portnr < 0 ? 0 : s.portnr), 12), "1", NULL), "1",
+            display("!portname", com_name(s), 12), "1", NULL), "1",
       Create_Optionmenu("UART baudrate", on_option, baud, "9600", "19200", "115200", NULL), "1",
       SPack(nullptr, "h", Create_Label("parity,stop: fixed"), "1", Create_Label("parity=N,stop=1"), "1", NULL), "1",
       NULL);
@@ -758,8 +759,11 @@ void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   } else if (is(id, "UART baudrate")) {
     link.serial_baud = s.baudrate;
   } else if (is(id, "!UART portnr  ")) {
+    // Choosing a number replaces a device path the port was set to.
+    s.port_device.clear();
     link.serial_index = s.portnr;
-    Set_Entry1(wnd, "!portname", com_name(s.portnr).c_str());
+    link.serial_device.clear();
+    Set_Entry1(wnd, "!portname", com_name(s).c_str());
   } else if (is(id, "!IP")) {
     link.tcp_host = s.eth_ip;
   } else if (is(id, "!Port")) {

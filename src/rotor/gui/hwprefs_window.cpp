@@ -66,7 +66,7 @@ std::string not_connected(const Run& run) {
   if (run.link.link_is_open()) return {};
   switch (run.link.params.link_type) {
     case kLinkSerial:
-      return "Not connected: " + std::string(com_port_name(run.link.params.serial_index));
+      return "Not connected: " + run.link.serial_name();
     case kLinkTcp:
       return "Not connected: " + run.settings().eth_ip;
     default:
