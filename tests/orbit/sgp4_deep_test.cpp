@@ -70,7 +70,7 @@ TEST(Sgp4Deep, MatchesReferenceForEveryDeepSpaceSet) {
   const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
   std::ifstream ref(TARVEX_TEST_DATA "/sgp4_deep_reference.txt");
   ASSERT_TRUE(ref.good());
-  Spread spread;
+  Spread spread, near_only;
   std::size_t sets = 0, failures = 0;
   int last_index = -1;
   for (std::string line; std::getline(ref, line);) {
@@ -97,12 +97,19 @@ TEST(Sgp4Deep, MatchesReferenceForEveryDeepSpaceSet) {
     const double d = std::hypot(pos.x - x, pos.y - y, pos.z - z);
     spread.add(d, line);
     EXPECT_LT(d, 0.1) << line;
+    // What the near-earth model alone gives, for the record.
+    DeepSpaceSwitch off(false);
+    ASSERT_TRUE(sat_position(unix_to_tm(unix), k, pos)) << line;
+    near_only.add(std::hypot(pos.x - x, pos.y - y, pos.z - z), line);
   }
-  const double median = spread.median();
+  const double median = spread.median(), near_median = near_only.median();
   std::printf("deep space vs python3-sgp4: %zu sets, %zu positions, median %.4f km, max %.4f km (%s); %zu refused\n",
               sets, spread.d.size(), median, spread.worst, spread.worst_row.c_str(), failures);
+  std::printf("  the near-earth model alone: median %.3f km, max %.3f km (%s)\n", near_median, near_only.worst,
+              near_only.worst_row.c_str());
   EXPECT_GT(sets, 100u);
   EXPECT_LT(median, 0.01);
+  EXPECT_GT(near_median, 1.0);
 }
 
 // The sets that are not deep space keep the near-earth model, and those that are get
