@@ -5,6 +5,8 @@
 #       > tests/data/sgp4_deep_reference.txt
 #   tests/make_sgp4_deep_reference.py verification tests/data/sgp4_verification_sets.txt \
 #       > tests/data/sgp4_verification_reference.txt
+#   tests/make_sgp4_deep_reference.py far tests/data/satellites_979.txt 20 54 219 \
+#       > tests/data/sgp4_deep_far_reference.txt
 # The verification sets are the 2006 ones python3-sgp4 ships (SGP4-VER.TLE, with the
 # times of its tcppver.out); the first run of
 #   tests/make_sgp4_deep_reference.py extract > tests/data/sgp4_verification_sets.txt
@@ -15,6 +17,11 @@
 # 4320 minutes later. Columns: index of the set in the file (0-based), catalogue
 # number, Unix seconds, the reference's error code (0 none), x, y, z in km (TEME; 0
 # with an error).
+#
+# "far": the chosen sets (resonant ones: GOES 16, MOLNIYA 1-53, METEOSAT-9) as tarvex
+# stores them, from 300 days before the epoch to 400 days after it, where the
+# resonance integrator runs long. Columns: index, catalogue number, minutes since the
+# epoch, error code, x, y, z.
 #
 # "verification": every set at the minutes since its epoch that tcppver.out lists.
 # Columns: index, catalogue number, 1 for a deep-space set, minutes since the epoch,
@@ -115,6 +122,17 @@ def stored(l1, l2):
     return sat
 
 
+def far(path, indices):
+    sets = read_sets(path)
+    print('# index catalog tsince_min error x_km y_km z_km  (python3-sgp4, WGS-72, the sets as stored)')
+    for i in indices:
+        _, l1, l2 = sets[i]
+        sat = stored(l1, l2)
+        for t in (-432000.0, -300000.5, -1440.0, 2881.0, 250000.0, 288000.0, 290000.0, 400000.0, 400001.0, 576000.0):
+            err, r, _ = sat.sgp4_tsince(t)
+            print('%d %d %.1f %s' % (i, sat.satnum, t, fmt(err, r)))
+
+
 def verification(path):
     times = listed_times()
     print('# index catalog deep tsince_min error x_km y_km z_km  error32 x32_km y32_km z32_km'
@@ -134,5 +152,7 @@ if __name__ == '__main__':
         sets(sys.argv[2])
     elif sys.argv[1] == 'extract':
         extract()
+    elif sys.argv[1] == 'far':
+        far(sys.argv[2], [int(a) for a in sys.argv[3:]])
     else:
         verification(sys.argv[2])

@@ -51,6 +51,7 @@ enum Sgp4Status : int {
   kSgp4NegativeSemiLatus = -6,  // semi-latus rectum below 0
   kSgp4Decayed = -7,            // radius below one earth radius: inside the Earth
   kSgp4PerturbedEccentricity = -8,  // the lunar-solar terms took it out of 0 .. 1
+  kSgp4FarFromEpoch = -9,       // deep space: time 190 years or more from the epoch (or no number)
 };
 
 // What a status means, in a few words for the user ("decayed", "mean motion not

@@ -3,8 +3,11 @@
 // numeric constants are theirs too.
 #include "orbit/sgp4_deep.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "orbit/angles.h"
 #include "orbit/sgp4.h"
@@ -50,6 +53,10 @@ constexpr double kStep2 = 259200.0;
 // a few kilobytes.
 constexpr std::size_t kCheckpointSteps = 4;
 constexpr std::size_t kCheckpoints = 100;
+
+// Minutes from the epoch beyond which no position is given (190 years: any element
+// set of any time the program handles is nearer).
+constexpr double kFarFromEpoch = 1e8;
 
 // Newton steps allowed for Kepler's equation.
 constexpr int kKeplerIterations = 10;
@@ -183,20 +190,43 @@ struct ResonanceAt {
   double nm, xl;
 };
 
+// The last integrator state each thread reached for a set, by the set's serial
+// number: a run of calls moving away from the epoch (a pass search, a track) beyond the
+// checkpoints steps on from there. Like the checkpoints, it is a state the steps from
+// the epoch pass through, so it changes no result, only the time taken.
+struct LastState {
+  std::uint64_t serial = 0;
+  double atime = 0;
+  ResonanceState s;
+};
+thread_local std::array<LastState, 64> t_last_state;
+
+std::atomic<std::uint64_t> g_next_serial{1};
+
 ResonanceAt resonance_at(const DeepSpaceCoef& d, double argpo, double argpdot, double t) {
   const double delt = t > 0 ? kStep : -kStep;
   const std::vector<ResonanceState>& table = t > 0 ? d.ahead : d.behind;
-  // The checkpoint the steps from the epoch pass on their way to t.
-  std::size_t j = static_cast<std::size_t>(std::fabs(t) / (kStep * kCheckpointSteps));
+  // The steps from the epoch reach every multiple of the step up to |t|: start from the
+  // last checkpoint among them, or from this thread's last state if that is further.
+  constexpr double kSpan = kStep * kCheckpointSteps;
+  std::size_t j = static_cast<std::size_t>(std::fabs(t) / kSpan);
+  if (j > 0 && std::fabs(t) < kSpan * static_cast<double>(j)) --j;
   if (j >= table.size()) j = table.size() - 1;
   ResonanceState s = table[j];
   double atime = delt * static_cast<double>(j * kCheckpointSteps);
+  LastState& last = t_last_state[d.serial % t_last_state.size()];
+  if (last.serial == d.serial && last.atime * delt > 0 && std::fabs(last.atime) > std::fabs(atime) &&
+      std::fabs(last.atime) <= std::fabs(t)) {
+    s = last.s;
+    atime = last.atime;
+  }
   ResonanceRates r = resonance_rates(d, argpo, argpdot, atime, s);
   while (std::fabs(t - atime) >= kStep) {
     resonance_step(s, r, delt);
     atime += delt;
     r = resonance_rates(d, argpo, argpdot, atime, s);
   }
+  last = {d.serial, atime, s};
   const double ft = t - atime;
   return {s.xni + r.xndt * ft + r.xnddt * ft * ft * 0.5, s.xli + r.xldot * ft + r.xndt * ft * ft * 0.5};
 }
@@ -266,6 +296,7 @@ void secular_terms(const Sgp4Input& in, const Sgp4Coef& c, DeepSpaceCoef& d) {
 
 void deep_space_init(const Sgp4Input& in, const Sgp4Coef& c, DeepSpaceCoef& d) {
   d = DeepSpaceCoef{};
+  d.serial = g_next_serial.fetch_add(1, std::memory_order_relaxed);
   secular_terms(in, c, d);
   const double no = c.xnodp;
   const double ecco = in.eo;
@@ -465,6 +496,8 @@ void deep_space_init(const Sgp4Input& in, const Sgp4Coef& c, DeepSpaceCoef& d) {
 int sgp4_deep(double tsince, const Sgp4Input& in, const Sgp4Coef& c, const DeepSpaceCoef& d, double pos[3]) {
   const double t = tsince;
   pos[0] = pos[1] = pos[2] = 0.0;
+  // Also keeps the resonance integrator's steps to a bounded number.
+  if (!(std::fabs(t) < kFarFromEpoch)) return kSgp4FarFromEpoch;
 
   // Secular gravity and drag (the simple form: deep-space orbits fly high).
   const double t2 = t * t;

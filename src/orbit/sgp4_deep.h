@@ -28,6 +28,8 @@ enum class Resonance : std::int32_t { kNone = 0, kSynchronous = 1, kHalfDay = 2 
 
 // What the deep-space initialisation computes and the propagation reads.
 struct DeepSpaceCoef {
+  std::uint64_t serial = 0;  // unique in the process, for the integrator's per-thread state
+
   // Secular rates and drag from the semi-major axis of the recovered mean motion, as
   // the 2006 revision takes it: for the near-earth model the difference is below a
   // metre, but a very eccentric orbit with its perigee in the atmosphere moves by
@@ -55,9 +57,9 @@ struct DeepSpaceCoef {
   double del1 = 0, del2 = 0, del3 = 0;
   double xfact = 0, xlamo = 0;
 
-  // Integrator states every kCheckpointSteps steps from the epoch, forward and
-  // backward; entry 0 is the epoch. Stepping on from one of them gives, bit for bit,
-  // what stepping from the epoch gives, at a fraction of the cost.
+  // Integrator states every few steps from the epoch, forward and backward; entry 0 is
+  // the epoch. Stepping on from one of them gives, bit for bit, what stepping from the
+  // epoch gives, at a fraction of the cost.
   std::vector<ResonanceState> ahead, behind;
 };
 

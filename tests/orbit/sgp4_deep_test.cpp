@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orbit/look.h"
@@ -214,11 +216,12 @@ TEST(Sgp4Deep, MatchesTheVerificationSets) {
   EXPECT_EQ(refused, 1u);
 }
 
-// A propagation depends on the time alone: any order of calls, from any thread
-// position in the integrator's checkpoints, gives the same bits.
+// A propagation depends on the time alone: any order of calls, from any thread, on
+// either side of the integrator's checkpoints (200 days), gives the same bits.
 TEST(Sgp4Deep, ResultDependsOnTheTimeAlone) {
   const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_verification_sets.txt");
-  const std::vector<double> times = {0, 719.9, 720, 2879.9, 2880, 5760.5, 4320, -1440, -2880.25, 1e5, 3e5, 1844000, 30};
+  const std::vector<double> times = {0,   719.9, 720,   2879.9, 2880,  5760.5,  4320,    -1440,   -2880.25,
+                                     1e5, 3e5,   3.2e5, 3.2e5 + 1, 4e5, 1844000, -3.5e5, -3.4e5, 30};
   for (const auto& f : sats) {
     const KeplerSet& k = f.sat.kepler;
     if (!k.sgp4_coef->deep) continue;
@@ -234,7 +237,61 @@ TEST(Sgp4Deep, ResultDependsOnTheTimeAlone) {
       EXPECT_EQ(p[0], forward[i][0]) << f.sat.name << " at " << times[i];
       EXPECT_EQ(p[2], forward[i][2]) << f.sat.name << " at " << times[i];
     }
+    // Another thread starts with nothing remembered.
+    std::thread([&] {
+      for (std::size_t i = 0; i < times.size(); i += 3) {
+        double p[3];
+        sgp4(times[i], k.sgp4_in, *k.sgp4_coef, p);
+        EXPECT_EQ(p[1], forward[i][1]) << f.sat.name << " at " << times[i];
+      }
+    }).join();
   }
+}
+
+// Resonant sets far from their epoch, before and after the integrator's checkpoints
+// end (200 days), in an order that uses both the checkpoints and the state remembered
+// from the call before: python3-sgp4 fed with the elements as stored.
+TEST(Sgp4Deep, ResonantSetsFarFromTheEpoch) {
+  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  std::ifstream ref(TARVEX_TEST_DATA "/sgp4_deep_far_reference.txt");
+  ASSERT_TRUE(ref.good());
+  int rows = 0;
+  double worst = 0;
+  for (std::string line; std::getline(ref, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    int index = 0, catalog = 0, err = 0;
+    double t = 0, x = 0, y = 0, z = 0;
+    in >> index >> catalog >> t >> err >> x >> y >> z;
+    ASSERT_EQ(sats.at(static_cast<std::size_t>(index)).catalog, catalog) << line;
+    const KeplerSet& k = sats[static_cast<std::size_t>(index)].sat.kepler;
+    ASSERT_TRUE(k.sgp4_coef->deep) << line;
+    ASSERT_EQ(err, 0) << line;
+    double p[3];
+    ASSERT_FALSE(sgp4_failed(sgp4(t, k.sgp4_in, *k.sgp4_coef, p))) << line;
+    const double d = distance(p, x, y, z);
+    worst = std::max(worst, d);
+    EXPECT_LT(d, 0.001) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 30);
+  std::printf("resonant sets up to 400 days from the epoch: %d rows, max %.6f km\n", rows, worst);
+}
+
+// No number, or a time further from the epoch than any set of any date the program
+// handles, is refused with its reason rather than integrated for ever.
+TEST(Sgp4Deep, TimesFarFromTheEpochAreRefused) {
+  const Satellite geo = sat_from_lines("GEO", "1 28884U 05041A   18020.50000000 -.00000263  00000-0  00000-0 0  9993",
+                                       "2 28884   0.0280 275.1622 0002233 114.0570 204.9034  1.00272113 45408");
+  const KeplerSet& k = geo.kepler;
+  for (double t : {static_cast<double>(NAN), static_cast<double>(INFINITY), -1e9, 1e8}) {
+    double p[3] = {1, 1, 1};
+    EXPECT_EQ(sgp4(t, k.sgp4_in, *k.sgp4_coef, p), kSgp4FarFromEpoch) << t;
+    EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0);
+  }
+  EXPECT_STREQ(sgp4_status_text(kSgp4FarFromEpoch), "too far from the epoch");
+  double p[3];
+  EXPECT_FALSE(sgp4_failed(sgp4(0.9e8, k.sgp4_in, *k.sgp4_coef, p)));  // 171 years: still a position
 }
 
 // "Deep_space" off: every set takes the near-earth model, as before the deep-space
