@@ -179,7 +179,7 @@ const char* sgp4_status_text(int status) {
     case kSgp4BadEccentricity: return "eccentricity out of range";
     case kSgp4BadMeanMotion: return "mean motion not positive";
     case kSgp4NegativeSemiLatus: return "semi-latus rectum negative";
-    case kSgp4PerturbedEccentricity: return "eccentricity out of range by lunar-solar terms";
+    case kSgp4PerturbedEccentricity: return "eccentricity out of range by the lunar-solar terms";
     case kSgp4FarFromEpoch: return "too far from the epoch";
     default: return "propagation failed";
   }

@@ -14,10 +14,10 @@
 
 namespace tarvex {
 
+struct DeepSpaceCoef;  // orbit/sgp4_deep.h
+
 // What sgp4_init computes and sgp4 reads. Immutable after initialisation; copies of an
 // element set share one block.
-struct DeepSpaceCoef;
-
 struct Sgp4Coef {
   double aodp = 0, cosio = 0, sinio = 0;
   double x3thm1 = 0;  // 3 cos^2 i - 1

@@ -58,7 +58,9 @@ constexpr std::size_t kCheckpoints = 100;
 // set of any time the program handles is nearer).
 constexpr double kFarFromEpoch = 1e8;
 
-// Newton steps allowed for Kepler's equation.
+// Newton steps allowed for Kepler's equation. The published form goes on with the
+// tenth iterate whether it has converged or not; here such a time is refused, as the
+// near-earth model refuses it (no set of the test data comes near).
 constexpr int kKeplerIterations = 10;
 
 // Inclinations below this (3 degrees) and above pi minus it leave out the node terms
