@@ -11,6 +11,10 @@
 # times of its tcppver.out); the first run of
 #   tests/make_sgp4_deep_reference.py extract > tests/data/sgp4_verification_sets.txt
 # copies them into a three-line file (lines cut to the 69 columns of the format).
+#   tests/make_sgp4_deep_reference.py explain tests/data/sgp4_verification_sets.txt
+# prints (no fixture) how far each part of the storage moves the deep-space rows
+# beyond three days: the 32-bit floats alone, and the program's pi in the angles and
+# in the mean motion.
 #
 # "sets": every deep-space set (period 225 minutes or more, from the mean motion the
 # model recovers) at whole UTC seconds: its epoch rounded down, then 60, 360, 1440 and
@@ -100,16 +104,17 @@ def f32(x):
     return float(np.float32(x))
 
 
-def stored(l1, l2):
+def stored(l1, l2, pi_angles=PROGRAM_PI, pi_motion=PROGRAM_PI):
     """The set as tarvex keeps it: the fields a reader stores in floats, turned into
-    model input the way the element initialisation does."""
+    model input the way the element initialisation does (with the given values of pi
+    for the angles and for the mean motion)."""
     yy = int(l1[18:20])
     year = yy + 100 if yy < 70 else yy
     day = float(l1[20:32])
     epoch_jd = 365.0 * year + float((year - 1) // 4) + day + 2415019.5
 
     def rad(deg_text):
-        return f32(f32(float(deg_text)) * PROGRAM_PI / 180.0)
+        return f32(f32(float(deg_text)) * pi_angles / 180.0)
 
     field = l1[53:61]
     bstar = 0.0
@@ -118,7 +123,7 @@ def stored(l1, l2):
     sat = Satrec()
     sat.sgp4init(WGS72, 'i', int(l1[2:7]), epoch_jd - 2433281.5, f32(bstar), 0.0, 0.0,
                  f32(float('0.' + l2[26:33])), rad(l2[34:42]), rad(l2[8:16]), rad(l2[43:51]),
-                 float(l2[52:63]) * 2.0 * PROGRAM_PI / 1440.0, rad(l2[17:25]))
+                 float(l2[52:63]) * 2.0 * pi_motion / 1440.0, rad(l2[17:25]))
     return sat
 
 
@@ -147,11 +152,37 @@ def verification(path):
             print('%d %d %d %.8f %s %s' % (i, sat.satnum, deep, t, fmt(err, r), fmt(err32, r32)))
 
 
+def explain(path):
+    times = listed_times()
+    variants = (('as stored', PROGRAM_PI, PROGRAM_PI), ('32-bit floats alone', math.pi, math.pi),
+                ('floats and the angles\' pi', PROGRAM_PI, math.pi),
+                ('floats and the mean motion\'s pi', math.pi, PROGRAM_PI))
+    moved = {v[0]: [] for v in variants}
+    for i, (_, l1, l2) in enumerate(read_sets(path)):
+        sat = Satrec.twoline2rv(l1, l2, WGS72)
+        if not is_deep(sat):
+            continue
+        kept = [(name, stored(l1, l2, pa, pm)) for name, pa, pm in variants]
+        for t in times[i]:
+            if abs(t) <= 4320:
+                continue
+            err, r, _ = sat.sgp4_tsince(t)
+            if err:
+                continue
+            for name, s in kept:
+                moved[name].append(math.dist(r, s.sgp4_tsince(t)[1]))
+    for name, d in moved.items():
+        d.sort()
+        print('%-34s %d rows: median %.3f km, max %.3f km' % (name, len(d), d[len(d) // 2], d[-1]))
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'sets':
         sets(sys.argv[2])
     elif sys.argv[1] == 'extract':
         extract()
+    elif sys.argv[1] == 'explain':
+        explain(sys.argv[2])
     elif sys.argv[1] == 'far':
         far(sys.argv[2], [int(a) for a in sys.argv[3:]])
     else:

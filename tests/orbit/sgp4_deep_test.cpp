@@ -153,9 +153,11 @@ std::vector<VerificationRow> verification_rows() {
 
 // The deep-space rows of the 2006 verification sets. Up to three days from the epoch
 // the model must agree within a kilometre. Further out (up to three and a half years)
-// the difference grows with the rounding of the elements as they are stored (32-bit
-// floats, the program's pi); against the reference fed with the elements as stored
-// the agreement stays within a kilometre everywhere.
+// the difference grows with the elements as they are stored: 32-bit floats, and the
+// program's pi of 3.14159262, which makes the mean motion 1e-8 of itself slow and
+// gives nearly all of it (tests/make_sgp4_deep_reference.py explain). Against the
+// reference fed with the elements as stored the agreement stays within a kilometre
+// everywhere.
 TEST(Sgp4Deep, MatchesTheVerificationSets) {
   const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_verification_sets.txt");
   const auto rows = verification_rows();
