@@ -1,5 +1,6 @@
 // Speed of the propagator and of the per-object computation, on the first 100
-// near-earth sets of the test fixture. bench/compare_satjs.sh runs this beside the same
+// near-earth sets of the test fixture, and of the deep-space part on the fixture's
+// deep-space sets. bench/compare_satjs.sh runs the near-earth one beside the same
 // workload in satellite.js. Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,15 @@ std::vector<Satellite> low_satellites() {
   return out;
 }
 
+// Every set of period 225 minutes or more, in file order: geostationary, navigation,
+// Molniya-type and other high orbits, resonant ones among them.
+std::vector<Satellite> deep_satellites() {
+  std::vector<Satellite> out;
+  for (auto& f : tarvex::testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt"))
+    if (f.sat.kepler.sgp4_coef->deep) out.push_back(f.sat);
+  return out;
+}
+
 // Call k propagates set k % 100 at (k / 100 % 432) * 10 minutes from its epoch: three
 // days in steps of ten minutes.
 double tsince_of(std::size_t k) { return static_cast<double>(k / 100 % 432) * 10.0; }
@@ -42,6 +52,36 @@ void BM_sgp4(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_sgp4);
+
+// The same three days on the deep-space sets.
+void BM_sgp4_deep(benchmark::State& state) {
+  const auto sats = deep_satellites();
+  std::size_t k = 0;
+  double pos[3];
+  for (auto _ : state) {
+    const auto& ks = sats[k % sats.size()].kepler;
+    benchmark::DoNotOptimize(tarvex::sgp4(tsince_of(k), ks.sgp4_in, *ks.sgp4_coef, pos));
+    benchmark::DoNotOptimize(pos);
+    ++k;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_sgp4_deep);
+
+// The initialisation of a deep-space set: lunar-solar coefficients and, for a resonant
+// orbit, the integrator's checkpoints 200 days each way.
+void BM_sgp4_init_deep(benchmark::State& state) {
+  const auto sats = deep_satellites();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    tarvex::Sgp4Coef c;
+    tarvex::sgp4_init(sats[k % sats.size()].kepler.sgp4_in, c);
+    benchmark::DoNotOptimize(c);
+    ++k;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_sgp4_init_deep);
 
 // The whole per-tick entry: calendar time, propagation, sub-point, look angles, mount
 // angles, range, and range rate (a second propagation).

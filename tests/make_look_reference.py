@@ -2,6 +2,9 @@
 # Reference look angles for the observer geometry test, from Debian's python3-skyfield.
 # Regenerate with:
 #   tests/make_look_reference.py tests/data/satellites_979.txt > tests/data/look_reference.txt
+#   tests/make_look_reference.py tests/data/satellites_979.txt 54 219 > tests/data/look_reference_deep.txt
+# (the second: MOLNIYA 1-53 and the geostationary METEOSAT-9, deep-space sets; the
+# numbers after the file choose the sets instead of the near-earth default ones).
 # Both sides are made to mean the same thing:
 # - the satellite is propagated by SGP4 (WGS-72) from the same element lines;
 # - the observer is the default one, 52 N 5 E at height 0 on the WGS-72 ellipsoid, at
@@ -29,7 +32,7 @@ def program_degrees(deg):
     return float(rad) * 180.0 / np.pi
 
 
-def main(path):
+def main(path, sets=SETS):
     ts = load.timescale(builtin=True)
     # TT - UT1 = TT - UTC: 32.184 s plus the 37 leap seconds in force since 2017.
     ts.delta_t_function = lambda tt: 69.184 + 0.0 * tt
@@ -37,7 +40,7 @@ def main(path):
         lines = [l.rstrip('\r\n') for l in f]
     observer = wgs72.latlon(program_degrees(52.0), program_degrees(5.0), elevation_m=0.0)
     print('# index catalog unix elev_deg azim_deg  (python3-skyfield, WGS-72 observer 52N 5E)')
-    for index in SETS:
+    for index in sets:
         name, l1, l2 = lines[3 * index:3 * index + 3]
         sat = EarthSatellite(l1, l2, name, ts)
         start = int(round((sat.epoch.utc_datetime().timestamp()))) // 60 * 60
@@ -54,4 +57,4 @@ def main(path):
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    main(sys.argv[1], tuple(int(a) for a in sys.argv[2:]) or SETS)

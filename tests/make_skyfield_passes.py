@@ -6,6 +6,7 @@
 #       > tests/data/skyfield_passes_2038.tsv
 #   tests/make_skyfield_passes.py tests/data/set_2040.txt "2040-06-01 00:00:00" 1 \
 #       > tests/data/skyfield_passes_2040.tsv
+#   tests/make_skyfield_passes.py tests/data/deep_sets.txt > tests/data/skyfield_passes_deep.tsv
 # Observer 52 N, 5 E, height 0 (the default station); geometric altitude, no refraction;
 # by default three days from 2018-01-21 00:00:00 UTC (the elements' epochs are 18-21
 # January), else the given start (UTC) and days. For a given start UT1 is taken equal to

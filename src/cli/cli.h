@@ -1,5 +1,5 @@
 // The pieces every tarvex-cli command shares: the command registry, the global options
-// (--ini, --elements), loading the station the way tarvex does, option parsing with
+// (--ini, --elements, --near-earth), loading the station the way tarvex does, option parsing with
 // one-line errors, UTC time arguments and a small JSON writer.
 #pragma once
 
@@ -42,6 +42,7 @@ struct GlobalOptions {
   std::string program;                // argv[0] of the process
   std::string ini;                    // --ini FILE, empty: search as tarvex does
   std::vector<std::string> elements;  // --elements FILE...
+  bool near_earth = false;            // --near-earth: "Deep_space" off for this run
 };
 GlobalOptions& globals();
 
@@ -56,7 +57,8 @@ struct RunError {
 };
 
 // Loads the station of the global options (loading messages on standard error); a
-// missing --ini or --elements file is a UsageError.
+// missing --ini or --elements file is a UsageError. With --near-earth every orbit
+// is propagated with the near-earth model, whatever the preference file says.
 void load_station(Station& st);
 // The satellite named `name` (exactly), or a UsageError naming it.
 Satellite& find_satellite(Station& st, const std::string& name);

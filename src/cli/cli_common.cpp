@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "elements/kepler_age.h"
 #include "orbit/clock.h"
+#include "orbit/sgp4.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
 #include "station/stdio_sink.h"
@@ -43,6 +44,10 @@ void load_station(Station& st) {
   files.search_beside_ini = true;
   const std::string why = load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st, stderr_sink());
   if (!why.empty()) throw UsageError{why};
+  if (g.near_earth) {
+    st.settings.deep_space = false;
+    set_deep_space(false);
+  }
 }
 
 Satellite& find_satellite(Station& st, const std::string& name) {

@@ -160,6 +160,7 @@ int cmd_info(int argc, char** argv) {
   std::printf("Sec_Offset          : %.1f\n", static_cast<double>(s.sec_offset));
   std::printf("Rep_time            : %.1f\n", static_cast<double>(s.rep_time));
   std::printf("Freq                : %s\n", s.freq_high ? "H" : "L");
+  std::printf("Deep_space          : %s\n", s.deep_space ? "y" : (globals().near_earth ? "n (--near-earth)" : "n"));
   std::printf("frmt_track          : %s\n", s.frmt_track.empty() ? "(default)" : s.frmt_track.c_str());
   const GlobalOptions& g = globals();
   if (!g.elements.empty()) {

@@ -35,7 +35,9 @@ void overview(std::FILE* out) {
   std::fprintf(out, "  --ini FILE        preference file (default: tarvex.ini in the current, home\n"
                     "                    or program directory, as tarvex finds it)\n");
   std::fprintf(out, "  --elements FILE   read this element file (two-line or XML) instead of the\n"
-                    "                    preference file's; every satellite in it is taken\n\n");
+                    "                    preference file's; every satellite in it is taken\n");
+  std::fprintf(out, "  --near-earth      propagate every orbit with the near-earth model, as a\n"
+                    "                    controller computing on its own does (\"Deep_space\" n)\n\n");
   std::fprintf(out, "commands:\n");
   auto line = [out](const Command& c) { std::fprintf(out, "  %-12s %s\n", c.name, c.summary); };
   for (const Command& c : kCommands) line(c);
@@ -73,6 +75,10 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::printf("tarvex-cli release %s\n", std::string(tarvex::kRelease).c_str());
       return close_stdout() ? kExitOk : kExitFailure;
+    }
+    if (arg == "--near-earth") {
+      g.near_earth = true;
+      continue;
     }
     std::string value;
     std::string name = arg;

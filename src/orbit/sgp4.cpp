@@ -1,29 +1,23 @@
-// SGP4 initialisation and propagation. The CK2 products are written as the decimal
-// constants the model was published with, so that results match other WGS-72 SGP4
-// implementations to the last bits rather than to rounding of our own products.
+// SGP4 initialisation and the near-earth propagation; sets of long period go on to
+// orbit/sgp4_deep.cpp.
 #include "orbit/sgp4.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "orbit/angles.h"
+#include "orbit/sgp4_constants.h"
+#include "orbit/sgp4_deep.h"
 
 namespace tarvex {
 namespace {
 
-constexpr double kXke = 0.07436691613317341;     // sqrt(GM), earth radii^1.5 / min
-constexpr double kCk2 = 0.000541308;             // J2 / 2
-constexpr double kCk2x1_5 = 0.000811962;
-constexpr double kCk2x0_75 = 0.000405981;
-constexpr double kCk2x2 = 0.001082616;
-constexpr double kCk2x3 = 0.001623924;
-constexpr double kCk4x1_25 = 7.762359374999998e-7;
-constexpr double kA3ovk2 = 0.004690139440023056;  // -J3 / CK2
-constexpr double kA3ovk2Quarter = 0.001172534860005764;
-constexpr double kA3ovk2Eighth = 0.000586267430002882;
-constexpr double kQoms2t = 1.8802791590152705e-9;  // ((120 - 78) / XKMPER)^4
-constexpr double kS = 1.0122292801892716;          // 1 + 78 / XKMPER
-constexpr double kXkmper = 6378.135;                // earth radius, km
-constexpr double kSimplePerigee = 1.034492841559484;  // 1 + 220 km, earth radii
+using namespace sgp4_const;
+
+// Periods from this many minutes on get the deep-space terms.
+constexpr double kDeepSpacePeriod = 225.0;
+
+std::atomic<bool> g_deep_space{true};
 
 struct SinCos {
   double s, c;
@@ -158,7 +152,20 @@ void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
   c.xlcof = kA3ovk2Eighth * c.sinio * (3.0 + 5.0 * c.cosio) / (1.0 + c.cosio);
 
   c.c5 = 2.0 * coef1 * c.aodp * betao2 * (1.0 + 2.75 * (etasq + eeta) + eeta * etasq);
+
+  // The period from the recovered mean motion decides. A set that is no orbit at all
+  // (mean motion not positive, eccentricity outside 0 .. 1) is left to the near-earth
+  // propagation, which refuses it with its reason.
+  if (c.xnodp > 0.0 && kTwoPiExact / c.xnodp >= kDeepSpacePeriod && in.eo >= 0.0 && in.eo < 1.0) {
+    auto deep = std::make_shared<DeepSpaceCoef>();
+    deep_space_init(in, c, *deep);
+    c.deep = std::move(deep);
+  }
 }
+
+void set_deep_space(bool on) { g_deep_space.store(on, std::memory_order_relaxed); }
+
+bool deep_space() { return g_deep_space.load(std::memory_order_relaxed); }
 
 const char* sgp4_status_text(int status) {
   switch (status) {
@@ -172,11 +179,14 @@ const char* sgp4_status_text(int status) {
     case kSgp4BadEccentricity: return "eccentricity out of range";
     case kSgp4BadMeanMotion: return "mean motion not positive";
     case kSgp4NegativeSemiLatus: return "semi-latus rectum negative";
+    case kSgp4PerturbedEccentricity: return "eccentricity out of range by the lunar-solar terms";
+    case kSgp4FarFromEpoch: return "too far from the epoch";
     default: return "propagation failed";
   }
 }
 
 int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
+  if (c.deep && deep_space()) [[unlikely]] return sgp4_deep(tsince, in, c, *c.deep, pos);
   const double t = tsince;
   pos[0] = pos[1] = pos[2] = 0.0;
   // Written so that no number (NaN) fails too. The set's own eccentricity first: one of

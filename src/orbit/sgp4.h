@@ -1,15 +1,20 @@
-// The near-earth SGP4 model of Spacetrack Report No. 3 with WGS-72 constants. Every
-// object is propagated with it, geostationary ones included: the deep-space terms are
-// deliberately absent, so the results for long periods are those of the simple model.
-// The initialisation runs once per element set; the propagation runs for every
-// computed moment and allocates nothing.
+// SGP4 of Spacetrack Report No. 3 with WGS-72 constants: the near-earth model, and for
+// orbits of 225 minutes or more its deep-space part (the Moon, the Sun and the
+// resonances of 12-hour and 24-hour orbits, orbit/sgp4_deep.h) unless the near-earth
+// model is asked for every orbit, as a controller that computes positions itself uses
+// it. The initialisation runs once per element set; the propagation runs for every
+// computed moment, allocates nothing, and is the one way any part of the program gets
+// a satellite's position.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "orbit/records.h"
 
 namespace tarvex {
+
+struct DeepSpaceCoef;  // orbit/sgp4_deep.h
 
 // What sgp4_init computes and sgp4 reads. Immutable after initialisation; copies of an
 // element set share one block.
@@ -25,6 +30,8 @@ struct Sgp4Coef {
   double d2 = 0, d3 = 0, d4 = 0, t3cof = 0, t4cof = 0, t5cof = 0;
   double aycof = 0, xlcof = 0;  // long-period factors, from the inclination
   std::int32_t isimp = 0;  // perigee below 220 km: simple drag terms only
+  // Period of 225 minutes or more: the deep-space terms. Empty for a near-earth set.
+  std::shared_ptr<const DeepSpaceCoef> deep;
 };
 
 // Outcome of one propagation. Negative values mean the position is (0, 0, 0) and
@@ -43,6 +50,8 @@ enum Sgp4Status : int {
   kSgp4BadMeanMotion = -5,      // mean motion not positive (or no number)
   kSgp4NegativeSemiLatus = -6,  // semi-latus rectum below 0
   kSgp4Decayed = -7,            // radius below one earth radius: inside the Earth
+  kSgp4PerturbedEccentricity = -8,  // the lunar-solar terms took it out of 0 .. 1
+  kSgp4FarFromEpoch = -9,       // deep space: time 190 years or more from the epoch (or no number)
 };
 
 // What a status means, in a few words for the user ("decayed", "mean motion not
@@ -53,8 +62,16 @@ inline bool sgp4_failed(int status) { return status < 0; }
 
 void sgp4_init(const Sgp4Input& in, Sgp4Coef& coef);
 
+// Whether sets of 225 minutes or more are propagated with the deep-space terms (the
+// default) or, like every other set, with the near-earth model alone. One choice for
+// the whole process, since every propagation in it must agree: the station sets it
+// from "Deep_space" when it loads its settings. Safe to read from any thread.
+void set_deep_space(bool on);
+bool deep_space();
+
 // Position in km (true equator, mean equinox of the model) at `tsince` minutes from
-// the epoch; pos is (0, 0, 0) on failure.
+// the epoch; pos is (0, 0, 0) on failure. The result depends on `tsince` alone, not on
+// earlier calls.
 int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& coef, double pos[3]);
 
 // The angle modulo 2*pi (sign of the dividend kept), then brought into -pi..pi.

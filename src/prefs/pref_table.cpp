@@ -221,6 +221,7 @@ const auto kTable = std::to_array<PrefRow>({
     flag("Serial", false, AT(bool, serial)),
     flag("Ethernet", false, AT(bool, ethernet)),
     flag("Calc_remote", false, AT(bool, calc_remote)),
+    flag("Deep_space", true, AT(bool, deep_space)),
     text("Eth_IP", kHostCap, "", AT(std::string, eth_ip)),
     text("Eth_IP1", kHostCap, "", AT(std::string, eth_ip1)),
     text("Eth_IP2", kHostCap, "", AT(std::string, eth_ip2)),

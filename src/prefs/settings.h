@@ -77,6 +77,10 @@ struct Settings {
   bool serial = false;
   bool ethernet = false;
   bool calc_remote = false;
+  // "Deep_space": the lunar-solar and resonance terms for periods of 225 minutes or
+  // more; off, every orbit takes the near-earth model, as a controller computing on
+  // its own does.
+  bool deep_space = true;
   bool rotctld = false;               // drive the rotor through a rotctld daemon
   std::string rotctld_ip = "127.0.0.1";  // capacity 20
   std::string rotctld_port = "4533";     // capacity 20

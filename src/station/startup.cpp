@@ -12,6 +12,7 @@
 
 #include "elements/keplerfile.h"
 #include "orbit/angles.h"
+#include "orbit/sgp4.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
@@ -128,6 +129,8 @@ void load_preferences_from(const std::string& path, AppState& app, Settings& s, 
   add_pseudo_entries(app);
   app.run_at_start = s.run_at_start;
   app.output_on = s.output_pos;
+  // The propagation model is one choice for the whole process (orbit/sgp4.h).
+  set_deep_space(s.deep_space);
   add_fixed(app.sats);
   finish_sun_moon(app);
 

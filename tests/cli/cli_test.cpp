@@ -93,6 +93,56 @@ TEST_F(Cli, NamedPreferenceFileAndElementFile) {
   EXPECT_NE(r.out.find("METOP-B                  sat    1   0   "), std::string::npos) << r.out;  // every set taken
 }
 
+// The three numbers after the time of a "propagate" line.
+std::vector<double> position_of(const std::string& out) {
+  std::istringstream in(out);
+  std::string day, time;
+  std::vector<double> p(3, 0.0);
+  in >> day >> time >> p[0] >> p[1] >> p[2];
+  return p;
+}
+
+// A geostationary set takes the deep-space terms unless "Deep_space" is n or
+// --near-earth asks for the near-earth model; a day after its epoch the two are
+// kilometres apart, and the deep-space one is where python3-sgp4 puts it.
+TEST_F(Cli, DeepSpaceSettingAndNearEarthOption) {
+  test::Sandbox box;
+  const std::string sets = "--elements " + quoted(TARVEX_TEST_DATA "/satellites_979.txt") + " ";
+  // GOES 16, epoch + 1 day, from tests/data/sgp4_deep_reference.txt.
+  const std::string at = "propagate --sat 'GOES 16' --at '2018-01-20 21:03:56'";
+  const std::vector<double> ref = {42154.160011, 721.721511, -16.779569};
+  {
+    std::ifstream in(TARVEX_TEST_DATA "/sgp4_deep_reference.txt");
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) found = found || line == "20 41866 1516482236 0 42154.160011 721.721511 -16.779569";
+    ASSERT_TRUE(found) << "the reference row moved";
+  }
+  const CliRun deep = run_cli(sets + at);
+  ASSERT_EQ(deep.status, 0) << deep.err;
+  const auto p = position_of(deep.out);
+  EXPECT_LT(std::hypot(p[0] - ref[0], p[1] - ref[1], p[2] - ref[2]), 0.1) << deep.out;
+
+  const CliRun near = run_cli("--near-earth " + sets + at);
+  ASSERT_EQ(near.status, 0) << near.err;
+  const auto q = position_of(near.out);
+  EXPECT_GT(std::hypot(q[0] - ref[0], q[1] - ref[1], q[2] - ref[2]), 1.0) << near.out;
+
+  // The same from the preference file.
+  std::string ini = read_file(TARVEX_SOURCE_DIR "/data/tarvex.ini");
+  const std::size_t line = ini.find("Deep_space          : y\n");
+  ASSERT_NE(line, std::string::npos);
+  std::ofstream(box.path("deep.ini")) << ini;
+  std::ofstream(box.path("near.ini")) << ini.replace(line, 23, "Deep_space          : n");
+  EXPECT_EQ(run_cli("--ini " + quoted(box.path("near.ini")) + " " + sets + at).out, near.out);
+  EXPECT_EQ(run_cli("--ini " + quoted(box.path("deep.ini")) + " " + sets + at).out, deep.out);
+  EXPECT_EQ(run_cli("--ini " + quoted(box.path("deep.ini")) + " --near-earth " + sets + at).out, near.out);
+
+  EXPECT_NE(run_cli("--near-earth info").out.find("Deep_space          : n (--near-earth)\n"), std::string::npos);
+  EXPECT_NE(run_cli("info").out.find("Deep_space          : y\n"), std::string::npos);
+  EXPECT_NE(run_cli("-h").out.find("  --near-earth "), std::string::npos);
+}
+
 TEST_F(Cli, JsonShapes) {
   const CliRun p = run_cli("passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --json");
   ASSERT_EQ(p.status, 0) << p.err;

@@ -16,6 +16,7 @@
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
 #include "prefs/gui/prefs_dialog.h"
+#include "orbit/sgp4.h"
 #include "qwid/qwid.h"
 #include "support/recording_port.h"
 #include "support/recording_sink.h"
@@ -175,6 +176,7 @@ const Change kChanges[] = {
     {"Files", "Days:", Do::Spin, 12, "", "nor_elem.max_age", "12"},
     {"Run options", "Run at program start", Do::Toggle, 0, "", "Run_at_start", "y"},
     {"Run options", "Interval [sec]", Do::Spin, 2.5, "", "Rep_time", "2.5"},
+    {"Run options", "Deep-space terms (periods of 225 min or more)", Do::Toggle, 0, "", "Deep_space", "n"},
     {"Run options", "Enable", Do::Toggle, 0, "", "Ena_lookahead", "On"},
     {"Run options", "Max. degrees", Do::Spin, 1.25, "", "Look_ahead", "1.25"},
     {"Run options", "Enable at program start", Do::Toggle, 0, "", "Output_pos", "y"},
@@ -256,6 +258,8 @@ TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackT
   EXPECT_EQ(tarvex::format_pref_file(back), saved);
   // The running program took the values it uses at run time.
   EXPECT_FLOAT_EQ(tarvex::rep_time_in_force(app_, settings_), 2.5f);
+  EXPECT_FALSE(tarvex::deep_space()) << "the propagation model switched at once";
+  tarvex::set_deep_space(true);
   EXPECT_TRUE(app_.run_at_start);
   EXPECT_EQ(app_.output_on, 1);
   EXPECT_EQ(link_.params.link_type, tarvex::kLinkTcp);

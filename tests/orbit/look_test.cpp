@@ -306,13 +306,13 @@ TEST(SatCompute, HighPassResultAndTrueLook) {
 namespace tarvex {
 namespace {
 
-// Elevation and azimuth of several satellites above the default observer against
-// python3-skyfield (tests/make_look_reference.py explains how both sides are made to
-// mean the same observer, time scale and frame).
-TEST(LookAngles, MatchReferenceForDefaultObserver) {
+// Elevation and azimuth above the default observer against python3-skyfield
+// (tests/make_look_reference.py explains how both sides are made to mean the same
+// observer, time scale and frame); returns the number of rows.
+int compare_look_reference(const char* path) {
   const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
-  std::ifstream ref(TARVEX_TEST_DATA "/look_reference.txt");
-  ASSERT_TRUE(ref.good());
+  std::ifstream ref(path);
+  EXPECT_TRUE(ref.good()) << path;
   GeoPos obs;
   obs.lat = static_cast<float>(deg_to_rad(52.0));
   obs.lon = static_cast<float>(deg_to_rad(5.0));
@@ -327,8 +327,10 @@ TEST(LookAngles, MatchReferenceForDefaultObserver) {
     long long unix = 0;
     double el = 0, az = 0;
     in >> index >> catalog >> unix >> el >> az;
-    ASSERT_LT(index, sats.size());
-    ASSERT_EQ(sats[index].catalog, catalog);
+    if (index >= sats.size() || sats[index].catalog != catalog) {
+      ADD_FAILURE() << "no set for " << line;
+      continue;
+    }
     LookAngles look;
     sat_look(unix_to_tm(unix), sats[index].sat, nullptr, &obs, nullptr, &look, LookConfig{});
     const double del = std::fabs(look.elev / kDeg - el);
@@ -340,9 +342,19 @@ TEST(LookAngles, MatchReferenceForDefaultObserver) {
     worst_az = std::max(worst_az, daz);
     ++rows;
   }
-  EXPECT_GT(rows, 30);
-  std::printf("look angles vs python3-skyfield: %d rows, max |d elev| %.5f deg, max |d azim| %.5f deg\n", rows,
-              worst_el, worst_az);
+  std::printf("look angles vs python3-skyfield (%s): %d rows, max |d elev| %.5f deg, max |d azim| %.5f deg\n", path,
+              rows, worst_el, worst_az);
+  return rows;
+}
+
+// Several near-earth satellites.
+TEST(LookAngles, MatchReferenceForDefaultObserver) {
+  EXPECT_GT(compare_look_reference(TARVEX_TEST_DATA "/look_reference.txt"), 30);
+}
+
+// A Molniya-type set and a geostationary one, propagated with the deep-space terms.
+TEST(LookAngles, MatchReferenceForDeepSpaceSets) {
+  EXPECT_EQ(compare_look_reference(TARVEX_TEST_DATA "/look_reference_deep.txt"), 12);
 }
 
 }  // namespace

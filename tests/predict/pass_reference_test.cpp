@@ -144,5 +144,14 @@ TEST(PassReference, AfterTheYear2038AgainstSkyfield) {
             9);
 }
 
+// A Molniya-type orbit and a geostationary one, both propagated with the deep-space
+// terms: every pass of the Molniya where the peer library has it, and none of the
+// geostationary satellite, which stays 30 degrees up the whole time.
+TEST(PassReference, DeepSpaceSetsAgainstSkyfield) {
+  EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/deep_sets.txt", TARVEX_TEST_DATA "/skyfield_passes_deep.tsv",
+                           utc(2018, 1, 21), 3),
+            5);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orbit/angles.h"
+#include "orbit/sgp4.h"
 #include "prefs/pref_table.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
@@ -271,6 +272,26 @@ TEST_F(Startup, BundledDataGivesSatellitesWithElements) {
   }
   EXPECT_EQ(sat_find(app.sats, "NOAA 19")->sel, 1);
   EXPECT_EQ(app.sats.front().name, "FIXED");
+}
+
+// "Deep_space" chooses the propagation model for the whole run as the preferences
+// are read: n the near-earth model for every orbit, y (and no line, the default) the
+// deep-space terms for long periods.
+TEST_F(Startup, DeepSpaceSettingChoosesTheModel) {
+  struct Case {
+    const char* ini;
+    bool deep;
+  } cases[] = {{"Deep_space n\n", false}, {"Deep_space y\n", true}, {"Deep_space n\nMap_size 3\n", false},
+               {"Map_size 3\n", true}};
+  for (const Case& c : cases) {
+    box.write("tarvex.ini", c.ini);
+    AppState a;
+    Settings st;
+    run_startup(std::vector<std::string>{"tarvex"}, a, st, sink, hooks);
+    EXPECT_EQ(st.deep_space, c.deep) << c.ini;
+    EXPECT_EQ(deep_space(), c.deep) << c.ini;
+  }
+  set_deep_space(true);
 }
 
 TEST(ProgInfo, ConnectionLine) {

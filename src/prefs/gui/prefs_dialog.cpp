@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "orbit/sgp4.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "platform/numbers.h"
@@ -107,6 +108,7 @@ constexpr PrefControl kControls[] = {
     {"Sat visual area", "Sat_visual_area", Shows::Button},
     {"!Offset UTC time (hours)", "Hour_Offset", Shows::QuarterHours},
     {"!Presented time: offset UTC ", "Localtime_UTCOffset", Shows::Spin},
+    {"Deep-space terms (periods of 225 min or more)", "Deep_space", Shows::Button},
 
     {"Elev-Azim/ X-Y ", "Rotortype", Shows::Button},
     {"  Y  /  X  ", "X_at_Disc", Shows::Button},
@@ -435,7 +437,8 @@ GtkWidget* page_run(Settings& s, const AppState& app) {
   GtkWidget* start = SPack("Start", "v", check(s, "Run at program start"), "1",
                            Create_Check("send also if under horizon\n(setting not saved)", on_control,
                                         app.output_always != 0), "1", NULL);
-  GtkWidget* calc = SPack("Calculations", "h", fspin(s, "Interval [sec]", 0.1, 1), "1", NULL);
+  GtkWidget* calc = SPack("Calculations", "h", fspin(s, "Interval [sec]", 0.1, 1), "1",
+                          check(s, "Deep-space terms (periods of 225 min or more)"), "1", NULL);
   GtkWidget* look = SPack("Look ahead", "h", check(s, "Enable"), "1", fspin(s, "Max. degrees", 0.01, 2), "1", NULL);
   GtkWidget* output = SPack("Rotor control to output:", "v",
       check(s, "Enable at program start"), "1", check(s, "Use external progs"), "1",
@@ -752,6 +755,8 @@ void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
     show_mount(wnd, s);
   } else if (is(id, "Run at program start")) {
     app.run_at_start = s.run_at_start;
+  } else if (is(id, "Deep-space terms (periods of 225 min or more)")) {
+    set_deep_space(s.deep_space);
   } else if (is(id, "Enable at program start")) {
     app.output_on = s.output_pos ? 1 : 0;
   } else if (is(id, "Interval [sec]")) {
