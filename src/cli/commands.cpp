@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_progress.h"
 #include "orbit/angles.h"
 #include "orbit/look.h"
 #include "orbit/sat_compute.h"
@@ -129,6 +130,13 @@ void add_passes_in_progress(const SatList& work, const TimeRec& from, const Pred
                            [&pass](const PassInfo& other) { return other.aos_time > pass.aos_time; });
     passes.insert(at, pass);
   }
+}
+
+// --threads: satellites searched side by side; every processor unless told otherwise.
+// The result is the same for any count.
+int threads_option(const Options& o) {
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  return static_cast<int>(o.integer("--threads", cores, 1, 256));
 }
 
 }  // namespace
@@ -305,7 +313,8 @@ int cmd_passes(int argc, char** argv) {
                "  unless --upcoming (only passes that rise later, as the prediction window).\n"
                "  --horizon and --detect as in the prediction window (default: the settings).\n"
                "  --json gives UTC times and unrounded numbers. --threads: satellites searched\n"
-               "  side by side (default: the processor count, at most 8).\n"))
+               "  side by side (default: every processor). On a terminal, standard error shows\n"
+               "  how far the search has come.\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
@@ -315,9 +324,7 @@ int cmd_passes(int argc, char** argv) {
   range.mon = static_cast<int>(o.integer("--months", ranged ? 0 : 1, -120, 120));
   const double horizon = o.number("--horizon", 0, -90, 90);
   const double detect = o.number("--detect", 0, -90, 90);
-  // Satellites are searched side by side; the table is the same for any count.
-  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
-  const int threads = static_cast<int>(o.integer("--threads", std::min(cores, 8L), 1, 256));
+  const int threads = threads_option(o);
   Station st;
   load_station(st);
   const TimeRec from = from_opt.value_or(station_now(st));
@@ -347,7 +354,11 @@ int cmd_passes(int argc, char** argv) {
                    format_time(end).c_str());
   }
   if (computable == 0) throw RunError{"no satellite could be computed"};
-  PassList passes = predict_all(work, false, from, range, p, null_sink());
+  PassList passes;
+  {
+    TerminalProgress progress;
+    passes = predict_all(work, false, from, range, p, progress);
+  }
   if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, passes);
   if (o.has("--json")) {
     Json j;
@@ -400,16 +411,18 @@ int cmd_track(int argc, char** argv) {
 }
 
 int cmd_calendar(int argc, char** argv) {
-  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}});
-  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE]\n"
+  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}, {"--threads", true}});
+  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE] [--threads N]\n"
                "  The PostScript pass calendar of one satellite from the full hour of T\n"
                "  (default now) over N months (default 1), written to FILE (default:\n"
-               "  NAME_MONTH.ps in the current directory, as tarvex names it).\n"))
+               "  NAME_MONTH.ps in the current directory, as tarvex names it). --threads as\n"
+               "  for passes; on a terminal, standard error shows how far the search has come.\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
   TimeRec range;
   range.mon = static_cast<int>(o.integer("--months", 1, 1, 120));
+  const int threads = threads_option(o);
   Station st;
   load_station(st);
   Satellite& sat = required_sat(o, st);
@@ -417,7 +430,13 @@ int cmd_calendar(int argc, char** argv) {
   check_range_end(from, range);
   warn_if_stale(st, sat, from);
   SatList work = working_list({&sat});
-  const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), null_sink());
+  PredictParams params = predict_params(st.settings);
+  params.threads = threads;
+  PassList passes;
+  {
+    TerminalProgress progress;
+    passes = predict_all(work, false, from, range, params, progress);
+  }
   CalendarParams cp;
   cp.sat = sat.id;
   cp.sat_name = sat.name;

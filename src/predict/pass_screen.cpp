@@ -1,0 +1,393 @@
+// How the screened search proves what it skips.
+//
+// Exact elevations are floats rounded from a double, and the exact computation takes
+// its angles from a single-precision position. A float comparison of two elevations, or
+// of an elevation with a float threshold, is settled once the doubles behind them are
+// known to lie on the right side with room for that rounding (2^-23, the float spacing
+// of the widest elevations). Samples are sines: the sine is monotonic over elevations,
+// and two elevations differ by at least as much as their sines.
+//
+// Between two seconds the elevation changes by at most the integral of v/rho, with v
+// the satellite's speed relative to the turning Earth and rho its distance: seen from
+// a point fixed on the Earth a direction turns no faster than that. With the distance
+// shrinking at most at v, the change over tau seconds is at most ln(rho / (rho - v tau)).
+// The speed bound comes from the set's mean elements (perigee speed of the orbit, its
+// angular velocity against the Earth's, the secular drifts), with a tenth and 50 m/s
+// to spare for the periodic terms.
+#include "predict/pass_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "orbit/angles.h"
+#include "orbit/look_batch.h"
+#include "orbit/sgp4.h"
+#include "predict/pass_source.h"
+
+namespace tarvex {
+namespace {
+
+constexpr double kUlp = 1.0 / 8388608.0;  // 2^-23
+constexpr double kSlack = 1e-12;          // arithmetic of the exact sine and asin
+constexpr double kMu = 398600.8;          // km^3/s^2, WGS-72
+constexpr double kRe = 6378.135;          // km
+constexpr double kEarthRate = 7.2921158553e-5 * 1.0001;  // rad/s, a hair above the sidereal rate used
+constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordinate
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kBlock = 32;                // seconds sampled at once on the way up
+const double kLn4 = std::log(4.0);
+
+// A float threshold as limits on the sine of the elevation.
+struct Level {
+  float value;
+  double ge, lt, gt, le;  // s - err >= ge: E >= value; s + err <= lt: E < value; ...
+};
+
+Level level(float t) {
+  const double d = t;
+  return {t, std::sin(d) + kSlack, std::sin(d - kUlp) - kSlack, std::sin(d + kUlp) + kSlack, std::sin(d) - kSlack};
+}
+
+// One second: its sample and, once needed, its exact look angles.
+struct Probe {
+  ElevationSample s;
+  bool exact = false;
+  LookAngles look;  // when exact: as the exact computation gives them
+  bool usable() const { return !s.failed && s.err < 1.0; }
+};
+
+// What the set's orbit allows over a day either side of a moment.
+struct Motion {
+  double speed = kInf;  // km/s relative to the turning Earth
+  double r_max = kInf;  // km from the Earth's centre
+  bool steady = false;  // no failure of the propagation within reach
+};
+
+Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
+  Motion m;
+  double ta_lo = kInf, ta_hi = -kInf, e_hi = -kInf, lrate = 0;
+  for (const double u : {t - 1440.0, t, t + 1440.0}) {
+    const double u2 = u * u;
+    const double ta = 1.0 - c.c1 * u - c.d2 * u2 - c.d3 * u2 * u - c.d4 * u2 * u2;
+    ta_lo = std::min(ta_lo, ta);
+    ta_hi = std::max(ta_hi, ta);
+    e_hi = std::max(e_hi, std::fabs(in.eo - in.bstar * c.c4 * u));
+    lrate = std::max(lrate, std::fabs(2.0 * c.t2cof * u) + std::fabs(3.0 * c.t3cof * u2) +
+                                std::fabs(4.0 * c.t4cof * u2 * u) + std::fabs(5.0 * c.t5cof * u2 * u2));
+  }
+  // Sets past 225 minutes may be given lunar and solar terms: more room for them.
+  const bool deep = !(kTwoPiExact / c.xnodp < 225.0);
+  e_hi += (c.isimp ? 0.0 : 2.0 * std::fabs(in.bstar * c.c5)) + (deep ? 0.02 : 0.001);
+  if (!(ta_lo > 0.5) || !(e_hi < 0.9) || !(c.aodp > 0) || !(c.xnodp > 0)) return m;
+  const double a_lo = c.aodp * ta_lo * ta_lo * kRe * (deep ? 0.99 : 0.999);
+  const double a_hi = c.aodp * ta_hi * ta_hi * kRe * (deep ? 1.01 : 1.001);
+  const double p_lo = a_lo * (1.0 - e_hi * e_hi);
+  const double rp = a_lo * (1.0 - e_hi), ra = a_hi * (1.0 + e_hi);
+  const double om_max = std::sqrt(kMu * p_lo) / (rp * rp);
+  const double om_min = std::sqrt(kMu * a_hi * (1.0 - e_hi * e_hi)) / (ra * ra);
+  const double cos_i = std::cos(std::min(kTwoPiExact / 2, std::acos(std::clamp(c.cosio, -1.0, 1.0)) + (deep ? 0.02 : 0.001)));
+  const auto against_earth = [&](double om) {
+    return std::sqrt(std::max(0.0, om * om + kEarthRate * kEarthRate - 2.0 * om * kEarthRate * cos_i));
+  };
+  const double w = std::max(against_earth(om_max), against_earth(om_min));
+  const double drift = (std::fabs(c.omgdot) + std::fabs(c.xnodot) + std::fabs(c.xmdot - c.xnodp) + c.xnodp * lrate) / 60.0;
+  const double vr = e_hi * std::sqrt(kMu / p_lo);
+  m.speed = 1.1 * (vr + ra * (w + drift)) + 0.05;
+  m.r_max = 1.01 * ra + 10.0;
+  // Perigee 127 km up at the lowest: far from the radius at which the model fails.
+  m.steady = rp > 1.02 * kRe;
+  if (!std::isfinite(m.speed) || !std::isfinite(m.r_max)) m = Motion{};
+  return m;
+}
+
+// How an elevation must stay relative to a threshold.
+enum class Stay { kBelow, kAtMost, kAtLeast, kAbove };
+
+class Screen {
+ public:
+  Screen(const GeoPos& observer, const KeplerSet& k) : sampler_(k, observer), exact_{k, observer}, k_(k) {}
+
+  bool usable() const { return sampler_.usable(); }
+
+  Probe at(std::int64_t when) const {
+    Probe p;
+    sampler_.sample(when, 1, 1, &p.s);
+    settle_failed(p);
+    return p;
+  }
+  void block(std::int64_t first, int n, Probe* out) const {
+    ElevationSample s[kBlock];
+    sampler_.sample(first, 1, n, s);
+    for (int i = 0; i < n; ++i) {
+      out[i] = Probe{};
+      out[i].s = s[i];
+      settle_failed(out[i]);
+    }
+  }
+
+  void make_exact(Probe& p, std::int64_t when) const {
+    if (p.exact) return;
+    p.look = LookAngles{};
+    exact_.look(when, p.look);
+    p.exact = true;
+  }
+  void position(std::int64_t when, GeoPos& out) const { exact_.position(when, out); }
+
+  // E >= level, E < level, E > level, E <= level: the answers of the exact comparison.
+  bool ge(Probe& p, std::int64_t when, const Level& l) const {
+    if (!p.exact && p.usable()) {
+      if (p.s.sin_el - p.s.err >= l.ge) return true;
+      if (p.s.sin_el + p.s.err <= l.lt) return false;
+    }
+    make_exact(p, when);
+    return p.look.elev >= l.value;
+  }
+  bool lt(Probe& p, std::int64_t when, const Level& l) const { return !ge(p, when, l); }
+  bool gt(Probe& p, std::int64_t when, const Level& l) const {
+    if (!p.exact && p.usable()) {
+      if (p.s.sin_el - p.s.err >= l.gt) return true;
+      if (p.s.sin_el + p.s.err <= l.le) return false;
+    }
+    make_exact(p, when);
+    return p.look.elev > l.value;
+  }
+  bool le(Probe& p, std::int64_t when, const Level& l) const { return !gt(p, when, l); }
+
+  // The elevation at `when` below that of the second before.
+  bool lower(Probe& cur, std::int64_t when, Probe& prev) const {
+    if (!(cur.exact && prev.exact) && cur.usable() && prev.usable()) {
+      if ((prev.s.sin_el - prev.s.err) - (cur.s.sin_el + cur.s.err) > kUlp + kSlack) return true;
+      if ((cur.s.sin_el - cur.s.err) - (prev.s.sin_el + prev.s.err) > kSlack) return false;
+    }
+    make_exact(cur, when);
+    make_exact(prev, when - 1);
+    return cur.look.elev < prev.look.elev;
+  }
+
+  // Whole seconds after the probe's (at most `cap`) over which the elevation provably
+  // keeps `stay` against `limit`.
+  double stay_seconds(const Probe& p, Stay stay, float limit, double cap) const {
+    if (!p.usable() || !k_.sgp4_coef) return 0;
+    const Motion m = motion_bound(k_.sgp4_in, *k_.sgp4_coef, p.s.tsince);
+    if (!(m.speed < 1e6)) return 0;
+    if ((stay == Stay::kAtLeast || stay == Stay::kAbove) && !m.steady) return 0;
+    const double rho0 = p.s.range_km - 0.01;
+    if (!(rho0 > 10.0)) return 0;
+    // The distance keeps above a quarter of rho0 (the step below is held to that), and
+    // there the single-precision positions move an angle by at most this.
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + 1e-6;
+    const double el_hi = std::asin(std::min(1.0, p.s.sin_el + p.s.err));
+    const double el_lo = std::asin(std::max(-1.0, p.s.sin_el - p.s.err));
+    const double lim = limit;
+    double room = 0;
+    switch (stay) {
+      case Stay::kBelow: room = (lim - kUlp) - el_hi - 2 * eps; break;
+      case Stay::kAtMost: room = lim - el_hi - 2 * eps; break;
+      case Stay::kAtLeast: room = el_lo - 2 * eps - lim; break;
+      case Stay::kAbove: room = el_lo - 2 * eps - (lim + kUlp); break;
+    }
+    if (!(room > 0)) return 0;
+    room = std::min(room, kLn4);
+    return std::min(cap, rho0 * (1.0 - std::exp(-room)) / m.speed);
+  }
+
+ private:
+  // A second whose propagation fails has the exact elevation of such a second.
+  void settle_failed(Probe& p) const {
+    if (!p.s.failed) return;
+    p.exact = true;
+    p.look = LookAngles{};
+    p.look.elev = static_cast<float>(-kHalfPiD);
+  }
+
+  ElevationSampler sampler_;
+  SatSource exact_;
+  const KeplerSet& k_;
+};
+
+// Grid points `step` apart after `from` (1, 2, ...) that lie in `seconds` and, going
+// forward, before `end`.
+std::int64_t grid_points(double seconds, std::int64_t step, std::int64_t from, std::int64_t end) {
+  const std::int64_t stride = step < 0 ? -step : step;
+  std::int64_t k = static_cast<std::int64_t>(seconds) / stride;
+  if (step > 0) k = std::min(k, std::max<std::int64_t>(0, (end - 1 - from) / step));
+  return std::max<std::int64_t>(0, k);
+}
+
+}  // namespace
+
+int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& pass, PassQuery& q, int skip) {
+  const Screen screen(observer, sat.kepler);
+  // The bounds hold for elevations short of the zenith, with room for the rounding.
+  if (!screen.usable() || !(std::fabs(q.horizon) < 1.5f) || !(std::fabs(q.flip_elev) < 1.5f))
+    return find_pass_reference(observer, sat, pass, q, skip);
+
+  const Level horizon = level(q.horizon), flip = level(q.flip_elev);
+  std::int64_t when = tm_to_unix(q.start_tm);
+  std::int64_t end = tm_to_unix(q.end_tm);
+  if (end < when) end = when + 86400;
+  const auto clear = [&pass] {
+    const SatId id = pass.sat;
+    pass = PassInfo{};
+    pass.sat = id;
+  };
+  clear();
+  std::int64_t last = when;
+  int state = 0;
+  // What the pass holds but has not been computed yet: the exact computation runs only
+  // for what is kept (the last second of each kind), when the pass is given out or the
+  // search moves on.
+  bool max_pending = false, los_pending = false, flip_start_pending = false, flip_end_pending = false;
+  // On the way up: the second before the one at hand, which is also the highest point
+  // so far (max_time) until the top has been passed.
+  Probe prev;
+  const auto settle = [&] {
+    if (max_pending) {
+      screen.make_exact(prev, pass.max_time);
+      pass.max_elev = prev.look.elev;
+      pass.max_tm = unix_to_tm(pass.max_time);
+      screen.position(pass.max_time, pass.max_pos);
+      max_pending = false;
+    }
+    if (flip_start_pending) {
+      Probe p;
+      screen.make_exact(p, pass.flip_start_time);
+      pass.flip_start_look = p.look;
+      flip_start_pending = false;
+    }
+    if (flip_end_pending) {
+      Probe p;
+      screen.make_exact(p, pass.flip_end_time);
+      pass.flip_end_look = flip_pointing(p.look, true);
+      flip_end_pending = false;
+    }
+    if (los_pending) {
+      pass.los_tm = unix_to_tm(pass.los_time);
+      screen.position(pass.los_time, pass.los_pos);
+      los_pending = false;
+    }
+  };
+
+  Probe block[kBlock];
+  for (;;) {
+    if (when >= end) {
+      settle();
+      q.start_tm = unix_to_tm(last);
+      return 0;
+    }
+    switch (state) {
+      case 0: {  // maybe inside a pass
+        Probe p = screen.at(when);
+        last = when;
+        if (screen.lt(p, when, horizon)) {
+          clear();
+          max_pending = los_pending = flip_start_pending = flip_end_pending = false;
+          state = 1;
+          when += 1;
+          break;
+        }
+        const std::int64_t step = skip ? 1201 : -1199;
+        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kAtLeast, q.horizon, 86400), step, when, end);
+        last = when + k * step;
+        when = last + step;
+        break;
+      }
+      case 1: {  // below the horizon, coarse
+        Probe p = screen.at(when);
+        last = when;
+        if (screen.ge(p, when, horizon)) {
+          when -= 60;
+          state = 2;
+          break;
+        }
+        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kBelow, q.horizon, 86400), 61, when, end);
+        last = when + k * 61;
+        when = last + 61;
+        break;
+      }
+      case 2: {  // fine approach
+        Probe p = screen.at(when);
+        last = when;
+        if (screen.ge(p, when, horizon)) {
+          pass.aos_time = when;
+          pass.aos_tm = unix_to_tm(when);
+          screen.position(when, pass.aos_pos);
+          pass.max_time = when;
+          prev = p;
+          max_pending = true;
+          state = 3;
+          when += 1;
+          break;
+        }
+        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60), 1, when, end);
+        last = when + k;
+        when = last + 1;
+        break;
+      }
+      case 3: {  // rising: every second decides whether the top has been passed
+        const int n = static_cast<int>(std::min<std::int64_t>(kBlock, end - when));
+        screen.block(when, n, block);
+        int i = 0;
+        for (; i < n && state == 3; ++i) {
+          const std::int64_t s = when + i;
+          Probe& cur = block[i];
+          last = s;
+          if (screen.lt(cur, s, flip)) {
+            pass.flip_start_time = s;
+            flip_start_pending = true;
+          }
+          if (screen.lower(cur, s, prev)) {
+            settle();
+            pass.east = observer.lon < pass.max_pos.lon ? 1 : 0;
+            pass.southbound = pass.max_pos.lat < pass.aos_pos.lat ? 1 : 0;
+            state = 4;
+          } else {
+            pass.max_time = s;
+            max_pending = true;
+          }
+          prev = cur;
+        }
+        when += i;
+        break;
+      }
+      default: {  // setting
+        Probe p = screen.at(when);
+        last = when;
+        const bool above_flip = screen.gt(p, when, flip);
+        if (above_flip) {
+          pass.flip_end_time = when;
+          flip_end_pending = true;
+        }
+        pass.los_time = when;
+        los_pending = true;
+        if (screen.le(p, when, horizon)) {
+          settle();
+          const bool dir_ok = q.dir_filter == 's'   ? pass.southbound != 0
+                              : q.dir_filter == 'n' ? pass.southbound == 0
+                                                    : true;
+          if (pass.max_elev >= q.min_max_elev && dir_ok) {
+            if (pass.flip_start_look.azim > kAzim270) pass.flip_start_look.azim -= 6.283185f;
+            q.start_tm = unix_to_tm(when);
+            return 1;
+          }
+          when += 1201;
+          state = 0;
+          break;
+        }
+        // Seconds that stay above the horizon and on the same side of the flip elevation.
+        const double up = screen.stay_seconds(p, Stay::kAbove, q.horizon, 86400);
+        const double side = above_flip ? screen.stay_seconds(p, Stay::kAbove, q.flip_elev, up)
+                                       : screen.stay_seconds(p, Stay::kAtMost, q.flip_elev, up);
+        const std::int64_t k = grid_points(std::min(up, side), 1, when, end);
+        last = when + k;
+        if (above_flip) pass.flip_end_time = last;
+        pass.los_time = last;
+        when = last + 1;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace tarvex
