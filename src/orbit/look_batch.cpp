@@ -1,10 +1,12 @@
 // Elevation samples for the pass search. The observer's place and the topocentric
 // vector follow look_angles_at_jd; its sine and cosine of the local sidereal angle
-// come from the batch routine, which moves the observer by a few 1e-13 km at most.
+// come from the batch routine, which moves the observer by a few 1e-11 km at most.
+// Julian day numbers of any date met here (2.4e6 around now) fit a 32-bit integer.
 #include "orbit/look_batch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "orbit/angles.h"
 #include "orbit/batch_trig.h"
@@ -29,6 +31,7 @@ constexpr double kFloatPart = 5.97e-8;
 
 ElevationSampler::ElevationSampler(const KeplerSet& k, const GeoPos& observer) : k_(k) {
   usable_ = static_cast<bool>(k.sgp4_coef);
+  if (usable_) series_.emplace(k.sgp4_in, *k.sgp4_coef);
   lon_ = observer.lon;
   const double phi = observer.lat;
   sin_phi_ = std::sin(phi);
@@ -40,12 +43,19 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
   n = std::clamp(n, 0, kMaxBlock);
   double ts[kMaxBlock], theta[kMaxBlock], x[kMaxBlock], y[kMaxBlock], z[kMaxBlock];
   int status[kMaxBlock];
+  const double epoch = k_.sgp4_in.epoch_jd;
   for (int i = 0; i < n; ++i) {
     const double jd = unix_to_jd(static_cast<double>(first + stride * i), 0);
-    ts[i] = (jd - k_.sgp4_in.epoch_jd) * 24.0 * 60.0;
-    theta[i] = modulus(gmst(jd) + lon_, kTwoPiExact);
+    ts[i] = (jd - epoch) * 24.0 * 60.0;
+    // gmst() without its reduction to one turn, which the sine and cosine below do not
+    // need; the day is cut off through a 32-bit integer, which vector units convert.
+    const double jp = jd + 0.5;
+    const double ut = jp - static_cast<double>(static_cast<std::int32_t>(jp));
+    const double t = ((jd - ut) - 2451545.0) / 36525.0;
+    const double seconds = 24110.54841 + t * (8640184.812866 + t * (0.093104 - t * 6.2e-6)) + 86636.555366976 * ut;
+    theta[i] = seconds * (kTwoPiExact / 86400.0) + lon_;
   }
-  sgp4_times(k_.sgp4_in, *k_.sgp4_coef, ts, static_cast<std::size_t>(n), {x, y, z, status});
+  series_->propagate(ts, static_cast<std::size_t>(n), {x, y, z, status});
   double sin_el[kMaxBlock], err[kMaxBlock], range[kMaxBlock], radius[kMaxBlock];
   for (int i = 0; i < n; ++i) {
     const batch::SinCosPair th = batch::sin_cos(theta[i]);

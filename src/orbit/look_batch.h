@@ -12,7 +12,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "orbit/records.h"
+#include "orbit/sgp4_batch.h"
 
 namespace tarvex {
 
@@ -41,6 +44,7 @@ class ElevationSampler {
  private:
   const KeplerSet& k_;
   bool usable_ = false;
+  std::optional<Sgp4Series> series_;
   double lon_ = 0, sin_phi_ = 0, cos_phi_ = 0, c_ = 0;
 };
 

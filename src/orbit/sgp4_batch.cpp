@@ -97,18 +97,70 @@ struct ManySets {
 // to sgp4(). Far wider than the two computations can part (1e-13 and less).
 constexpr double kNear = 1e-9;
 
-// One chunk of n <= kChunk lanes. `redo[l]` is set for a lane that sgp4() must do.
-template <class Sets>
-[[gnu::always_inline]] inline void chunk(const Sets& S, int n, const double* ts, const Sgp4Out& out,
+// One round of Kepler's iteration over W lanes, from the arrays `*_in` to `*_out`;
+// true when every lane has settled.
+template <int W>
+[[gnu::always_inline]] inline bool kepler_round(int i, const double* capu, const double* axn, const double* ayn,
+                                                const double* limit, const double (&ea)[W], const double (&ea_s)[W],
+                                                const double (&ea_c)[W], const double (&ecose)[W],
+                                                const double (&esine)[W], const unsigned char (&done)[W],
+                                                double (&ea_out)[W], double (&ea_s_out)[W], double (&ea_c_out)[W],
+                                                double (&ecose_out)[W], double (&esine_out)[W],
+                                                unsigned char (&done_out)[W]) {
+  unsigned char all = 1, any_big = 0;
+  unsigned char big[W];
+  TARVEX_VECTOR_LOOP
+  for (int l = 0; l < W; ++l) {
+    const double ec = axn[l] * ea_c[l] + ayn[l] * ea_s[l];
+    const double es = axn[l] * ea_s[l] - ayn[l] * ea_c[l];
+    const double f = capu[l] - ea[l] + es;
+    const bool settled = done[l] || std::fabs(f) < 1e-12;
+    const double fdot = 1.0 - ec;
+    double step = f * fdot / (fdot * fdot + 0.5 * es * f);
+    if (i == 0) {
+      step = f > limit[l] * fdot ? limit[l] : step;
+      step = f < -limit[l] * fdot ? -limit[l] : step;
+    }
+    // The steps after the first are small: their sine and cosine by the short series.
+    const SinCosPair turned = batch::rotate({ea_s[l], ea_c[l]}, batch::sin_cos_small(step));
+    const bool is_big = !settled && !(std::fabs(step) < 0.05);
+    ecose_out[l] = done[l] ? ecose[l] : ec;
+    esine_out[l] = done[l] ? esine[l] : es;
+    ea_out[l] = settled ? ea[l] : ea[l] + step;
+    ea_s_out[l] = settled ? ea_s[l] : turned.s;
+    ea_c_out[l] = settled ? ea_c[l] : turned.c;
+    done_out[l] = settled;
+    big[l] = is_big;
+    all &= settled;
+    any_big |= is_big;
+  }
+  // A first step of 0.05 or more (an eccentric orbit) takes the full routine.
+  if (any_big) {
+    for (int l = 0; l < W; ++l) {
+      const SinCosPair full = batch::sin_cos(ea_out[l]);
+      ea_s_out[l] = big[l] ? full.s : ea_s_out[l];
+      ea_c_out[l] = big[l] ? full.c : ea_c_out[l];
+    }
+  }
+  return all;
+}
+
+// One chunk of W lanes, of which the first n are wanted: every loop runs over all W,
+// so that it is vector code from end to end, and the lanes past n (copies of the first)
+// count as settled from the start. `redo[l]` is set for a lane that sgp4() must do.
+template <int W, class Sets>
+[[gnu::always_inline]] inline void chunk(const Sets& S, int n, const double* ts_in, const Sgp4Out& out,
                                          unsigned char* redo) {
-  double capu[kChunk], axn[kChunk], ayn[kChunk], a[kChunk], xnode[kChunk], limit[kChunk];
-  double ea[kChunk], ea_s[kChunk], ea_c[kChunk], ecose[kChunk], esine[kChunk];
-  unsigned char done[kChunk], bad[kChunk];
-  int warn[kChunk];
+  double ts[W];
+  for (int l = 0; l < W; ++l) ts[l] = ts_in[l < n ? l : 0];
+  double capu[W], axn[W], ayn[W], a[W], xnode[W], limit[W];
+  double ea[W], ea_s[W], ea_c[W], ecose[W], esine[W];
+  unsigned char done[W], bad[W];
+  int warn[W];
 
   // Secular terms, drag and long-period periodics, as far as Kepler's equation.
   TARVEX_VECTOR_LOOP
-  for (int l = 0; l < n; ++l) {
+  for (int l = 0; l < W; ++l) {
     const double t = ts[l];
     const double xmdf = S(Sgp4Batch::kXmo, l) + S(Sgp4Batch::kXmdot, l) * t;
     double omega = S(Sgp4Batch::kOmegao, l) + S(Sgp4Batch::kOmgdot, l) * t;
@@ -163,48 +215,38 @@ template <class Sets>
     ea[l] = cu;
     ea_s[l] = c.s;
     ea_c[l] = c.c;
-    done[l] = 0;
+    done[l] = l >= n;
+    ecose[l] = esine[l] = 0;
   }
 
   // Kepler's equation for E + omega, the steps of sgp4(), all lanes together until
-  // every one has settled (or ten rounds have passed).
-  for (int i = 0; i < 10; ++i) {
-    unsigned char all = 1;
-    TARVEX_VECTOR_LOOP
-    for (int l = 0; l < n; ++l) {
-      const double ec = axn[l] * ea_c[l] + ayn[l] * ea_s[l];
-      const double es = axn[l] * ea_s[l] - ayn[l] * ea_c[l];
-      const double f = capu[l] - ea[l] + es;
-      const bool settled = done[l] || std::fabs(f) < 1e-12;
-      const double fdot = 1.0 - ec;
-      const double second = f * fdot / (fdot * fdot + 0.5 * es * f);
-      double step = second;
-      if (i == 0) {
-        step = f > limit[l] * fdot ? limit[l] : step;
-        step = f < -limit[l] * fdot ? -limit[l] : step;
-      }
-      // The steps after the first are small: their sine and cosine by the short series.
-      // A first step of 0.05 or more takes the full routine.
-      const SinCosPair turned = batch::rotate({ea_s[l], ea_c[l]}, batch::sin_cos_small(step));
-      const SinCosPair full = batch::sin_cos(ea[l] + step);
-      const SinCosPair next = std::fabs(step) < 0.05 ? turned : full;
-      ecose[l] = done[l] ? ecose[l] : ec;
-      esine[l] = done[l] ? esine[l] : es;
-      ea[l] = settled ? ea[l] : ea[l] + step;
-      ea_s[l] = settled ? ea_s[l] : next.s;
-      ea_c[l] = settled ? ea_c[l] : next.c;
-      done[l] = settled;
-      all &= settled;
+  // every one has settled (or ten rounds have passed). Each round reads one set of
+  // arrays and writes the other, every lane, so that no store depends on a lane.
+  double ea2[W], ea_s2[W], ea_c2[W], ecose2[W], esine2[W];
+  unsigned char done2[W];
+  bool settled_all = false;
+  for (int i = 0; i < 10 && !settled_all; i += 2) {
+    settled_all = kepler_round<W>(i, capu, axn, ayn, limit, ea, ea_s, ea_c, ecose, esine, done, ea2, ea_s2, ea_c2,
+                                  ecose2, esine2, done2);
+    if (settled_all) {
+      std::copy(ea2, ea2 + W, ea);
+      std::copy(ea_s2, ea_s2 + W, ea_s);
+      std::copy(ea_c2, ea_c2 + W, ea_c);
+      std::copy(ecose2, ecose2 + W, ecose);
+      std::copy(esine2, esine2 + W, esine);
+      std::copy(done2, done2 + W, done);
+      break;
     }
-    if (all) break;
+    settled_all = kepler_round<W>(i + 1, capu, axn, ayn, limit, ea2, ea_s2, ea_c2, ecose2, esine2, done2, ea, ea_s,
+                                  ea_c, ecose, esine, done);
   }
 
   // Short-period periodics and the orientation vectors, into local arrays that nothing
   // else can overlap (or the compiler keeps the loop scalar).
-  double ox[kChunk], oy[kChunk], oz[kChunk];
-  unsigned char again[kChunk];
+  double ox[W], oy[W], oz[W];
+  unsigned char again[W];
   TARVEX_VECTOR_LOOP
-  for (int l = 0; l < n; ++l) {
+  for (int l = 0; l < W; ++l) {
     const double al = a[l];
     const double elsq = axn[l] * axn[l] + ayn[l] * ayn[l];
     const double pl = al * (1.0 - elsq);
@@ -252,23 +294,21 @@ template <class Sets>
   }
 }
 
-// The loops, once per instruction set; n <= kChunk.
-void run_one_base(const OneSet& s, int n, const double* ts, const Sgp4Out& out, unsigned char* redo) {
-  chunk(s, n, ts, out, redo);
-}
-void run_many_base(const ManySets& s, int n, const double* ts, const Sgp4Out& out, unsigned char* redo) {
-  chunk(s, n, ts, out, redo);
-}
+// The loops, once per instruction set: chunks of 16 lanes, and of 4 for a few values.
+#define TARVEX_BATCH_RUNS(suffix, attr)                                                               \
+  attr void run_one_##suffix(const OneSet& s, int n, const double* ts, const Sgp4Out& out,            \
+                             unsigned char* redo) {                                                  \
+    if (n <= 4) chunk<4>(s, n, ts, out, redo);                                                        \
+    else chunk<kChunk>(s, n, ts, out, redo);                                                          \
+  }                                                                                                   \
+  attr void run_many_##suffix(const ManySets& s, int n, const double* ts, const Sgp4Out& out,         \
+                              unsigned char* redo) {                                                 \
+    chunk<kChunk>(s, n, ts, out, redo);                                                               \
+  }
+TARVEX_BATCH_RUNS(base, )
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
 #define TARVEX_BATCH_AVX2 1
-[[gnu::target("avx2,fma")]] void run_one_avx2(const OneSet& s, int n, const double* ts, const Sgp4Out& out,
-                                              unsigned char* redo) {
-  chunk(s, n, ts, out, redo);
-}
-[[gnu::target("avx2,fma")]] void run_many_avx2(const ManySets& s, int n, const double* ts, const Sgp4Out& out,
-                                               unsigned char* redo) {
-  chunk(s, n, ts, out, redo);
-}
+TARVEX_BATCH_RUNS(avx2, [[gnu::target("avx2,fma")]])
 bool has_avx2() {
   static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return yes;
@@ -318,9 +358,13 @@ void Sgp4Batch::clear() {
 
 std::size_t Sgp4Batch::add(const Sgp4Input& in, std::shared_ptr<const Sgp4Coef> coef) {
   const bool covered = coef && sgp4_batch_covers(in, *coef);
-  // A set the loops do not take still gets harmless numbers in their lanes.
+  // A set the loops do not take still gets harmless numbers in their lanes; and the
+  // arrays run on to whole chunks, which the loops read in full.
   const SetValues v = covered ? set_values(in, *coef) : set_values(Sgp4Input{}, Sgp4Coef{});
-  for (int f = 0; f < kFieldCount; ++f) fields_[f].push_back(v[static_cast<std::size_t>(f)]);
+  const std::size_t at = inputs_.size();
+  if (at >= fields_[0].size())
+    for (auto& f : fields_) f.resize(at + kChunk, 0.0);
+  for (int f = 0; f < kFieldCount; ++f) fields_[f][at] = v[static_cast<std::size_t>(f)];
   covered_.push_back(covered ? 1 : 0);
   inputs_.push_back(in);
   coefs_.push_back(std::move(coef));
@@ -348,17 +392,27 @@ void Sgp4Batch::propagate(const double* tsince, const Sgp4Out& out) const {
   }
 }
 
-void sgp4_times(const Sgp4Input& in, const Sgp4Coef& coef, const double* tsince, std::size_t n, const Sgp4Out& out) {
-  const bool covered = sgp4_batch_covers(in, coef);
+Sgp4Series::Sgp4Series(const Sgp4Input& in, const Sgp4Coef& coef)
+    : in_(in), coef_(coef), covered_(sgp4_batch_covers(in, coef)) {
+  if (covered_) {
+    const SetValues v = set_values(in, coef);
+    std::copy(v.begin(), v.end(), values_);
+  }
+}
+
+void Sgp4Series::propagate(const double* tsince, std::size_t n, const Sgp4Out& out) const {
   unsigned char redo[kChunk];
-  const SetValues v = covered ? set_values(in, coef) : SetValues{};
   for (std::size_t b = 0; b < n; b += kChunk) {
     const std::size_t m = std::min<std::size_t>(kChunk, n - b);
     const Sgp4Out part{out.x + b, out.y + b, out.z + b, out.status + b};
-    if (covered) run_one(OneSet{v.data()}, static_cast<int>(m), tsince + b, part, redo);
+    if (covered_) run_one(OneSet{values_}, static_cast<int>(m), tsince + b, part, redo);
     for (std::size_t l = 0; l < m; ++l)
-      if (!covered || redo[l]) redo_lane(b + l, tsince[b + l], in, coef, out);
+      if (!covered_ || redo[l]) redo_lane(b + l, tsince[b + l], in_, coef_, out);
   }
+}
+
+void sgp4_times(const Sgp4Input& in, const Sgp4Coef& coef, const double* tsince, std::size_t n, const Sgp4Out& out) {
+  Sgp4Series(in, coef).propagate(tsince, n, out);
 }
 
 }  // namespace tarvex

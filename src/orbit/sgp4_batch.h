@@ -53,6 +53,20 @@ class Sgp4Batch {
   std::vector<std::shared_ptr<const Sgp4Coef>> coefs_;
 };
 
+// One element set, prepared once, at many times.
+class Sgp4Series {
+ public:
+  Sgp4Series(const Sgp4Input& in, const Sgp4Coef& coef);  // both copied
+  // The set at tsince[0..n) minutes from its epoch.
+  void propagate(const double* tsince, std::size_t n, const Sgp4Out& out) const;
+
+ private:
+  Sgp4Input in_;
+  Sgp4Coef coef_;
+  bool covered_;
+  double values_[Sgp4Batch::kFieldCount] = {};  // the quantities the loops read
+};
+
 // One element set at n times (minutes from its epoch).
 void sgp4_times(const Sgp4Input& in, const Sgp4Coef& coef, const double* tsince, std::size_t n,
                 const Sgp4Out& out);

@@ -14,6 +14,17 @@
 // The speed bound comes from the set's mean elements (perigee speed of the orbit, its
 // angular velocity against the Earth's, the secular drifts), with a tenth and 50 m/s
 // to spare for the periodic terms.
+//
+// On the way up the search must know that no second is lower than the one before.
+// Over a stretch of L seconds the mean slope follows from the samples at its two ends;
+// the slope itself strays from that mean by at most A L, with A a bound on the
+// elevation's second derivative. With c = sin(el) = r.u (r the unit vector towards the
+// satellite, u the local vertical), el'' = c''/cos(el) + c el'^2/cos(el) and
+// rho c'' = a.u - 2 c' rho' - c rho'', where a is the satellite's acceleration relative
+// to the Earth (gravity, Coriolis, centrifugal), |c'| <= |el'|, |c'| <= v/rho and
+// |rho''| <= v^2/rho + |a|; the rates el' and rho' are bounded by their means over the
+// stretch and how far a rate can stray from its mean. A stretch whose smallest slope
+// still exceeds the rounding rises second by second.
 #include "predict/pass_screen.h"
 
 #include <algorithm>
@@ -35,7 +46,9 @@ constexpr double kRe = 6378.135;          // km
 constexpr double kEarthRate = 7.2921158553e-5 * 1.0001;  // rad/s, a hair above the sidereal rate used
 constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordinate
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kBlock = 32;                // seconds sampled at once on the way up
+constexpr int kBlock = 16;                // seconds sampled at once near the top
+constexpr double kMotionReach = 720.0;    // minutes a motion bound is used either side of its moment
+constexpr double kJumpCap = 43200.0;      // s: no step goes further than that
 const double kLn4 = std::log(4.0);
 
 // A float threshold as limits on the sine of the elevation.
@@ -60,7 +73,8 @@ struct Probe {
 // What the set's orbit allows over a day either side of a moment.
 struct Motion {
   double speed = kInf;  // km/s relative to the turning Earth
-  double r_max = kInf;  // km from the Earth's centre
+  double r_min = 0;     // km from the Earth's centre
+  double r_max = kInf;
   bool steady = false;  // no failure of the propagation within reach
 };
 
@@ -95,9 +109,10 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
   const double vr = e_hi * std::sqrt(kMu / p_lo);
   m.speed = 1.1 * (vr + ra * (w + drift)) + 0.05;
   m.r_max = 1.01 * ra + 10.0;
+  m.r_min = 0.99 * rp - 10.0;
   // Perigee 127 km up at the lowest: far from the radius at which the model fails.
   m.steady = rp > 1.02 * kRe;
-  if (!std::isfinite(m.speed) || !std::isfinite(m.r_max)) m = Motion{};
+  if (!std::isfinite(m.speed) || !std::isfinite(m.r_max) || !(m.r_min > 0)) m = Motion{};
   return m;
 }
 
@@ -165,11 +180,22 @@ class Screen {
     return cur.look.elev < prev.look.elev;
   }
 
+  // The motion bound for a moment, computed again only half a day away from the last
+  // (it holds for a day either side, and no step goes further than half a day).
+  const Motion& motion(double tsince) const {
+    if (!(std::fabs(tsince - motion_at_) <= kMotionReach)) {
+      motion_ = motion_bound(k_.sgp4_in, *k_.sgp4_coef, tsince);
+      motion_at_ = tsince;
+    }
+    return motion_;
+  }
+
   // Whole seconds after the probe's (at most `cap`) over which the elevation provably
   // keeps `stay` against `limit`.
   double stay_seconds(const Probe& p, Stay stay, float limit, double cap) const {
     if (!p.usable() || !k_.sgp4_coef) return 0;
-    const Motion m = motion_bound(k_.sgp4_in, *k_.sgp4_coef, p.s.tsince);
+    cap = std::min(cap, kJumpCap);
+    const Motion& m = motion(p.s.tsince);
     if (!(m.speed < 1e6)) return 0;
     if ((stay == Stay::kAtLeast || stay == Stay::kAbove) && !m.steady) return 0;
     const double rho0 = p.s.range_km - 0.01;
@@ -192,6 +218,45 @@ class Screen {
     return std::min(cap, rho0 * (1.0 - std::exp(-room)) / m.speed);
   }
 
+  // Whether every second after `t1` up to `t2` is provably higher than the one before,
+  // from the samples at the two ends.
+  bool rising(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2) const {
+    if (!p1.usable() || !p2.usable() || t2 <= t1) return false;
+    const Motion& m = motion(p1.s.tsince);
+    if (!(m.speed < 1e6) || !m.steady) return false;
+    const double len = static_cast<double>(t2 - t1);
+    const double near = std::min(p1.s.range_km, p2.s.range_km) - 0.01;
+    const double rho = near - m.speed * len / 2;  // no point is further than len/2 from an end
+    if (!(rho > near / 2)) return false;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + 1e-6;
+    const double lo1 = std::asin(std::max(-1.0, p1.s.sin_el - p1.s.err));
+    const double hi1 = std::asin(std::min(1.0, p1.s.sin_el + p1.s.err));
+    const double lo2 = std::asin(std::max(-1.0, p2.s.sin_el - p2.s.err));
+    const double hi2 = std::asin(std::min(1.0, p2.s.sin_el + p2.s.err));
+    const double w = m.speed / rho;  // turn rate bound, rad/s
+    const double reach = w * len / 2 + eps;
+    const double steepest = std::max(std::fabs(std::max(hi1, hi2) + reach), std::fabs(std::min(lo1, lo2) - reach));
+    if (!(steepest < 1.5)) return false;  // near the zenith the bound below is of no use
+    const double cos_el = std::cos(steepest), sin_el = std::sin(steepest);
+    const double acc = 1.1 * kMu / (m.r_min * m.r_min) + 2.0 * kEarthRate * m.speed + kEarthRate * kEarthRate * m.r_max;
+    // The mean slope between the two ends, low and high.
+    const double slope_lo = (lo2 - hi1 - 2 * eps) / len, slope_hi = (hi2 - lo1 + 2 * eps) / len;
+    // Range rate: its mean from the two ranges, and how far the rate strays from it.
+    const double rho_acc = m.speed * m.speed / rho + acc;  // bounds rho''
+    const double rdot = std::min(m.speed, (std::fabs(p2.s.range_km - p1.s.range_km) + 0.02) / len + rho_acc * len);
+    // The second derivative: first from the turn rate alone; then, with c = sin(el),
+    // el'' = c''/cos(el) + c el'^2/cos(el) and rho c'' = a.u - 2 c' rho' - c rho'',
+    // from the bound on el' that the last bound gives (each round a valid bound).
+    double bend = (acc / rho + 3.0 * w * w) / cos_el + w * w / (cos_el * cos_el * cos_el);
+    for (int round = 0; round < 3; ++round) {
+      const double el_rate = std::max(std::fabs(slope_lo), std::fabs(slope_hi)) + bend * len;
+      const double c_rate = std::min(el_rate, w);
+      const double c_acc = (acc + 2.0 * c_rate * rdot + sin_el * rho_acc) / rho;
+      bend = std::min(bend, c_acc / cos_el + sin_el * el_rate * el_rate / cos_el);
+    }
+    return slope_lo - bend * len > 2 * eps + kUlp;
+  }
+
  private:
   // A second whose propagation fails has the exact elevation of such a second.
   void settle_failed(Probe& p) const {
@@ -204,6 +269,8 @@ class Screen {
   ElevationSampler sampler_;
   SatSource exact_;
   const KeplerSet& k_;
+  mutable Motion motion_;
+  mutable double motion_at_ = kInf;
 };
 
 // Grid points `step` apart after `from` (1, 2, ...) that lie in `seconds` and, going
@@ -242,6 +309,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   // On the way up: the second before the one at hand, which is also the highest point
   // so far (max_time) until the top has been passed.
   Probe prev;
+  std::int64_t stretch = 16;  // seconds the next proof of a rise tries
   const auto settle = [&] {
     if (max_pending) {
       screen.make_exact(prev, pass.max_time);
@@ -317,6 +385,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           prev = p;
           max_pending = true;
           state = 3;
+          stretch = 16;
           when += 1;
           break;
         }
@@ -326,6 +395,41 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         break;
       }
       case 3: {  // rising: every second decides whether the top has been passed
+        // First a stretch proven to rise throughout, from the second before it to its
+        // last; stretches double while they succeed and halve when they fail.
+        const std::int64_t len = std::min<std::int64_t>(stretch, end - when);
+        if (len >= 4) {
+          const std::int64_t t2 = when + len - 1;
+          Probe far = screen.at(t2);
+          if (screen.rising(prev, when - 1, far, t2)) {
+            // Rising throughout: the flip elevation is crossed at most once in it.
+            if (screen.lt(far, t2, flip)) {
+              pass.flip_start_time = t2;
+              flip_start_pending = true;
+            } else if (screen.lt(prev, when - 1, flip)) {
+              // The last second below it, between the second before the stretch
+              // (below) and its end (not below).
+              std::int64_t lo = when - 1, hi = t2;
+              while (hi - lo > 1) {
+                const std::int64_t mid = lo + (hi - lo) / 2;
+                Probe pm = screen.at(mid);
+                (screen.lt(pm, mid, flip) ? lo : hi) = mid;
+              }
+              if (lo >= when) {
+                pass.flip_start_time = lo;
+                flip_start_pending = true;
+              }
+            }
+            pass.max_time = t2;
+            max_pending = true;
+            prev = far;
+            last = t2;
+            when = t2 + 1;
+            stretch = std::min<std::int64_t>(stretch * 2, 4096);
+            break;
+          }
+          stretch /= 2;
+        }
         const int n = static_cast<int>(std::min<std::int64_t>(kBlock, end - when));
         screen.block(when, n, block);
         int i = 0;
