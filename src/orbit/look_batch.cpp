@@ -37,6 +37,7 @@ ElevationSampler::ElevationSampler(const KeplerSet& k, const GeoPos& observer) :
   sin_phi_ = std::sin(phi);
   cos_phi_ = std::cos(phi);
   c_ = (observer.height + kEarthRadiusKm) / std::sqrt(1.0 - kWgs72EccSq * sin_phi_ * sin_phi_);
+  observer_radius_ = std::hypot(c_ * cos_phi_, c_ * kWgs72OneMinusEccSq * sin_phi_);
 }
 
 void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, ElevationSample* out) const {
@@ -56,7 +57,8 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
     theta[i] = seconds * (kTwoPiExact / 86400.0) + lon_;
   }
   series_->propagate(ts, static_cast<std::size_t>(n), {x, y, z, status});
-  double sin_el[kMaxBlock], err[kMaxBlock], range[kMaxBlock], radius[kMaxBlock];
+  double sin_el[kMaxBlock], err[kMaxBlock], range[kMaxBlock], radius[kMaxBlock], cos_psi[kMaxBlock];
+  double ux[kMaxBlock], uy[kMaxBlock], uz[kMaxBlock];
   for (int i = 0; i < n; ++i) {
     const batch::SinCosPair th = batch::sin_cos(theta[i]);
     const double ox = c_ * cos_phi_ * th.c;
@@ -72,6 +74,10 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
     err[i] = 2.0 * (r * kFloatPart + kBatchSlackKm) / rho + 1e-12;
     range[i] = rho;
     radius[i] = r;
+    cos_psi[i] = (x[i] * ox + y[i] * oy + z[i] * oz) / (r * observer_radius_);
+    ux[i] = ox / observer_radius_;
+    uy[i] = oy / observer_radius_;
+    uz[i] = oz / observer_radius_;
   }
   for (int i = 0; i < n; ++i) {
     ElevationSample& s = out[i];
@@ -80,6 +86,10 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
     s.sin_el = sin_el[i];
     s.range_km = range[i];
     s.radius_km = radius[i];
+    s.cos_psi = cos_psi[i];
+    s.up[0] = ux[i];
+    s.up[1] = uy[i];
+    s.up[2] = uz[i];
     // Closer than 1 km nothing can be said; and a sample without a number says nothing.
     s.err = range[i] > 1.0 && std::isfinite(sin_el[i]) ? err[i] : 1e300;
   }

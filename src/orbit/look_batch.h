@@ -24,6 +24,8 @@ struct ElevationSample {
   double err = 0;        // the exact computation's sine lies within this of sin_el
   double range_km = 0;   // observer to satellite, to within a metre
   double radius_km = 0;  // Earth's centre to satellite, to within a metre
+  double cos_psi = 0;    // cosine of the angle at the Earth's centre from observer to satellite
+  double up[3] = {0, 0, 0};  // the observer's direction from the Earth's centre (inertial)
   double tsince = 0;     // minutes from the epoch
   bool failed = false;   // the propagation fails here (sat_position fails too)
 };
@@ -34,6 +36,8 @@ class ElevationSampler {
 
   // False for a set without coefficients.
   bool usable() const { return usable_; }
+  // The observer's distance from the Earth's centre, km.
+  double observer_radius() const { return observer_radius_; }
 
   // Samples at Unix seconds first, first + stride, ... (n of them).
   void sample(std::int64_t first, std::int64_t stride, int n, ElevationSample* out) const;
@@ -45,7 +49,7 @@ class ElevationSampler {
   const KeplerSet& k_;
   bool usable_ = false;
   std::optional<Sgp4Series> series_;
-  double lon_ = 0, sin_phi_ = 0, cos_phi_ = 0, c_ = 0;
+  double lon_ = 0, sin_phi_ = 0, cos_phi_ = 0, c_ = 0, observer_radius_ = 0;
 };
 
 }  // namespace tarvex

@@ -45,6 +45,7 @@ constexpr double kMu = 398600.8;          // km^3/s^2, WGS-72
 constexpr double kRe = 6378.135;          // km
 constexpr double kEarthRate = 7.2921158553e-5 * 1.0001;  // rad/s, a hair above the sidereal rate used
 constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordinate
+constexpr double kVerticalTilt = 0.0035;  // rad: the local vertical from the radius (11.5' at most)
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kBlock = 16;                // seconds sampled at once near the top
 constexpr double kMotionReach = 720.0;    // minutes a motion bound is used either side of its moment
@@ -73,6 +74,7 @@ struct Probe {
 // What the set's orbit allows over a day either side of a moment.
 struct Motion {
   double speed = kInf;  // km/s relative to the turning Earth
+  double turn = kInf;   // rad/s: how fast the satellite's direction from the centre turns
   double r_min = 0;     // km from the Earth's centre
   double r_max = kInf;
   bool steady = false;  // no failure of the propagation within reach
@@ -108,6 +110,7 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
   const double drift = (std::fabs(c.omgdot) + std::fabs(c.xnodot) + std::fabs(c.xmdot - c.xnodp) + c.xnodp * lrate) / 60.0;
   const double vr = e_hi * std::sqrt(kMu / p_lo);
   m.speed = 1.1 * (vr + ra * (w + drift)) + 0.05;
+  m.turn = 1.1 * (om_max + drift);
   m.r_max = 1.01 * ra + 10.0;
   m.r_min = 0.99 * rp - 10.0;
   // Perigee 127 km up at the lowest: far from the radius at which the model fails.
@@ -216,6 +219,48 @@ class Screen {
     if (!(room > 0)) return 0;
     room = std::min(room, kLn4);
     return std::min(cap, rho0 * (1.0 - std::exp(-room)) / m.speed);
+  }
+
+  // Whole seconds after the probe's (at most `cap`) over which the satellite provably
+  // stays below `limit` because it is too far round the Earth: a satellite at most
+  // r_max from the centre is above elevation h only within acos(R cos h / r_max) - h of
+  // the observer (angle at the centre, R the observer's radius), and that angle shrinks
+  // no faster than the satellite's direction and the observer's turn.
+  double below_far_seconds(const Probe& p, float limit, double cap) const {
+    if (!p.usable() || !k_.sgp4_coef) return 0;
+    const Motion& m = motion(p.s.tsince);
+    if (!(m.speed < 1e6)) return 0;
+    const double radius = sampler_.observer_radius() * (1.0 - 1e-6);
+    if (!(m.r_min - radius > 50.0)) return 0;
+    // Room for the single-precision positions and the tilt of the local vertical.
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (m.r_min - radius) + 1e-6;
+    const double h = static_cast<double>(limit) - kUlp - eps - kVerticalTilt;
+    const double arg = radius * std::cos(h) / m.r_max;
+    cap = std::min(cap, kJumpCap);
+    if (!(arg < 1.0)) return h > -1.0 ? cap : 0;  // never that high
+    const double psi_max = std::acos(arg) - h;
+    const double psi = std::acos(std::clamp(p.s.cos_psi, -1.0, 1.0));
+    const double room = psi - psi_max - 1e-7;
+    if (!(room > 0)) return 0;
+    double seconds = room / (m.turn + kEarthRate);
+    // The satellite keeps to its orbit's plane (within the short-period wobble of node
+    // and inclination, and more for sets that may get lunar and solar terms); an
+    // observer further than psi_max from that plane's great circle cannot see it, and
+    // the plane turns against the observer no faster than the Earth and the node.
+    const Sgp4Input& in = k_.sgp4_in;
+    const Sgp4Coef& c = *k_.sgp4_coef;
+    const double t = p.s.tsince;
+    const double node = in.xnodeo + c.xnodot * t + c.xnodcf * t * t;
+    const double si = std::sin(in.xincl), ci = std::cos(in.xincl);
+    const double normal[3] = {si * std::sin(node), -si * std::cos(node), ci};
+    const double off = std::asin(std::min(1.0, std::fabs(normal[0] * p.s.up[0] + normal[1] * p.s.up[1] + normal[2] * p.s.up[2])));
+    const double wobble = kTwoPiExact / c.xnodp < 225.0 ? 0.01 : 0.05;
+    const double plane_room = off - wobble - psi_max - 1e-7;
+    if (plane_room > 0) {
+      const double node_rate = std::fabs(c.xnodot + 2.0 * c.xnodcf * t) / 60.0 + 1e-9;
+      seconds = std::max(seconds, plane_room / (kEarthRate + 1.1 * node_rate));
+    }
+    return std::min(cap, seconds);
   }
 
   // Whether every second after `t1` up to `t2` is provably higher than the one before,
@@ -369,7 +414,9 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           state = 2;
           break;
         }
-        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kBelow, q.horizon, 86400), 61, when, end);
+        const double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 86400),
+                                      screen.below_far_seconds(p, q.horizon, 86400));
+        const std::int64_t k = grid_points(below, 61, when, end);
         last = when + k * 61;
         when = last + 61;
         break;
@@ -389,7 +436,9 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           when += 1;
           break;
         }
-        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60), 1, when, end);
+        const double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60),
+                                      screen.below_far_seconds(p, q.horizon, 60));
+        const std::int64_t k = grid_points(below, 1, when, end);
         last = when + k;
         when = last + 1;
         break;
