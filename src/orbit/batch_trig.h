@@ -41,11 +41,19 @@ struct SinCosPair {
   const double r = ((x - k * kPio2Hi) - k * kPio2Mid) - k * kPio2Lo;  // |r| <= pi/4 (a hair more)
   const double r2 = r * r;
   // Taylor series to r^15 and r^16: at pi/4 the first term left out is below 5e-17.
-  const double sp = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 +
-                    r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800 + r2 * (-1.0 / 1307674368000)))))));
-  const double cp = 1.0 - 0.5 * r2 + r2 * r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 +
-                    r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200 +
-                    r2 * (1.0 / 20922789888000)))))));
+  // Evaluated in pairs of terms (Estrin's scheme) rather than one long chain, so that
+  // the multiplications of one value overlap.
+  const double r4 = r2 * r2, r8 = r4 * r4;
+  const double s01 = -1.0 / 6 + r2 * (1.0 / 120);
+  const double s23 = -1.0 / 5040 + r2 * (1.0 / 362880);
+  const double s45 = -1.0 / 39916800 + r2 * (1.0 / 6227020800);
+  const double s6 = -1.0 / 1307674368000;
+  const double sp = r + r * r2 * ((s01 + r4 * s23) + r8 * (s45 + r4 * s6));
+  const double c01 = 1.0 / 24 - r2 * (1.0 / 720);
+  const double c23 = 1.0 / 40320 - r2 * (1.0 / 3628800);
+  const double c45 = 1.0 / 479001600 - r2 * (1.0 / 87178291200);
+  const double c6 = 1.0 / 20922789888000;
+  const double cp = 1.0 - 0.5 * r2 + r4 * ((c01 + r4 * c23) + r8 * (c45 + r4 * c6));
   const double s1 = (q & 1) ? cp : sp;
   const double c1 = (q & 1) ? sp : cp;
   const double s = (q & 2) ? -s1 : s1;

@@ -401,6 +401,12 @@ Sgp4Series::Sgp4Series(const Sgp4Input& in, const Sgp4Coef& coef)
 }
 
 void Sgp4Series::propagate(const double* tsince, std::size_t n, const Sgp4Out& out) const {
+  // A lone value is sgp4()'s: the loops' chains of sines and cosines are built to be
+  // overlapped across lanes, and one lane alone waits on each of them in turn.
+  if (n == 1 || !covered_) {
+    for (std::size_t i = 0; i < n; ++i) redo_lane(i, tsince[i], in_, coef_, out);
+    return;
+  }
   unsigned char redo[kChunk];
   for (std::size_t b = 0; b < n; b += kChunk) {
     const std::size_t m = std::min<std::size_t>(kChunk, n - b);

@@ -48,6 +48,7 @@ constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordin
 constexpr double kVerticalTilt = 0.0035;  // rad: the local vertical from the radius (11.5' at most)
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kBlock = 16;                // seconds sampled at once near the top
+constexpr std::int64_t kMinStretch = 4;   // shortest stretch a rise is proven over
 constexpr double kMotionReach = 720.0;    // minutes a motion bound is used either side of its moment
 constexpr double kJumpCap = 43200.0;      // s: no step goes further than that
 const double kLn4 = std::log(4.0);
@@ -445,9 +446,11 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
       }
       case 3: {  // rising: every second decides whether the top has been passed
         // First a stretch proven to rise throughout, from the second before it to its
-        // last; stretches double while they succeed and halve when they fail.
+        // last; stretches double while they succeed and halve when they fail, down to
+        // four seconds, below which the seconds come one by one (a block of them) before
+        // the next try.
         const std::int64_t len = std::min<std::int64_t>(stretch, end - when);
-        if (len >= 4) {
+        if (len >= kMinStretch) {
           const std::int64_t t2 = when + len - 1;
           Probe far = screen.at(t2);
           if (screen.rising(prev, when - 1, far, t2)) {
@@ -477,7 +480,10 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
             stretch = std::min<std::int64_t>(stretch * 2, 4096);
             break;
           }
-          stretch /= 2;
+          if (stretch > kMinStretch) {
+            stretch /= 2;
+            break;
+          }
         }
         const int n = static_cast<int>(std::min<std::int64_t>(kBlock, end - when));
         screen.block(when, n, block);
