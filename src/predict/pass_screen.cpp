@@ -264,9 +264,9 @@ class Screen {
     return std::min(cap, seconds);
   }
 
-  // Whether every second after `t1` up to `t2` is provably higher than the one before,
-  // from the samples at the two ends.
-  bool rising(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2) const {
+  // Whether every second after `t1` up to `t2` is provably higher (`up`) or lower than
+  // the one before, from the samples at the two ends.
+  bool monotone(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, bool up) const {
     if (!p1.usable() || !p2.usable() || t2 <= t1) return false;
     const Motion& m = motion(p1.s.tsince);
     if (!(m.speed < 1e6) || !m.steady) return false;
@@ -300,7 +300,7 @@ class Screen {
       const double c_acc = (acc + 2.0 * c_rate * rdot + sin_el * rho_acc) / rho;
       bend = std::min(bend, c_acc / cos_el + sin_el * el_rate * el_rate / cos_el);
     }
-    return slope_lo - bend * len > 2 * eps + kUlp;
+    return (up ? slope_lo : -slope_hi) - bend * len > 2 * eps + kUlp;
   }
 
  private:
@@ -326,6 +326,17 @@ std::int64_t grid_points(double seconds, std::int64_t step, std::int64_t from, s
   std::int64_t k = static_cast<std::int64_t>(seconds) / stride;
   if (step > 0) k = std::min(k, std::max<std::int64_t>(0, (end - 1 - from) / step));
   return std::max<std::int64_t>(0, k);
+}
+
+// The first second in (lo, hi] for which `holds` is true, where it is false at lo and
+// true at hi and, the stretch being monotonic, true from its first second on.
+template <class Holds>
+std::int64_t first_holding(std::int64_t lo, std::int64_t hi, Holds holds) {
+  while (hi - lo > 1) {
+    const std::int64_t mid = lo + (hi - lo) / 2;
+    (holds(mid) ? hi : lo) = mid;
+  }
+  return hi;
 }
 
 }  // namespace
@@ -356,6 +367,10 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   // so far (max_time) until the top has been passed.
   Probe prev;
   std::int64_t stretch = 16;  // seconds the next proof of a rise tries
+  // The coarse second found up (state 1 to 2), and the last second sampled on the way
+  // down (state 4).
+  Probe hit, down;
+  std::int64_t hit_time = 0, down_time = std::numeric_limits<std::int64_t>::max();
   const auto settle = [&] {
     if (max_pending) {
       screen.make_exact(prev, pass.max_time);
@@ -411,6 +426,8 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         Probe p = screen.at(when);
         last = when;
         if (screen.ge(p, when, horizon)) {
+          hit = p;
+          hit_time = when;
           when -= 60;
           state = 2;
           break;
@@ -437,6 +454,17 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           when += 1;
           break;
         }
+        // Rising all the way to the coarse second that was up: the rise is the first
+        // second up, found by halving.
+        if (hit_time > when && screen.monotone(p, when, hit, hit_time, true)) {
+          const std::int64_t rise = first_holding(when, hit_time, [&](std::int64_t t) {
+            Probe pt = screen.at(t);
+            return screen.ge(pt, t, horizon);
+          });
+          last = rise - 1;
+          when = rise;
+          break;
+        }
         const double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60),
                                       screen.below_far_seconds(p, q.horizon, 60));
         const std::int64_t k = grid_points(below, 1, when, end);
@@ -453,7 +481,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         if (len >= kMinStretch) {
           const std::int64_t t2 = when + len - 1;
           Probe far = screen.at(t2);
-          if (screen.rising(prev, when - 1, far, t2)) {
+          if (screen.monotone(prev, when - 1, far, t2, true)) {
             // Rising throughout: the flip elevation is crossed at most once in it.
             if (screen.lt(far, t2, flip)) {
               pass.flip_start_time = t2;
@@ -501,6 +529,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
             pass.east = observer.lon < pass.max_pos.lon ? 1 : 0;
             pass.southbound = pass.max_pos.lat < pass.aos_pos.lat ? 1 : 0;
             state = 4;
+            down_time = std::numeric_limits<std::int64_t>::max();
           } else {
             pass.max_time = s;
             max_pending = true;
@@ -534,6 +563,43 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           state = 0;
           break;
         }
+        // Near the horizon: a fall proven over a stretch that the last two seconds of the
+        // way down say should reach it; in it the set is the first second at or below
+        // the horizon, and the flip elevation is left once, both found by halving.
+        if (down_time < when) {
+          const double drop = (down.s.sin_el - p.s.sin_el) / static_cast<double>(when - down_time);
+          const double to_go = drop > 0 ? (p.s.sin_el - horizon.ge) / drop : 1e9;
+          const std::int64_t len = std::min<std::int64_t>(std::clamp<double>(1.3 * to_go + 2, 4, 600), end - 1 - when);
+          const std::int64_t b = when + len;
+          if (len >= 2 && to_go < 600) {
+            Probe pb = screen.at(b);
+            if (screen.monotone(p, when, pb, b, false)) {
+              const bool set = screen.le(pb, b, horizon);
+              const std::int64_t stop =
+                  set ? first_holding(when, b, [&](std::int64_t t) {
+                          Probe pt = screen.at(t);
+                          return screen.le(pt, t, horizon);
+                        }) - 1
+                      : b;  // the last second of the stretch still up
+              if (above_flip && stop > when) {
+                Probe ps = screen.at(stop);
+                pass.flip_end_time = screen.gt(ps, stop, flip) ? stop : first_holding(when, stop, [&](std::int64_t t) {
+                  Probe pt = screen.at(t);
+                  return !screen.gt(pt, t, flip);
+                }) - 1;
+              }
+              pass.los_time = stop;
+              last = stop;
+              when = stop + 1;
+              // Still up: the stretch's last second is the latest sample of the way down.
+              down = pb;
+              down_time = set ? std::numeric_limits<std::int64_t>::max() : b;
+              break;
+            }
+          }
+        }
+        down = p;
+        down_time = when;
         // Seconds that stay above the horizon and on the same side of the flip elevation.
         const double up = screen.stay_seconds(p, Stay::kAbove, q.horizon, 86400);
         const double side = above_flip ? screen.stay_seconds(p, Stay::kAbove, q.flip_elev, up)
