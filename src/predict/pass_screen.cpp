@@ -266,7 +266,10 @@ class Screen {
 
   // Whether every second after `t1` up to `t2` is provably higher (`up`) or lower than
   // the one before, from the samples at the two ends.
-  bool monotone(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, bool up) const {
+  // `fit` (when given) receives the length the same slope and bend would have allowed.
+  bool monotone(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, bool up,
+                double* fit = nullptr) const {
+    if (fit) *fit = 0;
     if (!p1.usable() || !p2.usable() || t2 <= t1) return false;
     const Motion& m = motion(p1.s.tsince);
     if (!(m.speed < 1e6) || !m.steady) return false;
@@ -300,7 +303,9 @@ class Screen {
       const double c_acc = (acc + 2.0 * c_rate * rdot + sin_el * rho_acc) / rho;
       bend = std::min(bend, c_acc / cos_el + sin_el * el_rate * el_rate / cos_el);
     }
-    return (up ? slope_lo : -slope_hi) - bend * len > 2 * eps + kUlp;
+    const double slope = up ? slope_lo : -slope_hi;
+    if (fit) *fit = (slope - 2 * eps - kUlp) / bend;
+    return slope - bend * len > 2 * eps + kUlp;
   }
 
  private:
@@ -474,14 +479,19 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
       }
       case 3: {  // rising: every second decides whether the top has been passed
         // First a stretch proven to rise throughout, from the second before it to its
-        // last; stretches double while they succeed and halve when they fail, down to
-        // four seconds, below which the seconds come one by one (a block of them) before
-        // the next try.
+        // last; its length follows from the last proof, down to four seconds, below
+        // which the seconds come one by one (a block of them) before the next try.
         const std::int64_t len = std::min<std::int64_t>(stretch, end - when);
         if (len >= kMinStretch) {
           const std::int64_t t2 = when + len - 1;
           Probe far = screen.at(t2);
-          if (screen.monotone(prev, when - 1, far, t2, true)) {
+          double fit = 0;
+          const bool rises = screen.monotone(prev, when - 1, far, t2, true, &fit);
+          // The next stretch: about what this one's slope and bend would allow (the bend
+          // grows with the length, so well short of it after a success).
+          stretch = std::clamp<std::int64_t>(static_cast<std::int64_t>((rises ? 0.55 : 0.8) * fit), kMinStretch,
+                                             rises ? 2 * len : std::max(kMinStretch, len / 2));
+          if (rises) {
             // Rising throughout: the flip elevation is crossed at most once in it.
             if (screen.lt(far, t2, flip)) {
               pass.flip_start_time = t2;
@@ -505,13 +515,9 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
             prev = far;
             last = t2;
             when = t2 + 1;
-            stretch = std::min<std::int64_t>(stretch * 2, 4096);
             break;
           }
-          if (stretch > kMinStretch) {
-            stretch /= 2;
-            break;
-          }
+          if (len > kMinStretch) break;  // try again with the shorter stretch
         }
         const int n = static_cast<int>(std::min<std::int64_t>(kBlock, end - when));
         screen.block(when, n, block);
