@@ -78,6 +78,9 @@ struct Motion {
   double turn = kInf;   // rad/s: how fast the satellite's direction from the centre turns
   double r_min = 0;     // km from the Earth's centre
   double r_max = kInf;
+  double a_hi = kInf;   // km: the largest semi-major axis in reach
+  double drift = kInf;  // rad/s: secular turns of the orbit
+  double reach = kInf;  // s: how long after its moment the bound holds (local bounds)
   bool steady = false;  // no failure of the propagation within reach
 };
 
@@ -95,8 +98,12 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
   }
   // Sets past 225 minutes may be given lunar and solar terms: more room for them.
   const bool deep = !(kTwoPiExact / c.xnodp < 225.0);
-  e_hi += (c.isimp ? 0.0 : 2.0 * std::fabs(in.bstar * c.c5)) + (deep ? 0.02 : 0.001);
-  if (!(ta_lo > 0.5) || !(e_hi < 0.9) || !(c.aodp > 0) || !(c.xnodp > 0)) return m;
+  e_hi += c.isimp ? 0.0 : 2.0 * std::fabs(in.bstar * c.c5);
+  // The model fails only when the satellite comes down to the Earth's radius: a perigee
+  // 50 km up at the lowest keeps it clear (the periodic terms move it by a few km).
+  const double e_model = e_hi + 0.005;
+  e_hi += deep ? 0.02 : 0.001;
+  if (!(ta_lo > 0.5) || !(e_hi < 0.99) || !(c.aodp > 0) || !(c.xnodp > 0)) return m;
   const double a_lo = c.aodp * ta_lo * ta_lo * kRe * (deep ? 0.99 : 0.999);
   const double a_hi = c.aodp * ta_hi * ta_hi * kRe * (deep ? 1.01 : 1.001);
   const double p_lo = a_lo * (1.0 - e_hi * e_hi);
@@ -114,10 +121,28 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
   m.turn = 1.1 * (om_max + drift);
   m.r_max = 1.01 * ra + 10.0;
   m.r_min = 0.99 * rp - 10.0;
-  // Perigee 127 km up at the lowest: far from the radius at which the model fails.
-  m.steady = rp > 1.02 * kRe;
+  m.a_hi = a_hi;
+  m.drift = drift;
+  m.steady = a_lo * (1.0 - e_model) > kRe + 50.0;
   if (!std::isfinite(m.speed) || !std::isfinite(m.r_max) || !(m.r_min > 0)) m = Motion{};
   return m;
+}
+
+// The bound of an eccentric orbit where it is now, at radius r0: while the satellite
+// stays above half that radius its speed is at most what the orbit's energy allows
+// there (plus the Earth's turn), and it cannot fall below half the radius sooner than
+// that speed takes it. Near apogee this is far below the speed at perigee.
+Motion local_motion(const Motion& m, double r0) {
+  if (!(m.speed < 1e6) || !(r0 > 0)) return m;
+  Motion l = m;
+  const double floor = std::max(m.r_min, 0.5 * r0);
+  const double v_in = std::sqrt(kMu * (2.0 / floor - 1.0 / m.a_hi));
+  l.speed = std::min(m.speed, 1.1 * v_in + kEarthRate * m.r_max + 0.05);
+  l.turn = std::min(m.turn, 1.1 * std::sqrt(kMu * m.a_hi) / (floor * floor) + 1.1 * m.drift);
+  l.r_min = floor;
+  l.reach = (r0 - floor) / l.speed;
+  if (!std::isfinite(l.speed) || !std::isfinite(l.turn) || !(l.reach >= 0)) return m;
+  return l;
 }
 
 // How an elevation must stay relative to a threshold.
@@ -198,8 +223,8 @@ class Screen {
   // keeps `stay` against `limit`.
   double stay_seconds(const Probe& p, Stay stay, float limit, double cap) const {
     if (!p.usable() || !k_.sgp4_coef) return 0;
-    cap = std::min(cap, kJumpCap);
-    const Motion& m = motion(p.s.tsince);
+    const Motion m = local_motion(motion(p.s.tsince), p.s.radius_km);
+    cap = std::min({cap, kJumpCap, m.reach});
     if (!(m.speed < 1e6)) return 0;
     if ((stay == Stay::kAtLeast || stay == Stay::kAbove) && !m.steady) return 0;
     const double rho0 = p.s.range_km - 0.01;
@@ -229,12 +254,13 @@ class Screen {
   // no faster than the satellite's direction and the observer's turn.
   double below_far_seconds(const Probe& p, float limit, double cap) const {
     if (!p.usable() || !k_.sgp4_coef) return 0;
-    const Motion& m = motion(p.s.tsince);
+    const Motion& whole = motion(p.s.tsince);
+    const Motion m = local_motion(whole, p.s.radius_km);
     if (!(m.speed < 1e6)) return 0;
     const double radius = sampler_.observer_radius() * (1.0 - 1e-6);
-    if (!(m.r_min - radius > 50.0)) return 0;
+    if (!(whole.r_min - radius > 50.0)) return 0;
     // Room for the single-precision positions and the tilt of the local vertical.
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (m.r_min - radius) + 1e-6;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (whole.r_min - radius) + 1e-6;
     const double h = static_cast<double>(limit) - kUlp - eps - kVerticalTilt;
     const double arg = radius * std::cos(h) / m.r_max;
     cap = std::min(cap, kJumpCap);
@@ -243,7 +269,7 @@ class Screen {
     const double psi = std::acos(std::clamp(p.s.cos_psi, -1.0, 1.0));
     const double room = psi - psi_max - 1e-7;
     if (!(room > 0)) return 0;
-    double seconds = room / (m.turn + kEarthRate);
+    double seconds = std::min(m.reach, room / (m.turn + kEarthRate));
     // The satellite keeps to its orbit's plane (within the short-period wobble of node
     // and inclination, and more for sets that may get lunar and solar terms); an
     // observer further than psi_max from that plane's great circle cannot see it, and
@@ -271,9 +297,10 @@ class Screen {
                 double* fit = nullptr) const {
     if (fit) *fit = 0;
     if (!p1.usable() || !p2.usable() || t2 <= t1) return false;
-    const Motion& m = motion(p1.s.tsince);
+    const Motion m = local_motion(motion(p1.s.tsince), std::min(p1.s.radius_km, p2.s.radius_km));
     if (!(m.speed < 1e6) || !m.steady) return false;
     const double len = static_cast<double>(t2 - t1);
+    if (!(len <= m.reach)) return false;
     const double near = std::min(p1.s.range_km, p2.s.range_km) - 0.01;
     const double rho = near - m.speed * len / 2;  // no point is further than len/2 from an end
     if (!(rho > near / 2)) return false;
