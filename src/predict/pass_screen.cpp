@@ -123,7 +123,7 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
   m.r_min = 0.99 * rp - 10.0;
   m.a_hi = a_hi;
   m.drift = drift;
-  m.steady = a_lo * (1.0 - e_model) > kRe + 50.0;
+  m.steady = c.aodp * ta_lo * ta_lo * kRe * (1.0 - e_model) > kRe + 50.0;
   if (!std::isfinite(m.speed) || !std::isfinite(m.r_max) || !(m.r_min > 0)) m = Motion{};
   return m;
 }
@@ -134,8 +134,11 @@ Motion motion_bound(const Sgp4Input& in, const Sgp4Coef& c, double t) {
 // that speed takes it. Near apogee this is far below the speed at perigee.
 Motion local_motion(const Motion& m, double r0) {
   if (!(m.speed < 1e6) || !(r0 > 0)) return m;
+  // Where half the radius is below the lowest the orbit goes, the whole orbit's bound
+  // is the better one, and it holds without limit of time.
+  const double floor = 0.5 * r0;
+  if (floor <= m.r_min) return m;
   Motion l = m;
-  const double floor = std::max(m.r_min, 0.5 * r0);
   const double v_in = std::sqrt(kMu * (2.0 / floor - 1.0 / m.a_hi));
   l.speed = std::min(m.speed, 1.1 * v_in + kEarthRate * m.r_max + 0.05);
   l.turn = std::min(m.turn, 1.1 * std::sqrt(kMu * m.a_hi) / (floor * floor) + 1.1 * m.drift);
@@ -290,49 +293,99 @@ class Screen {
     return std::min(cap, seconds);
   }
 
-  // Whether every second after `t1` up to `t2` is provably higher (`up`) or lower than
-  // the one before, from the samples at the two ends.
-  // `fit` (when given) receives the length the same slope and bend would have allowed.
-  bool monotone(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, bool up,
-                double* fit = nullptr) const {
-    if (fit) *fit = 0;
-    if (!p1.usable() || !p2.usable() || t2 <= t1) return false;
+  // The elevation's course from two samples, bounded up to `t_end` (at or after t2):
+  // the mean slope between them, low and high, and a bound on the second derivative
+  // over [t1, t_end]; `eps` covers the single-precision positions, `lo2`/`hi2` bound
+  // the elevation at t2.
+  struct Curve {
+    bool ok = false;
+    double slope_lo = 0, slope_hi = 0, bend = 0, eps = 0, lo2 = 0, hi2 = 0;
+  };
+  Curve curve(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, std::int64_t t_end) const {
+    Curve c;
+    if (!p1.usable() || !p2.usable() || t2 <= t1 || t_end < t2) return c;
     const Motion m = local_motion(motion(p1.s.tsince), std::min(p1.s.radius_km, p2.s.radius_km));
-    if (!(m.speed < 1e6) || !m.steady) return false;
+    if (!(m.speed < 1e6) || !m.steady) return c;
     const double len = static_cast<double>(t2 - t1);
-    if (!(len <= m.reach)) return false;
+    const double window = static_cast<double>(t_end - t1);
+    if (!(window <= m.reach)) return c;
     const double near = std::min(p1.s.range_km, p2.s.range_km) - 0.01;
-    const double rho = near - m.speed * len / 2;  // no point is further than len/2 from an end
-    if (!(rho > near / 2)) return false;
+    // No second of the window is further than this from a sample.
+    const double dist = std::max(len / 2, static_cast<double>(t_end - t2));
+    const double rho = near - m.speed * dist;
+    if (!(rho > near / 2)) return c;
     const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + 1e-6;
     const double lo1 = std::asin(std::max(-1.0, p1.s.sin_el - p1.s.err));
     const double hi1 = std::asin(std::min(1.0, p1.s.sin_el + p1.s.err));
     const double lo2 = std::asin(std::max(-1.0, p2.s.sin_el - p2.s.err));
     const double hi2 = std::asin(std::min(1.0, p2.s.sin_el + p2.s.err));
     const double w = m.speed / rho;  // turn rate bound, rad/s
-    const double reach = w * len / 2 + eps;
+    const double reach = w * dist + eps;
     const double steepest = std::max(std::fabs(std::max(hi1, hi2) + reach), std::fabs(std::min(lo1, lo2) - reach));
-    if (!(steepest < 1.5)) return false;  // near the zenith the bound below is of no use
+    if (!(steepest < 1.5)) return c;  // near the zenith the bound below is of no use
     const double cos_el = std::cos(steepest), sin_el = std::sin(steepest);
     const double acc = 1.1 * kMu / (m.r_min * m.r_min) + 2.0 * kEarthRate * m.speed + kEarthRate * kEarthRate * m.r_max;
-    // The mean slope between the two ends, low and high.
     const double slope_lo = (lo2 - hi1 - 2 * eps) / len, slope_hi = (hi2 - lo1 + 2 * eps) / len;
     // Range rate: its mean from the two ranges, and how far the rate strays from it.
     const double rho_acc = m.speed * m.speed / rho + acc;  // bounds rho''
-    const double rdot = std::min(m.speed, (std::fabs(p2.s.range_km - p1.s.range_km) + 0.02) / len + rho_acc * len);
+    const double rdot = std::min(m.speed, (std::fabs(p2.s.range_km - p1.s.range_km) + 0.02) / len + rho_acc * window);
     // The second derivative: first from the turn rate alone; then, with c = sin(el),
     // el'' = c''/cos(el) + c el'^2/cos(el) and rho c'' = a.u - 2 c' rho' - c rho'',
     // from the bound on el' that the last bound gives (each round a valid bound).
     double bend = (acc / rho + 3.0 * w * w) / cos_el + w * w / (cos_el * cos_el * cos_el);
     for (int round = 0; round < 3; ++round) {
-      const double el_rate = std::max(std::fabs(slope_lo), std::fabs(slope_hi)) + bend * len;
+      const double el_rate = std::max(std::fabs(slope_lo), std::fabs(slope_hi)) + bend * window;
       const double c_rate = std::min(el_rate, w);
       const double c_acc = (acc + 2.0 * c_rate * rdot + sin_el * rho_acc) / rho;
       bend = std::min(bend, c_acc / cos_el + sin_el * el_rate * el_rate / cos_el);
     }
-    const double slope = up ? slope_lo : -slope_hi;
-    if (fit) *fit = (slope - 2 * eps - kUlp) / bend;
-    return slope - bend * len > 2 * eps + kUlp;
+    c = {std::isfinite(bend), slope_lo, slope_hi, bend, eps, lo2, hi2};
+    return c;
+  }
+
+  // Whether every second after `t1` up to `t2` is provably higher (`up`) or lower than
+  // the one before, from the samples at the two ends. `fit` (when given) receives the
+  // length the same slope and bend would have allowed.
+  bool monotone(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, bool up,
+                double* fit = nullptr) const {
+    if (fit) *fit = 0;
+    const Curve c = curve(p1, t1, p2, t2, t2);
+    if (!c.ok) return false;
+    const double len = static_cast<double>(t2 - t1);
+    const double slope = up ? c.slope_lo : -c.slope_hi;
+    if (fit) *fit = (slope - 2 * c.eps - kUlp) / c.bend;
+    return slope - c.bend * len > 2 * c.eps + kUlp;
+  }
+
+  // Whole seconds after t2 (at most `cap`) over which the elevation provably stays
+  // below `limit` (kBelow) or above it (kAbove), from its slope at t2 and the bend:
+  // el(t2 + x) lies within el(t2) + el'(t2) x +- bend x^2 / 2.
+  double ahead_seconds(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, Stay stay, float limit,
+                       double cap) const {
+    // The bend holds over a window; a shorter one where the satellite could come too
+    // close within the longer.
+    cap = std::min(cap, std::max(120.0, 4.0 * static_cast<double>(t2 - t1)));
+    Curve c;
+    for (int tries = 0; tries < 4 && !c.ok && cap >= 1; ++tries, cap /= 2)
+      c = curve(p1, t1, p2, t2, t2 + static_cast<std::int64_t>(cap));
+    cap *= 2;
+    if (!c.ok || !(c.bend > 0)) return 0;
+    const double len = static_cast<double>(t2 - t1);
+    const double lim = limit;
+    double rate, room;
+    if (stay == Stay::kBelow) {
+      rate = c.slope_hi + c.bend * len;  // the highest el'(t2) can be
+      room = (lim - kUlp) - c.hi2 - 2 * c.eps;
+    } else if (stay == Stay::kAbove) {
+      rate = -(c.slope_lo - c.bend * len);  // the steepest fall at t2
+      room = c.lo2 - 2 * c.eps - (lim + kUlp);
+    } else {
+      return 0;
+    }
+    if (!(room > 0)) return 0;
+    // bend/2 x^2 + rate x <= room
+    const double x = (-rate + std::sqrt(rate * rate + 2.0 * c.bend * room)) / c.bend;
+    return std::isfinite(x) ? std::clamp(x, 0.0, cap) : 0.0;
   }
 
  private:
@@ -401,8 +454,9 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   std::int64_t stretch = 16;  // seconds the next proof of a rise tries
   // The coarse second found up (state 1 to 2), and the last second sampled on the way
   // down (state 4).
-  Probe hit, down;
+  Probe hit, down, back;  // back: the last sample below the horizon (states 1 and 2)
   std::int64_t hit_time = 0, down_time = std::numeric_limits<std::int64_t>::max();
+  std::int64_t back_time = std::numeric_limits<std::int64_t>::max();
   const auto settle = [&] {
     if (max_pending) {
       screen.make_exact(prev, pass.max_time);
@@ -445,6 +499,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           clear();
           max_pending = los_pending = flip_start_pending = flip_end_pending = false;
           state = 1;
+          back_time = std::numeric_limits<std::int64_t>::max();
           when += 1;
           break;
         }
@@ -464,8 +519,11 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           state = 2;
           break;
         }
-        const double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 86400),
-                                      screen.below_far_seconds(p, q.horizon, 86400));
+        double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 86400),
+                                screen.below_far_seconds(p, q.horizon, 86400));
+        if (back_time < when) below = std::max(below, screen.ahead_seconds(back, back_time, p, when, Stay::kBelow, q.horizon, 86400));
+        back = p;
+        back_time = when;
         const std::int64_t k = grid_points(below, 61, when, end);
         last = when + k * 61;
         when = last + 61;
@@ -497,8 +555,11 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           when = rise;
           break;
         }
-        const double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60),
-                                      screen.below_far_seconds(p, q.horizon, 60));
+        double below = std::max(screen.stay_seconds(p, Stay::kBelow, q.horizon, 60),
+                                screen.below_far_seconds(p, q.horizon, 60));
+        if (back_time < when) below = std::max(below, screen.ahead_seconds(back, back_time, p, when, Stay::kBelow, q.horizon, 60));
+        back = p;
+        back_time = when;
         const std::int64_t k = grid_points(below, 1, when, end);
         last = when + k;
         when = last + 1;
@@ -631,12 +692,17 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
             }
           }
         }
+        // Seconds that stay above the horizon and on the same side of the flip elevation.
+        double up = screen.stay_seconds(p, Stay::kAbove, q.horizon, 86400);
+        double side = above_flip ? screen.stay_seconds(p, Stay::kAbove, q.flip_elev, up)
+                                 : screen.stay_seconds(p, Stay::kAtMost, q.flip_elev, up);
+        if (down_time < when) {
+          up = std::max(up, screen.ahead_seconds(down, down_time, p, when, Stay::kAbove, q.horizon, 86400));
+          side = above_flip ? std::max(side, screen.ahead_seconds(down, down_time, p, when, Stay::kAbove, q.flip_elev, up))
+                            : std::min(side, up);
+        }
         down = p;
         down_time = when;
-        // Seconds that stay above the horizon and on the same side of the flip elevation.
-        const double up = screen.stay_seconds(p, Stay::kAbove, q.horizon, 86400);
-        const double side = above_flip ? screen.stay_seconds(p, Stay::kAbove, q.flip_elev, up)
-                                       : screen.stay_seconds(p, Stay::kAtMost, q.flip_elev, up);
         const std::int64_t k = grid_points(std::min(up, side), 1, when, end);
         last = when + k;
         if (above_flip) pass.flip_end_time = last;
