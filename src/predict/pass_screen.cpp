@@ -70,6 +70,29 @@ struct Probe {
   bool exact = false;
   LookAngles look;  // when exact: as the exact computation gives them
   bool usable() const { return !s.failed && s.err < 1.0; }
+
+  // Bounds of the elevation (rad) from the sample, taken once: the arcsine of the sine's
+  // bounds, from one arcsine and its steepest slope over them.
+  double el_lo() const { bounds(); return lo_; }
+  double el_hi() const { bounds(); return hi_; }
+
+ private:
+  void bounds() const {
+    if (have_) return;
+    have_ = true;
+    const double top = std::fabs(s.sin_el) + s.err;
+    if (top < 0.999) {
+      const double mid = std::asin(s.sin_el);
+      const double slack = s.err / std::sqrt(1.0 - top * top) + 1e-15;
+      lo_ = mid - slack;
+      hi_ = mid + slack;
+    } else {
+      lo_ = std::asin(std::max(-1.0, s.sin_el - s.err));
+      hi_ = std::asin(std::min(1.0, s.sin_el + s.err));
+    }
+  }
+  mutable bool have_ = false;
+  mutable double lo_ = 0, hi_ = 0;
 };
 
 // What the set's orbit allows over a day either side of a moment.
@@ -235,8 +258,8 @@ class Screen {
     // The distance keeps above a quarter of rho0 (the step below is held to that), and
     // there the single-precision positions move an angle by at most this.
     const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + 1e-6;
-    const double el_hi = std::asin(std::min(1.0, p.s.sin_el + p.s.err));
-    const double el_lo = std::asin(std::max(-1.0, p.s.sin_el - p.s.err));
+    const double el_hi = p.el_hi();
+    const double el_lo = p.el_lo();
     const double lim = limit;
     double room = 0;
     switch (stay) {
@@ -315,10 +338,7 @@ class Screen {
     const double rho = near - m.speed * dist;
     if (!(rho > near / 2)) return c;
     const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + 1e-6;
-    const double lo1 = std::asin(std::max(-1.0, p1.s.sin_el - p1.s.err));
-    const double hi1 = std::asin(std::min(1.0, p1.s.sin_el + p1.s.err));
-    const double lo2 = std::asin(std::max(-1.0, p2.s.sin_el - p2.s.err));
-    const double hi2 = std::asin(std::min(1.0, p2.s.sin_el + p2.s.err));
+    const double lo1 = p1.el_lo(), hi1 = p1.el_hi(), lo2 = p2.el_lo(), hi2 = p2.el_hi();
     const double w = m.speed / rho;  // turn rate bound, rad/s
     const double reach = w * dist + eps;
     const double steepest = std::max(std::fabs(std::max(hi1, hi2) + reach), std::fabs(std::min(lo1, lo2) - reach));
@@ -362,13 +382,14 @@ class Screen {
   // el(t2 + x) lies within el(t2) + el'(t2) x +- bend x^2 / 2.
   double ahead_seconds(const Probe& p1, std::int64_t t1, const Probe& p2, std::int64_t t2, Stay stay, float limit,
                        double cap) const {
-    // The bend holds over a window; a shorter one where the satellite could come too
-    // close within the longer.
-    cap = std::min(cap, std::max(120.0, 4.0 * static_cast<double>(t2 - t1)));
-    Curve c;
-    for (int tries = 0; tries < 4 && !c.ok && cap >= 1; ++tries, cap /= 2)
-      c = curve(p1, t1, p2, t2, t2 + static_cast<std::int64_t>(cap));
-    cap *= 2;
+    // The bend holds over a window, and the window only so far as the satellite cannot
+    // come within half its distance (the bend's condition).
+    if (!p2.usable() || !k_.sgp4_coef) return 0;
+    const Motion m = local_motion(motion(p2.s.tsince), p2.s.radius_km);
+    const double near = std::min(p1.s.range_km, p2.s.range_km) - 0.01;
+    cap = std::min({cap, std::max(120.0, 4.0 * static_cast<double>(t2 - t1)), 0.45 * near / m.speed});
+    if (!(cap >= 1)) return 0;
+    const Curve c = curve(p1, t1, p2, t2, t2 + static_cast<std::int64_t>(cap));
     if (!c.ok || !(c.bend > 0)) return 0;
     const double len = static_cast<double>(t2 - t1);
     const double lim = limit;
