@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <cstdio>
@@ -109,26 +110,44 @@ std::vector<Satellite*> named_or_chosen(const Options& o, Station& st, const std
 }
 
 // Adds to `passes` the pass of each satellite that is up at the full hour of `from`
-// (the search of a prediction passes over it), keeping the rise-time order.
-void add_passes_in_progress(const SatList& work, const TimeRec& from, const PredictParams& p, PassList& passes) {
+// (the search of a prediction passes over it), keeping the rise-time order. The
+// satellites are searched side by side on `threads` threads; the passes go in in
+// satellite order, so the list is the same for any count.
+void add_passes_in_progress(const SatList& work, const TimeRec& from, const PredictParams& p, int threads,
+                            PassList& passes) {
   TimeRec start = from;
   start.min = start.sec = start.msec = 0;
   const std::int64_t start_unix = tm_to_unix(start);
-  for (const Satellite& sat : work) {
-    if (sat.kind != SAT_NORMAL || !sat.sel) continue;
-    PassQuery q;
-    q.start_tm = start;
-    q.end_tm = TimeRec{};  // a day on
-    q.min_max_elev = p.detect;
-    q.horizon = p.horizon;
-    q.flip_elev = p.flip_elev;
-    PassInfo pass;
-    pass.sat = sat.id;
-    if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
-    if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
+  std::vector<const Satellite*> sats;
+  for (const Satellite& sat : work)
+    if (sat.kind == SAT_NORMAL && sat.sel) sats.push_back(&sat);
+  std::vector<std::optional<PassInfo>> found(sats.size());
+  std::atomic<std::size_t> next{0};
+  auto work_on = [&] {
+    for (std::size_t i; (i = next++) < sats.size();) {
+      const Satellite& sat = *sats[i];
+      PassQuery q;
+      q.start_tm = start;
+      q.end_tm = TimeRec{};  // a day on
+      q.min_max_elev = p.detect;
+      q.horizon = p.horizon;
+      q.flip_elev = p.flip_elev;
+      PassInfo pass;
+      pass.sat = sat.id;
+      if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
+      if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
+      found[i] = pass;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min<int>(threads, static_cast<int>(sats.size())); ++t) pool.emplace_back(work_on);
+  work_on();
+  for (std::thread& th : pool) th.join();
+  for (const std::optional<PassInfo>& pass : found) {
+    if (!pass) continue;
     auto at = std::find_if(passes.begin(), passes.end(),
-                           [&pass](const PassInfo& other) { return other.aos_time > pass.aos_time; });
-    passes.insert(at, pass);
+                           [&pass](const PassInfo& other) { return other.aos_time > pass->aos_time; });
+    passes.insert(at, *pass);
   }
 }
 
@@ -359,7 +378,7 @@ int cmd_passes(int argc, char** argv) {
     TerminalProgress progress;
     passes = predict_all(work, false, from, range, p, progress);
   }
-  if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, passes);
+  if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, threads, passes);
   if (o.has("--json")) {
     Json j;
     j.begin_object().key("passes").begin_array();
