@@ -50,7 +50,9 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
     ts[i] = (jd - epoch) * 24.0 * 60.0;
     // gmst() without its reduction to one turn, which the sine and cosine below do not
     // need; the day is cut off through a 32-bit integer, which vector units convert.
-    const double jp = jd + 0.5;
+    // The day number through a 32-bit integer; a date beyond it (millions of years
+    // away) gives a sample that says nothing (below).
+    const double jp = std::clamp(jd + 0.5, -2.0e9, 2.0e9);
     const double ut = jp - static_cast<double>(static_cast<std::int32_t>(jp));
     const double t = ((jd - ut) - 2451545.0) / 36525.0;
     const double seconds = 24110.54841 + t * (8640184.812866 + t * (0.093104 - t * 6.2e-6)) + 86636.555366976 * ut;
@@ -91,7 +93,8 @@ void ElevationSampler::sample(std::int64_t first, std::int64_t stride, int n, El
     s.up[1] = uy[i];
     s.up[2] = uz[i];
     // Closer than 1 km nothing can be said; and a sample without a number says nothing.
-    s.err = range[i] > 1.0 && std::isfinite(sin_el[i]) ? err[i] : 1e300;
+    const bool dated = std::fabs(ts[i]) < 1e12;  // minutes: a day number well inside 32 bits
+    s.err = range[i] > 1.0 && std::isfinite(sin_el[i]) && dated ? err[i] : 1e300;
   }
 }
 

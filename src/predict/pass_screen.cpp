@@ -270,7 +270,8 @@ class Screen {
     }
     if (!(room > 0)) return 0;
     room = std::min(room, kLn4);
-    return std::min(cap, rho0 * (1.0 - std::exp(-room)) / m.speed);
+    const double seconds = rho0 * (1.0 - std::exp(-room)) / m.speed;
+    return seconds >= 0 ? std::min(cap, seconds) : 0.0;
   }
 
   // Whole seconds after the probe's (at most `cap`) over which the satellite provably
@@ -313,7 +314,7 @@ class Screen {
       const double node_rate = std::fabs(c.xnodot + 2.0 * c.xnodcf * t) / 60.0 + 1e-9;
       seconds = std::max(seconds, plane_room / (kEarthRate + 1.1 * node_rate));
     }
-    return std::min(cap, seconds);
+    return seconds >= 0 ? std::min(cap, seconds) : 0.0;
   }
 
   // The elevation's course from two samples, bounded up to `t_end` (at or after t2):
@@ -428,6 +429,9 @@ class Screen {
 // Grid points `step` apart after `from` (1, 2, ...) that lie in `seconds` and, going
 // forward, before `end`.
 std::int64_t grid_points(double seconds, std::int64_t step, std::int64_t from, std::int64_t end) {
+  // A bound that came out without a number proves nothing.
+  if (!(seconds >= 1.0)) return 0;
+  seconds = std::min(seconds, kJumpCap);
   const std::int64_t stride = step < 0 ? -step : step;
   std::int64_t k = static_cast<std::int64_t>(seconds) / stride;
   if (step > 0) k = std::min(k, std::max<std::int64_t>(0, (end - 1 - from) / step));
