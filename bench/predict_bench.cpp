@@ -99,8 +99,9 @@ BENCHMARK(BM_predict_all_reference)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // The prediction window's "Predict" on the bundled station as it opens: the selected
 // and shown satellites of data/tarvex.ini over the default month from 2018-01-21, the
-// window's thresholds (the settings' whole degrees), every processor (the window takes
-// them, up to 8).
+// window's thresholds (the settings' whole degrees), every processor as the window
+// takes them (up to 8; argument 0), or one thread (argument 1, whose CPU time is then
+// the whole work).
 void BM_predict_window_month(benchmark::State& state) {
   Station st;
   StationFiles files;
@@ -118,7 +119,7 @@ void BM_predict_window_month(benchmark::State& state) {
   PredictParams p = predict_params(st.settings);
   p.horizon = predict_window_angle(std::round(rad_to_deg(st.settings.elev_horizon)));
   p.detect = predict_window_angle(std::round(rad_to_deg(st.settings.elev_detect)));
-  p.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  p.threads = state.range(0) == 1 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   const TimeRec range = st.app.predict_range;
   std::size_t passes = 0;
   for (auto _ : state) {
@@ -129,6 +130,6 @@ void BM_predict_window_month(benchmark::State& state) {
   state.counters["satellites"] = static_cast<double>(work.size());
   state.counters["passes"] = static_cast<double>(passes);
 }
-BENCHMARK(BM_predict_window_month)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_predict_window_month)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
