@@ -24,7 +24,14 @@
 // to the Earth (gravity, Coriolis, centrifugal), |c'| <= |el'|, |c'| <= v/rho and
 // |rho''| <= v^2/rho + |a|; the rates el' and rho' are bounded by their means over the
 // stretch and how far a rate can stray from its mean. A stretch whose smallest slope
-// still exceeds the rounding rises second by second.
+// still exceeds the rounding rises second by second; the same bound carried past a
+// sample tells how far ahead the elevation cannot reach a threshold.
+//
+// Far below the horizon: a satellite at most r_max from the Earth's centre is above
+// elevation h only within acos(R cos h / r_max) - h of the observer (angle at the
+// centre), allowing for the tilt of the local vertical from the radius; the angle to
+// the satellite shrinks no faster than the satellite's direction and the observer turn,
+// and the angle to the orbit's plane no faster than the Earth and the node.
 #include "predict/pass_screen.h"
 
 #include <algorithm>
