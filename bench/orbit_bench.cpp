@@ -1,6 +1,7 @@
 // Speed of the propagator and of the per-object computation, on the first 100
 // near-earth sets of the test fixture. bench/compare_satjs.sh runs this beside the same
-// workload in satellite.js. Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
+// workload in satellite.js, bench/compare_skyfield.sh beside python3-sgp4's SatrecArray.
+// Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
 #include <benchmark/benchmark.h>
 
 #include <vector>

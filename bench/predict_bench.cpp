@@ -2,9 +2,9 @@
 // the default station, horizon and detect 0 (the work of "tarvex-cli passes --elements
 // leo100.txt --from '2018-01-21 00:00:00' --days 30 --horizon 0 --detect 0").
 // bench/compare_ephem.sh runs it beside the same listing in python3-ephem.
-// Run: build/bin/tarvex_bench --benchmark_filter=BM_predict
-// BM_predict_all/1 and BM_predict_all_reference/1 also tell the CPU time of one thread
-// for bench/compare_skyfield.sh.
+// bench/compare_skyfield.sh runs it beside skyfield's find_events on the same sets.
+// BM_predict_all_reference times the search that steps through every second, in the
+// same run, for the speed-up. Run: build/bin/tarvex_bench --benchmark_filter=BM_predict
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
