@@ -53,6 +53,10 @@ constexpr double kRe = 6378.135;          // km
 constexpr double kEarthRate = 7.2921158553e-5 * 1.0001;  // rad/s, a hair above the sidereal rate used
 constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordinate
 constexpr double kVerticalTilt = 0.0035;  // rad: the local vertical from the radius (11.5' at most)
+// rad: what else moves an exact elevation from the true one: its time, a Julian date
+// rounded to some 40 microseconds (in which an elevation moves by 2e-6 rad at most), and
+// the arithmetic of the exact computation.
+constexpr double kJitter = 5e-6;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kBlock = 16;                // seconds sampled at once near the top
 constexpr std::int64_t kMinStretch = 4;   // shortest stretch a rise is proven over
@@ -264,7 +268,7 @@ class Screen {
     if (!(rho0 > 10.0)) return 0;
     // The distance keeps above a quarter of rho0 (the step below is held to that), and
     // there the single-precision positions move an angle by at most this.
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + 1e-6;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + kJitter;
     const double el_hi = p.el_hi();
     const double el_lo = p.el_lo();
     const double lim = limit;
@@ -294,7 +298,7 @@ class Screen {
     const double radius = sampler_.observer_radius() * (1.0 - 1e-6);
     if (!(whole.r_min - radius > 50.0)) return 0;
     // Room for the single-precision positions and the tilt of the local vertical.
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (whole.r_min - radius) + 1e-6;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (whole.r_min - radius) + kJitter;
     const double h = static_cast<double>(limit) - kUlp - eps - kVerticalTilt;
     const double arg = radius * std::cos(h) / m.r_max;
     cap = std::min(cap, kJumpCap);
@@ -345,7 +349,7 @@ class Screen {
     const double dist = std::max(len / 2, static_cast<double>(t_end - t2));
     const double rho = near - m.speed * dist;
     if (!(rho > near / 2)) return c;
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + 1e-6;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + kJitter;
     const double lo1 = p1.el_lo(), hi1 = p1.el_hi(), lo2 = p2.el_lo(), hi2 = p2.el_hi();
     const double w = m.speed / rho;  // turn rate bound, rad/s
     const double reach = w * dist + eps;
