@@ -1,7 +1,8 @@
 // Speed of the propagator and of the per-object computation, on the first 100
 // near-earth sets of the test fixture, and of the deep-space part on the fixture's
 // deep-space sets. bench/compare_satjs.sh runs the near-earth one beside the same
-// workload in satellite.js. Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
+// workload in satellite.js, bench/compare_skyfield.sh beside python3-sgp4's SatrecArray.
+// Run: build/bin/tarvex_bench --benchmark_filter='BM_sgp4|BM_sat_compute'
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,6 +10,7 @@
 #include "orbit/look.h"
 #include "orbit/sat_compute.h"
 #include "orbit/sgp4.h"
+#include "orbit/sgp4_batch.h"
 #include "orbit/timeconv.h"
 #include "support/tle_fixture.h"
 
@@ -82,6 +84,47 @@ void BM_sgp4_init_deep(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_sgp4_init_deep);
+// The same propagations, a hundred at a time: set k of the hundred at its own time, as
+// a tracking tick propagates every shown satellite. items_per_second counts
+// propagations, so 1e9 / items_per_second is the time of one.
+void BM_sgp4_batch_sets(benchmark::State& state) {
+  const auto sats = low_satellites();
+  tarvex::Sgp4Batch batch;
+  for (const Satellite& s : sats) batch.add(s.kepler.sgp4_in, s.kepler.sgp4_coef);
+  const std::size_t n = batch.size();
+  std::vector<double> t(n), x(n), y(n), z(n);
+  std::vector<int> status(n);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) t[i] = tsince_of(k + i);
+    batch.propagate(t.data(), {x.data(), y.data(), z.data(), status.data()});
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+    k += n;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_sgp4_batch_sets);
+
+// One set at a block of 64 consecutive seconds, as the pass search screens a pass.
+void BM_sgp4_batch_times(benchmark::State& state) {
+  const auto sats = low_satellites();
+  constexpr std::size_t n = 64;
+  double t[n], x[n], y[n], z[n];
+  int status[n];
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const auto& ks = sats[k % sats.size()].kepler;
+    const double t0 = tsince_of(k * 100);
+    for (std::size_t i = 0; i < n; ++i) t[i] = t0 + static_cast<double>(i) / 60.0;
+    tarvex::sgp4_times(ks.sgp4_in, *ks.sgp4_coef, t, n, {x, y, z, status});
+    benchmark::DoNotOptimize(x);
+    benchmark::ClobberMemory();
+    ++k;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_sgp4_batch_times);
 
 // The whole per-tick entry: calendar time, propagation, sub-point, look angles, mount
 // angles, range, and range rate (a second propagation).

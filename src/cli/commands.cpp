@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_progress.h"
 #include "orbit/angles.h"
 #include "orbit/look.h"
 #include "orbit/sat_compute.h"
@@ -108,27 +110,52 @@ std::vector<Satellite*> named_or_chosen(const Options& o, Station& st, const std
 }
 
 // Adds to `passes` the pass of each satellite that is up at the full hour of `from`
-// (the search of a prediction passes over it), keeping the rise-time order.
-void add_passes_in_progress(const SatList& work, const TimeRec& from, const PredictParams& p, PassList& passes) {
+// (the search of a prediction passes over it), keeping the rise-time order. The
+// satellites are searched side by side on `threads` threads; the passes go in in
+// satellite order, so the list is the same for any count.
+void add_passes_in_progress(const SatList& work, const TimeRec& from, const PredictParams& p, int threads,
+                            PassList& passes) {
   TimeRec start = from;
   start.min = start.sec = start.msec = 0;
   const std::int64_t start_unix = tm_to_unix(start);
-  for (const Satellite& sat : work) {
-    if (sat.kind != SAT_NORMAL || !sat.sel) continue;
-    PassQuery q;
-    q.start_tm = start;
-    q.end_tm = TimeRec{};  // a day on
-    q.min_max_elev = p.detect;
-    q.horizon = p.horizon;
-    q.flip_elev = p.flip_elev;
-    PassInfo pass;
-    pass.sat = sat.id;
-    if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
-    if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
+  std::vector<const Satellite*> sats;
+  for (const Satellite& sat : work)
+    if (sat.kind == SAT_NORMAL && sat.sel) sats.push_back(&sat);
+  std::vector<std::optional<PassInfo>> found(sats.size());
+  std::atomic<std::size_t> next{0};
+  auto work_on = [&] {
+    for (std::size_t i; (i = next++) < sats.size();) {
+      const Satellite& sat = *sats[i];
+      PassQuery q;
+      q.start_tm = start;
+      q.end_tm = TimeRec{};  // a day on
+      q.min_max_elev = p.detect;
+      q.horizon = p.horizon;
+      q.flip_elev = p.flip_elev;
+      PassInfo pass;
+      pass.sat = sat.id;
+      if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
+      if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
+      found[i] = pass;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < std::min<int>(threads, static_cast<int>(sats.size())); ++t) pool.emplace_back(work_on);
+  work_on();
+  for (std::thread& th : pool) th.join();
+  for (const std::optional<PassInfo>& pass : found) {
+    if (!pass) continue;
     auto at = std::find_if(passes.begin(), passes.end(),
-                           [&pass](const PassInfo& other) { return other.aos_time > pass.aos_time; });
-    passes.insert(at, pass);
+                           [&pass](const PassInfo& other) { return other.aos_time > pass->aos_time; });
+    passes.insert(at, *pass);
   }
+}
+
+// --threads: satellites searched side by side; every processor unless told otherwise.
+// The result is the same for any count.
+int threads_option(const Options& o) {
+  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  return static_cast<int>(o.integer("--threads", cores, 1, 256));
 }
 
 }  // namespace
@@ -308,7 +335,8 @@ int cmd_passes(int argc, char** argv) {
                "  unless --upcoming (only passes that rise later, as the prediction window).\n"
                "  --horizon and --detect as in the prediction window (default: the settings).\n"
                "  --json gives UTC times and unrounded numbers. --threads: satellites searched\n"
-               "  side by side (default: the processor count, at most 8).\n"))
+               "  side by side (default: every processor). On a terminal, standard error shows\n"
+               "  how far the search has come.\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
@@ -318,9 +346,7 @@ int cmd_passes(int argc, char** argv) {
   range.mon = static_cast<int>(o.integer("--months", ranged ? 0 : 1, -120, 120));
   const double horizon = o.number("--horizon", 0, -90, 90);
   const double detect = o.number("--detect", 0, -90, 90);
-  // Satellites are searched side by side; the table is the same for any count.
-  const long cores = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
-  const int threads = static_cast<int>(o.integer("--threads", std::min(cores, 8L), 1, 256));
+  const int threads = threads_option(o);
   Station st;
   load_station(st);
   const TimeRec from = from_opt.value_or(station_now(st));
@@ -350,8 +376,12 @@ int cmd_passes(int argc, char** argv) {
                    format_time(end).c_str());
   }
   if (computable == 0) throw RunError{"no satellite could be computed"};
-  PassList passes = predict_all(work, false, from, range, p, null_sink());
-  if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, passes);
+  PassList passes;
+  {
+    TerminalProgress progress;
+    passes = predict_all(work, false, from, range, p, progress);
+  }
+  if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, threads, passes);
   if (o.has("--json")) {
     Json j;
     j.begin_object().key("passes").begin_array();
@@ -403,16 +433,18 @@ int cmd_track(int argc, char** argv) {
 }
 
 int cmd_calendar(int argc, char** argv) {
-  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}});
-  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE]\n"
+  Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}, {"--threads", true}});
+  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE] [--threads N]\n"
                "  The PostScript pass calendar of one satellite from the full hour of T\n"
                "  (default now) over N months (default 1), written to FILE (default:\n"
-               "  NAME_MONTH.ps in the current directory, as tarvex names it).\n"))
+               "  NAME_MONTH.ps in the current directory, as tarvex names it). --threads as\n"
+               "  for passes; on a terminal, standard error shows how far the search has come.\n"))
     return kExitOk;
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   const std::optional<TimeRec> from_opt = time_option(o, "--from");
   TimeRec range;
   range.mon = static_cast<int>(o.integer("--months", 1, 1, 120));
+  const int threads = threads_option(o);
   Station st;
   load_station(st);
   Satellite& sat = required_sat(o, st);
@@ -420,7 +452,13 @@ int cmd_calendar(int argc, char** argv) {
   check_range_end(from, range);
   warn_if_stale(st, sat, from);
   SatList work = working_list({&sat});
-  const PassList passes = predict_all(work, false, from, range, predict_params(st.settings), null_sink());
+  PredictParams params = predict_params(st.settings);
+  params.threads = threads;
+  PassList passes;
+  {
+    TerminalProgress progress;
+    passes = predict_all(work, false, from, range, params, progress);
+  }
   CalendarParams cp;
   cp.sat = sat.id;
   cp.sat_name = sat.name;

@@ -26,6 +26,11 @@ struct PassQuery {
 // progress at the start is reported from its real rise; with `skip` it is passed over.
 int find_pass(const GeoPos& observer, const Satellite& sat, PassInfo& pass, PassQuery& query, int skip);
 
+// The same search stepping through every second it names (find_pass_core over the
+// object's own angles). find_pass gives what this gives, to the last bit, with far
+// fewer propagations: it is kept as the measure the faster search is tested against.
+int find_pass_reference(const GeoPos& observer, const Satellite& sat, PassInfo& pass, PassQuery& query, int skip);
+
 // 270 degrees: a flip that starts beyond it is taken from the negative side.
 inline constexpr float kAzim270 = static_cast<float>(270.0 * 3.14159262 / 180.0);
 

@@ -1,5 +1,9 @@
 // tarvex-cli as a user runs it: on the bundled data, from the data directory, with its
 // exit statuses, one-line errors and JSON output.
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +63,52 @@ TEST_F(Cli, PassTableOfTheBundledStation) {
   EXPECT_EQ(r.out, read_file(TARVEX_TEST_DATA "/golden/passes_weather.txt"));
   // The same with worker threads.
   EXPECT_EQ(run_cli("passes --from '2018-01-21 00:00:00' --days 3 --threads 2").out, r.out);
+}
+
+// What standard error shows when it is a terminal: tarvex-cli with its standard error
+// on a pseudo-terminal (standard output to a file), read until it exits.
+std::string stderr_on_terminal(const std::string& args, std::string& out) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  const std::string out_path = ::testing::TempDir() + "cli_tty_out_" + std::to_string(::getpid());
+  const std::string cmd = "cd " + quoted(TARVEX_SOURCE_DIR "/data") + " && TZ=UTC LC_ALL=C " +
+                          quoted(TARVEX_BIN_DIR "/tarvex-cli") + " " + args + " >" + quoted(out_path);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(slave, 2);
+    ::close(master);
+    ::close(slave);
+    ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  out = read_file(out_path);
+  std::remove(out_path.c_str());
+  return text;
+}
+
+TEST_F(Cli, ProgressOnATerminalOnly) {
+  const std::string args = "passes --from '2018-01-21 00:00:00' --days 3";
+  std::string out;
+  const std::string tty = stderr_on_terminal(args, out);
+  // One line rewritten in place up to the end, then wiped; the table unchanged.
+  EXPECT_NE(tty.find("Predicting...   0%"), std::string::npos) << tty;
+  EXPECT_NE(tty.find("\rPredicting... 100%\r" + std::string(18, ' ') + "\r"), std::string::npos) << tty;
+  EXPECT_EQ(out, read_file(TARVEX_TEST_DATA "/golden/passes_weather.txt"));
+  // A file or a pipe gets none of it.
+  const CliRun r = run_cli(args);
+  EXPECT_EQ(r.err.find("Predicting"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  // The calendar of one satellite shows how far its month has come, and takes --threads.
+  const std::string cal =
+      stderr_on_terminal("calendar --sat 'NOAA 19' --from '2018-01-21 00:00:00' --threads 1 -o /dev/null", out);
+  EXPECT_NE(cal.find("\rPredicting...  50%"), std::string::npos) << cal;
 }
 
 TEST_F(Cli, StaleElementsAreSaidOnceWithTheirAge) {
