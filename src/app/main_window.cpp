@@ -405,6 +405,7 @@ void run_update(MainWindow& mw) {
   mw.in_update = false;
   // An automatic choice became the followed satellite during the update: its row says so.
   show_followed_row(mw);
+  show_followed_kepler_age(mw, false);
 }
 
 void MainWindowView::show_controller_position(float lat_deg, float lon_deg) {
@@ -495,7 +496,7 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   Show_Button(mw->window, "^Sat. uploaded", s.calc_remote);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 1);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 0);
-  show_kepler_age(mw->window, followed_age(followed_sat(app)), s.nor_elem_max_age);
+  show_followed_kepler_age(*mw, true);
 
   // The first calculation, through the time fields.
   Set_Adjust(mw->window, "^sec", "%d", 1);
@@ -547,7 +548,7 @@ void main_window_elements_changed(MainWindow& mw) {
   build_sat_rows(mw.window, "!Satselect", mw.app, mw.s);
   if (GtkWidget* fixed = Find_Widget(mw.window, "FIXED"))
     if (GtkWidget* parent = gtk_widget_get_parent(fixed)) gtk_widget_hide(parent);
-  show_kepler_age(mw.window, followed_age(followed_sat(mw.app)), mw.s.nor_elem_max_age);
+  show_followed_kepler_age(mw, true);
   main_window_redraw(mw);
 }
 
