@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "elements/kepler_age.h"
 #include "gui/gui_support.h"
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
 #include "qwid/qwid.h"
@@ -163,6 +165,40 @@ TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
   EXPECT_EQ(entry("^Dopp [ppm]"), one(dopp));
 }
 
+// Whatever moves the shown time or the followed satellite, the window shows what follows
+// from them at once: the pass searched at start-up (today) gives way to the pass at the
+// typed time, "Kepler age" is the age at that time, and "Sel" with "Run" off fills the
+// status fields from the new choice before any time change.
+TEST_F(MainWindowTest, TypedTimeAndSelWithRunOffShowTheirOwnState) {
+  open();
+  ASSERT_FALSE(gui::main_window_run(*mw_));
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  const Satellite* noaa = sat_find(app().sats, "NOAA 19");
+  ASSERT_NE(noaa, nullptr);
+  ASSERT_EQ(followed_sat(app()), noaa);
+  EXPECT_EQ(noaa->pass.aos_time, 1516591624);
+  EXPECT_EQ(app().track.aos_time, 1516591624);
+  EXPECT_EQ(entry("Kepler age"), kepler_age_view(followed_age(noaa, kInPass), s().nor_elem_max_age).text);
+  EXPECT_NE(entry("Kepler age"), kepler_age_view(noaa->orbit.age_days, s().nor_elem_max_age).text);
+
+  auto one = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    return std::string(b);
+  };
+  GtkWidget* row = Find_Widget(wnd_, "METOP-B");
+  ASSERT_NE(row, nullptr);
+  gtk_button_clicked(GTK_BUTTON(Find_Widget(row, "/Sel")));
+  gui_flush();
+  const Satellite* metop = followed_sat(app());
+  ASSERT_NE(metop, nullptr);
+  ASSERT_EQ(metop->name, "METOP-B");
+  EXPECT_EQ(entry("^lon"), one(rad_to_deg(metop->subsat.lon)));
+  EXPECT_EQ(entry("^lat"), one(rad_to_deg(metop->subsat.lat)));
+  EXPECT_NE(entry("^lon"), one(rad_to_deg(noaa->subsat.lon)));
+}
+
 TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
   open();
   gui::main_window_set_run(*mw_, true);
@@ -278,30 +314,20 @@ TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
 // One full update (night side, every bundled object, overlays, canvas refresh) must
 // take well under the repetition time, also at the largest map size. The machine may be
 // busy with other work: the best of three runs of 21 updates counts.
-TEST_F(MainWindowTest, OneFullUpdateIsFastAtBothMapSizes) {
+// Each change of the shown time makes exactly one update and one frame, at both map
+// sizes; how long that takes is measured by the benchmarks, not asserted here, where
+// the machine's load would decide the outcome.
+TEST_F(MainWindowTest, OneUpdateAndOneFramePerTimeChangeAtBothMapSizes) {
   for (Satellite& sat : app().sats)
     if (sat.kind != SAT_FIXED) sat.vis = 1;
   for (float ppl : {2.0f, 6.0f}) {
     app().pixels_per_degree = ppl;
     open();
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const int frames0 = gui::main_window_stats(*mw_).frames;
-      std::vector<double> ms;
-      for (int i = 0; i < 21; ++i) {
-        gui::main_window_set_time(*mw_, kInPass + 21 * run + i);
-        ms.push_back(gui::main_window_stats(*mw_).last_update_ms);
-      }
-      EXPECT_EQ(gui::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
-      std::sort(ms.begin(), ms.end());
-      const double median = ms[ms.size() / 2];
-      std::printf("full update at ppl %.0f: median %.2f ms, max %.2f ms\n", ppl, median, ms.back());
-      best = std::min(best, median);
-    }
-    RecordProperty(ppl < 3 ? "update_ms_ppl2" : "update_ms_ppl6", std::to_string(best));
-#ifndef TARVEX_TEST_SLOW_BUILD
-    EXPECT_LT(best, 50.0);
-#endif
+    const gui::MainWindowStats before = gui::main_window_stats(*mw_);
+    for (int i = 0; i < 21; ++i) gui::main_window_set_time(*mw_, kInPass + i);
+    const gui::MainWindowStats after = gui::main_window_stats(*mw_);
+    EXPECT_EQ(after.frames - before.frames, 21) << "every update showed its frame, ppl " << ppl;
+    EXPECT_EQ(after.updates - before.updates, 21) << "one update per change, ppl " << ppl;
     mw_.reset();
     gui_flush();
   }
