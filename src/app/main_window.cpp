@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -339,7 +340,11 @@ GtkWidget* build_control_panel(MainWindow& mw) {
                                         SPIN, "^sec", "%01d%01d%01d", t.sec, -1, 60,                  //
                                         LED, "!TimingAlarm", 0x000, 0);
   GtkWidget* check = Create_Check("Show rotors & observation surrounding", button_pressed, mw.s.show_rot_surr);
-  GtkWidget* column = SPack(nullptr, "v", status, "1", Pack("", 'h', times, 1, NULL), "1",
+  // The fields show local display time: the frame says which.
+  const std::string zone = time_zone_label(mw.s.localtime_utcoffset);
+  GtkWidget* time_block = Pack(zone.c_str(), 'h', times, 1, NULL);
+  mw.time_frame = time_block;
+  GtkWidget* column = SPack(nullptr, "v", status, "1", time_block, "1",
                             Pack("", 'v', check, 1, NULL), "E1", NULL);
   GtkWidget* text = Create_Text("Textje", FALSE, "Courier New 10");
   gtk_widget_set_size_request(text, 200, -1);
@@ -375,6 +380,12 @@ void on_main_destroyed(GtkWidget* w, gpointer) {
 }  // namespace
 
 // ---- shared with the other files -----------------------------------------------------------
+
+std::string time_zone_label(float offset_hours) {
+  char b[48];
+  std::snprintf(b, sizeof b, "local, UTC%+.2f", static_cast<double>(offset_hours));
+  return b;
+}
 
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on) {
   GtkWidget* w = Find_Widget(mw.window, id);
@@ -555,6 +566,8 @@ void main_window_elements_changed(MainWindow& mw) {
 void main_window_settings_changed(MainWindow& mw) {
   if (!mw.window) return;
   Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
+  if (mw.time_frame && GTK_IS_FRAME(mw.time_frame))
+    gtk_frame_set_label(GTK_FRAME(mw.time_frame), time_zone_label(mw.s.localtime_utcoffset).c_str());
   mw.run.link.params = link_params_from_settings(mw.s);
   show_connection_label(mw);
   if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);

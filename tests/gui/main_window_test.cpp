@@ -199,6 +199,20 @@ TEST_F(MainWindowTest, TypedTimeAndSelWithRunOffShowTheirOwnState) {
   EXPECT_NE(entry("^lon"), one(rad_to_deg(noaa->subsat.lon)));
 }
 
+// The time fields show local display time, and their frame says which.
+TEST_F(MainWindowTest, TheTimeBlockNamesItsZone) {
+  const auto frame_label = [&] {
+    for (GtkWidget* w = Find_Widget(wnd_, "^year"); w; w = gtk_widget_get_parent(w))
+      if (GTK_IS_FRAME(w)) return std::string(gtk_frame_get_label(GTK_FRAME(w)) ? gtk_frame_get_label(GTK_FRAME(w)) : "");
+    return std::string("<no frame>");
+  };
+  open();
+  EXPECT_EQ(frame_label(), "local, UTC+1.00");
+  s().localtime_utcoffset = -3.5f;
+  gui::main_window_settings_changed(*mw_);
+  EXPECT_EQ(frame_label(), "local, UTC-3.50");
+}
+
 TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
   open();
   gui::main_window_set_run(*mw_, true);
