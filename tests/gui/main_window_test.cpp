@@ -16,6 +16,7 @@
 
 #include "elements/kepler_age.h"
 #include "gui/gui_support.h"
+#include "map/map_draw.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
@@ -299,6 +300,41 @@ TEST_F(MainWindowTest, WithoutAFollowedSatelliteThePlotShowsTheRotorTwice) {
   ASSERT_EQ(get_rgbpoint(kp, &c, x, y + 3), 1);
   EXPECT_EQ(c.red, 255);
   EXPECT_EQ(c.blue, 0) << "the rotor's larger dot around it";
+}
+
+// A click on the map follows the nearest drawn satellite as "Sel" would; the hidden
+// "FIXED" at 0/0 is never picked, never drawn.
+TEST_F(MainWindowTest, AClickOnTheMapFollowsTheNearestDrawnSatelliteNeverTheHiddenFixed) {
+  open();
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  const Satellite* fixed = sat_find(app().sats, "FIXED");
+  ASSERT_NE(fixed, nullptr);
+  ASSERT_FALSE(fixed->vis || fixed->sel);
+  GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
+  ASSERT_NE(area, nullptr);
+  const MapView& v = gui::main_window_map(*mw_);
+  GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
+  ev->button.window = GDK_WINDOW(g_object_ref(area->window));
+  ev->button.button = 1;
+  ev->button.x = map_x(v, 0);
+  ev->button.y = map_y(v, 0);
+  gtk_widget_event(area, ev);
+  gdk_event_free(ev);
+  gui_flush();
+  EXPECT_FALSE(fixed->sel);
+  const Satellite* f = followed_sat(app());
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->kind, SAT_FIXED);
+  int selected = 0;
+  for (const Satellite& sat : app().sats) selected += sat.sel;
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(f->sel, 1) << "the followed satellite is the one selected";
+  EXPECT_EQ(entry("^lon"), [&] {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", rad_to_deg(f->subsat.lon));
+    return std::string(b);
+  }());
 }
 
 TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
