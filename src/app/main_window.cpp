@@ -558,6 +558,8 @@ void main_window_on_run_changed(MainWindow& mw, std::function<void(bool)> listen
 
 void main_window_elements_changed(MainWindow& mw) {
   if (!mw.window) return;
+  // Passes found with the elements before are searched again with the new ones.
+  for (Satellite& sat : mw.app.sats) sat.pass_searched_from = 0;
   remove_sat_rows(mw.window, "!Satselect", mw.app);
   build_sat_rows(mw.window, "!Satselect", mw.app, mw.s);
   if (GtkWidget* fixed = Find_Widget(mw.window, "FIXED"))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
@@ -168,6 +169,10 @@ TEST_F(TrackingTest, APassIsSearchedOnlyWhenTheShownTimeLeavesIt) {
   EXPECT_EQ(sink_.lines.front(), "Next pass: NOAA 19\n");
   update_all(app(), settings(), cycle_, unix_to_tm(kAos2 + 65), sink_);
   EXPECT_EQ(noaa.pass_searched_from, kAos2 + 60);
+  // Elements read again: the pass found with the old ones is searched anew.
+  refresh_from_files(app().kepler_files, app().sats);
+  update_all(app(), settings(), cycle_, unix_to_tm(kAos2 + 70), sink_);
+  EXPECT_EQ(noaa.pass_searched_from, kAos2 + 70);
 }
 
 TEST_F(TrackingTest, UpdateOrderAndForcedOutput) {
