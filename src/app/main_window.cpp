@@ -5,6 +5,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -220,8 +221,11 @@ gboolean map_pointer(GtkWidget* area, GdkEvent* ev, gpointer) {
   if (press1 || (state & GDK_BUTTON1_MASK)) {
     if (!mw.button1_latch) {
       mw.button1_latch = true;
-      const SatId near = nearest_satellite(mw.app.sats, v, x, y);
-      for (Satellite& sat : mw.app.sats) sat.sel = sat.id == near ? 1 : 0;
+      // The nearest satellite becomes the followed one as if its "Sel" were pressed, so
+      // that its pass, ground track and status fields follow at once.
+      const Satellite* near = sat_by_id(mw.app.sats, nearest_satellite(mw.app.sats, v, x, y));
+      GtkWidget* row = near ? Find_Widget(mw.window, near->name.c_str()) : nullptr;
+      if (row) Set_Button(row, "/Sel", 1);
     }
   } else {
     mw.button1_latch = false;
@@ -340,7 +344,11 @@ GtkWidget* build_control_panel(MainWindow& mw) {
                                         SPIN, "^sec", "%01d%01d%01d", t.sec, -1, 60,                  //
                                         LED, "!TimingAlarm", 0x000, 0);
   GtkWidget* check = Create_Check("Show rotors & observation surrounding", button_pressed, mw.s.show_rot_surr);
-  GtkWidget* column = SPack(nullptr, "v", status, "1", Pack("", 'h', times, 1, NULL), "1",
+  // The fields show local display time: the frame says which.
+  const std::string zone = time_zone_label(mw.s.localtime_utcoffset);
+  GtkWidget* time_block = Pack(zone.c_str(), 'h', times, 1, NULL);
+  mw.time_frame = time_block;
+  GtkWidget* column = SPack(nullptr, "v", status, "1", time_block, "1",
                             Pack("", 'v', check, 1, NULL), "E1", NULL);
   GtkWidget* text = Create_Text("Textje", FALSE, "Courier New 10");
   gtk_widget_set_size_request(text, 200, -1);
@@ -377,6 +385,12 @@ void on_main_destroyed(GtkWidget* w, gpointer) {
 
 // ---- shared with the other files -----------------------------------------------------------
 
+std::string time_zone_label(float offset_hours) {
+  char b[48];
+  std::snprintf(b, sizeof b, "local, UTC%+.2f", static_cast<double>(offset_hours));
+  return b;
+}
+
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on) {
   GtkWidget* w = Find_Widget(mw.window, id);
   if (!w || !GTK_IS_TOGGLE_BUTTON(w)) return;
@@ -406,6 +420,7 @@ void run_update(MainWindow& mw) {
   mw.in_update = false;
   // An automatic choice became the followed satellite during the update: its row says so.
   show_followed_row(mw);
+  show_followed_kepler_age(mw, false);
 }
 
 void MainWindowView::show_controller_position(float lat_deg, float lon_deg) {
@@ -496,7 +511,7 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   Show_Button(mw->window, "^Sat. uploaded", s.calc_remote);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 1);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 0);
-  show_kepler_age(mw->window, followed_age(followed_sat(app)), s.nor_elem_max_age);
+  show_followed_kepler_age(*mw, true);
 
   // The first calculation, through the time fields.
   Set_Adjust(mw->window, "^sec", "%d", 1);
@@ -544,17 +559,21 @@ void main_window_on_run_changed(MainWindow& mw, std::function<void(bool)> listen
 
 void main_window_elements_changed(MainWindow& mw) {
   if (!mw.window) return;
+  // Passes found with the elements before are searched again with the new ones.
+  for (Satellite& sat : mw.app.sats) sat.pass_searched_from = 0;
   remove_sat_rows(mw.window, "!Satselect", mw.app);
   build_sat_rows(mw.window, "!Satselect", mw.app, mw.s);
   if (GtkWidget* fixed = Find_Widget(mw.window, "FIXED"))
     if (GtkWidget* parent = gtk_widget_get_parent(fixed)) gtk_widget_hide(parent);
-  show_kepler_age(mw.window, followed_age(followed_sat(mw.app)), mw.s.nor_elem_max_age);
+  show_followed_kepler_age(mw, true);
   main_window_redraw(mw);
 }
 
 void main_window_settings_changed(MainWindow& mw) {
   if (!mw.window) return;
   Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
+  if (mw.time_frame && GTK_IS_FRAME(mw.time_frame))
+    gtk_frame_set_label(GTK_FRAME(mw.time_frame), time_zone_label(mw.s.localtime_utcoffset).c_str());
   mw.run.link.params = link_params_from_settings(mw.s);
   show_connection_label(mw);
   if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);

@@ -105,6 +105,8 @@ struct MainWindow {
   // The followed satellite's elevation as the last update showed it, for "Auto sel".
   float shown_elev_deg = 0;
   bool have_shown_elev = false;
+  std::int32_t shown_kepler_age = -3;
+  GtkWidget* time_frame = nullptr;     // the frame round the time fields: it names the zone  // the age "Kepler age" shows; -3: not yet shown
   std::vector<std::function<void(bool)>> run_listeners;
 
   // Buttons
@@ -122,6 +124,8 @@ struct MainWindow {
 void run_update(MainWindow& mw);
 // Switches on the "Sel" of the followed satellite's row (running the row's handler).
 void show_followed_row(MainWindow& mw);
+// The title of the time fields' frame: "local, UTC+1.00".
+std::string time_zone_label(float offset_hours);
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on);
 
 // main_cycle.cpp: the "Run" timer, the tick, the time fields.
@@ -142,5 +146,8 @@ void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Sett
 void remove_sat_rows(GtkWidget* wnd, const char* panel, const AppState& app);
 void sat_row_toggled(GtkWidget* button, char* id);
 void show_kepler_age(GtkWidget* wnd, std::int32_t days, std::int32_t max_age);
+// "Kepler age" for the followed satellite at the shown time, when it changed (or always
+// with `force`).
+void show_followed_kepler_age(MainWindow& mw, bool force);
 
 }  // namespace tarvex::gui

@@ -4,6 +4,7 @@
 
 #include "app/main_window_impl.h"
 #include "elements/kepler_age.h"
+#include "orbit/timeconv.h"
 #include "qwid/qwid.h"
 
 namespace tarvex::gui {
@@ -23,6 +24,14 @@ gboolean kepler_age_later(gpointer data) {
 void forget_window(gpointer data, GObject*) { static_cast<KeplerAgeLater*>(data)->window = nullptr; }
 
 }  // namespace
+
+void show_followed_kepler_age(MainWindow& mw, bool force) {
+  TimeRec shown = mw.app.now;
+  const std::int32_t days = followed_age(followed_sat(mw.app), tm_to_unix(shown));
+  if (!force && days == mw.shown_kepler_age) return;
+  mw.shown_kepler_age = days;
+  show_kepler_age(mw.window, days, mw.s.nor_elem_max_age);
+}
 
 void show_kepler_age(GtkWidget* wnd, std::int32_t days, std::int32_t max_age) {
   if (!wnd) return;
@@ -90,9 +99,13 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   if (!f) return;
   if (!map_rendering(mw.map.flags)) {
     mw.run.find_followed_pass();
-    draw_surroundings(mw, "");
+    // The status fields, the ground track and the radio horizon follow the new choice
+    // now, not at the next change of the time.
+    main_window_redraw(mw);
     // A millisecond later, so that the field is set after the events of this click.
-    auto* later = new KeplerAgeLater{mw.window, followed_age(f), mw.s.nor_elem_max_age};
+    TimeRec shown = mw.app.now;
+    mw.shown_kepler_age = followed_age(f, tm_to_unix(shown));
+    auto* later = new KeplerAgeLater{mw.window, mw.shown_kepler_age, mw.s.nor_elem_max_age};
     g_object_weak_ref(G_OBJECT(mw.window), forget_window, later);
     g_timeout_add_full(G_PRIORITY_DEFAULT, 1, kepler_age_later, later, [](gpointer data) {
       auto* k = static_cast<KeplerAgeLater*>(data);

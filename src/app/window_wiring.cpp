@@ -61,7 +61,11 @@ class AppWindowPort final : public MainWindowPort {
   int search_threads() override { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
   void elements_changed() override { main_window_elements_changed(mw_); }
-  void elements_edited() override { main_window_redraw(mw_); }
+  void elements_edited() override {
+    // Passes found with the elements before the edit are searched again.
+    for (Satellite& sat : run_.app().sats) sat.pass_searched_from = 0;
+    main_window_redraw(mw_);
+  }
   void show_kepler_age(const KeplerAgeView& v) override {
     Set_Entry1(top(), "Kepler age", v.text.c_str());
     if (GtkWidget* field = Find_Widget(top(), "Kepler age")) {

@@ -29,9 +29,12 @@ KeplerAgeView kepler_age_view(std::int32_t days, std::int32_t max_age) {
   return v;
 }
 
-std::int32_t followed_age(const Satellite* followed) {
+std::int32_t followed_age(const Satellite* followed, std::int64_t at) {
   if (!followed || (followed->kind != SAT_NORMAL && followed->kind != SAT_GEO)) return -2;
-  return followed->orbit.age_days;
+  const std::optional<std::int64_t> age = element_age_days(*followed, at);
+  if (!age) return -1;
+  // Elements used before their epoch are as far off as after it.
+  return static_cast<std::int32_t>(*age < 0 ? -*age : *age);
 }
 
 std::optional<std::int64_t> element_age_days(const Satellite& sat, std::int64_t at) {

@@ -19,9 +19,10 @@ struct KeplerAgeView {
 // `days`: the element age, -1 when unknown, -2 or lower when there is no satellite.
 KeplerAgeView kepler_age_view(std::int32_t days, std::int32_t max_age);
 
-// The age to show for the followed satellite: -2 when there is none or it is not an
-// orbiting object.
-std::int32_t followed_age(const Satellite* followed);
+// The age to show for the followed satellite at the shown time `at` (Unix seconds):
+// whole days between its element set's epoch and `at`, either way; -1 without elements;
+// -2 when there is none or it is not an orbiting object.
+std::int32_t followed_age(const Satellite* followed, std::int64_t at);
 
 // Whole days from the epoch of `sat`'s element set to Unix time `at` (negative when `at`
 // lies before the epoch); nullopt when it has no elements.

@@ -151,6 +151,7 @@ void refresh_from_files(const KeplerFileList& files, SatList& sats) {
       const Satellite& s = *it->second;
       m.kepler = s.kepler;
       m.kepler_orig = s.kepler_orig;
+      m.pass_searched_from = 0;  // the pass held came from the old elements
       m.orbit = s.orbit;
       m.freq_high = s.freq_high;
       m.freq_low = s.freq_low;
@@ -208,6 +209,7 @@ void refresh_elements_only(const KeplerFileList& files, SatList& sats) {
     if (auto it = pick.find(m.name); it != pick.end()) {
       m.kepler = it->second->kepler;
       m.kepler_orig = it->second->kepler_orig;
+      m.pass_searched_from = 0;  // the pass held came from the old elements
     }
   }
 }

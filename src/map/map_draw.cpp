@@ -241,6 +241,9 @@ SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y) 
   SatId best = kNoSat;
   double best_d = 0;
   for (const Satellite& sat : sats) {
+    // Only what the map draws can be picked from it: a hidden object ("FIXED", a row
+    // with "Vis" off) has no current sub-point.
+    if (!sat.vis && !sat.sel) continue;
     const double dx = static_cast<double>(map_x(view, rad_to_deg(sat.subsat.lon))) - x;
     const double dy = static_cast<double>(map_y(view, rad_to_deg(sat.subsat.lat))) - y;
     const double d = dx * dx + dy * dy;

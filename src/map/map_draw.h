@@ -80,8 +80,8 @@ void draw_satellite(RGBI& canvas, const MapView& view, const Satellite& sat, con
 // horizons ("Radio_horizon", "Radio_horizon_obs").
 void draw_overlays(RGBI& canvas, const MapView& view, const Settings& s, const Satellite* followed);
 
-// The satellite whose projected sub-point is nearest to canvas point (x, y), the
-// earlier one on ties; kNoSat for an empty list.
+// The shown or followed satellite whose projected sub-point is nearest to canvas point
+// (x, y), the earlier one on ties; kNoSat when there is none.
 SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y);
 
 // What a frame shows besides the background.

@@ -178,6 +178,9 @@ struct Satellite {
   float freq_low = 0;          // MHz
   char freq_mark = 0;          // 'P' or 'Q' once assigned
   PassInfo pass;
+  // The shown time (Unix seconds) `pass` was searched from: it is the current or next
+  // pass for any shown time from here to its LOS. 0: never searched.
+  std::int64_t pass_searched_from = 0;
   std::string extpos_path;
   std::unique_ptr<std::FILE, FileCloser> extpos_file;
 

@@ -1,5 +1,6 @@
 #include "station/run.h"
 
+#include "orbit/timeconv.h"
 #include "predict/predict_run.h"
 
 namespace tarvex {
@@ -35,22 +36,19 @@ RunUpdate Run::update(const TimeRec& now) {
   return r;
 }
 
-void Run::follow(SatId id) {
-  follow_satellite(app(), settings(), id, sink());
-  if (const Satellite* f = followed_sat(app())) update_pass_track(app(), settings(), *f);
-}
+void Run::follow(SatId id) { follow_satellite(app(), settings(), id, sink()); }
 
 void Run::find_followed_pass() {
-  Satellite* f = followed_sat(app());
-  if (!f) return;
-  next_pass_text(sink(), *f, nullptr, 0, app().now, settings(), track_inputs(app()), nullptr);
-  update_pass_track(app(), settings(), *f);
+  if (Satellite* f = followed_sat(app())) search_pass(app(), settings(), *f, 0, sink());
 }
 
 void Run::show_picked_pass(SatId id, const PassInfo& pass) {
   Satellite* sat = sat_by_id(app().sats, id);
   if (!sat) return;
   next_pass_text(sink(), *sat, &pass, 0, app().now, settings(), track_inputs(app()), &app().track);
+  // The user's pick stands from the time it was made until its LOS.
+  TimeRec t = app().now;
+  sat->pass_searched_from = tm_to_unix(t);
 }
 
 bool Run::remote_calc(bool run_on) { return remote_calc_run(run_on, app(), settings(), cycle, sink()); }

@@ -59,13 +59,41 @@ void next_pass_after_set(AppState& app, const Settings& s, TrackingCycle& cycle,
   float* prev = nullptr;
   for (auto& [id, elev] : cycle.prev_elev)
     if (id == sat.id) prev = &elev;
-  if (prev && s.elev_horizon > e && s.elev_horizon <= *prev)
-    next_pass_text(sink, sat, nullptr, 1, app.now, s, track_inputs(app), &app.track);
+  // Unless the pass held is already a later one (the shown time passed the LOS and the
+  // pass was searched again at the start of this update).
+  if (prev && s.elev_horizon > e && s.elev_horizon <= *prev && sat.pass.aos_time <= unix_of(app.now))
+    search_pass(app, s, sat, 1, sink);
   if (prev) *prev = e;
   else cycle.prev_elev.emplace_back(sat.id, e);
 }
 
 }  // namespace
+
+bool pass_holds(const Satellite& sat, std::int64_t now_unix) {
+  if (sat.pass_searched_from == 0 || sat.pass.sat != sat.id) return false;
+  return now_unix >= sat.pass_searched_from && now_unix <= sat.pass.los_time;
+}
+
+void search_pass(AppState& app, const Settings& s, Satellite& sat, int skip, UiSink& sink) {
+  if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return;
+  const std::int64_t now = unix_of(app.now);
+  // A search that finds nothing still covers the day it looked at: without this the
+  // same fruitless search would run at every tick.
+  sat.pass = PassInfo{};
+  sat.pass.sat = sat.id;
+  sat.pass.aos_time = now + 86400;
+  sat.pass.los_time = now + 86400;
+  sat.pass_searched_from = now;
+  next_pass_text(sink, sat, nullptr, skip, app.now, s, track_inputs(app), nullptr);
+  update_pass_track(app, s, sat);
+}
+
+bool refresh_pass(AppState& app, const Settings& s, Satellite& sat, UiSink& sink) {
+  if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return false;
+  if (pass_holds(sat, unix_of(app.now))) return false;
+  search_pass(app, s, sat, 0, sink);
+  return true;
+}
 
 void update_pass_track(AppState& app, const Settings& s, const Satellite& sat) {
   PassTrack& track = app.track;
@@ -73,7 +101,11 @@ void update_pass_track(AppState& app, const Settings& s, const Satellite& sat) {
     track = PassTrack{};
     return;
   }
-  if (sat.pass.sat != sat.id || sat.pass.los_time <= sat.pass.aos_time) return;
+  if (sat.pass.sat != sat.id || sat.pass.los_time <= sat.pass.aos_time) {
+    // No pass is held: a track left over from another time or satellite would lie.
+    track = PassTrack{};
+    return;
+  }
   if (!track.points.empty() && track.aos_time == sat.pass.aos_time && track.los_time == sat.pass.los_time) return;
   write_track(nullptr, sat, sat.pass.aos_tm, sat.pass.los_tm, s, track_inputs(app), &track, null_sink());
   track.aos_time = sat.pass.aos_time;
@@ -89,6 +121,9 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
   SatUpdate r;
   if (!sat.vis && !sat.sel && sat.kind != SAT_SUN) return r;
   r.computed = true;
+  // The pass must be the current or next one at the shown time before the in-view
+  // decision rests on it, whatever moved the time (a tick, typing, "Run" on).
+  if (sat.sel) refresh_pass(app, s, sat, sink);
   const LookAngles pointing =
       sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point);
   r.in_view = in_view(sat, s, unix_of(app.now));
@@ -150,7 +185,10 @@ SatId choose_next_satellite(AppState& app, const Settings& s) {
     q.flip_elev = s.passflip_start_elev;
     PassInfo pass;
     pass.sat = sat.id;
-    if (find_pass(s.observer, sat, pass, q, 0)) sat.pass = pass;
+    if (find_pass(s.observer, sat, pass, q, 0)) {
+      sat.pass = pass;
+      sat.pass_searched_from = unix_of(app.now);
+    }
     const std::int64_t stop = unix_of(q.start_tm);
     if (stop < candidate_time) {
       candidate = sat.id;
@@ -178,7 +216,7 @@ bool auto_select_step(AppState& app, const Settings& s, TrackingCycle& cycle, fl
 void follow_satellite(AppState& app, const Settings& s, SatId id, UiSink& sink) {
   app.followed = id;
   for (Satellite& sat : app.sats) sat.sel = sat.id == id ? 1 : 0;
-  if (Satellite* f = followed_sat(app)) next_pass_text(sink, *f, nullptr, 0, app.now, s, track_inputs(app), &app.track);
+  if (Satellite* f = followed_sat(app)) search_pass(app, s, *f, 0, sink);
 }
 
 RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cycle, const Satellite& sat) {

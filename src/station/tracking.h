@@ -85,6 +85,19 @@ struct SatUpdate {
 // object that is not a satellite (the Sun, the Moon, "FIXED").
 void update_pass_track(AppState& app, const Settings& s, const Satellite& sat);
 
+// The pass held for `sat` is its current or next one at `now_unix`: it was searched from
+// a time not after `now_unix`, and `now_unix` is not after its LOS.
+bool pass_holds(const Satellite& sat, std::int64_t now_unix);
+
+// Searches the current or next pass of `sat` from app.now (skipping `skip` passes), shows
+// its text in the message area, keeps the time it was searched from and, for the
+// followed satellite, rebuilds the polar track. A search that finds nothing holds an
+// empty pass for the day it covered.
+void search_pass(AppState& app, const Settings& s, Satellite& sat, int skip, UiSink& sink);
+
+// search_pass when the pass held does not hold at app.now. Returns whether it searched.
+bool refresh_pass(AppState& app, const Settings& s, Satellite& sat, UiSink& sink);
+
 // In view: the look is valid, the elevation at least "Elev_horizon", and `now_unix`
 // inside the satellite's current pass (both ends included).
 bool in_view(const Satellite& sat, const Settings& s, std::int64_t now_unix);

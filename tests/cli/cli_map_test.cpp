@@ -28,8 +28,8 @@ const std::string kData = TARVEX_SOURCE_DIR "/data";
 
 // The frame of the README: the bundled station at the top of a NOAA 19 pass over the
 // observer, with the sun, the moon and every bundled weather satellite shown. To make
-// the golden picture anew, from data/:
-//   ../build/bin/tarvex-cli map --at "2018-01-21 03:46:00" --sat "NOAA 19" --sat "NOAA 15" \
+// the golden picture anew, from data/, with "Shadow_fact" 0.8 in a copy of tarvex.ini:
+//   ../build/bin/tarvex-cli --ini COPY map --at "2018-01-21 03:46:00" --sat "NOAA 19" --sat "NOAA 15" \
 //     --sat "NOAA 18" --sat "METEOR-M 2" --sat METOP-B --sat SUN --sat MOON \
 //     -o ../tests/data/golden/map_noaa19_pass.png
 const std::vector<std::string> kReadmeFrame = {
@@ -63,12 +63,23 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 class CliMap : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(std::ifstream(test::kCliProgram)) << "tarvex-cli is not built"; }
+  // The bundled station with one line (`from`, as the bundled file has it) replaced by
+  // `to`, written to the sandbox; its path.
+  std::string station_with(const std::string& from, const std::string& to) {
+    std::string ini = slurp(kData + "/tarvex.ini");
+    const std::size_t at = ini.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) ini.replace(at, from.size(), to);
+    return box_.write("tarvex.ini", ini);
+  }
   test::Sandbox box_;
 };
 
 TEST_F(CliMap, GoldenFrameOfTheBundledStation) {
   const std::string out = box_.path("frame.png");
-  const CliRun r = run_cli(with(kReadmeFrame, {"-o", out}), kAtData);
+  // The golden frame was drawn with the night side darkened to 0.8.
+  const std::string ini = station_with("Shadow_fact         : 0.5", "Shadow_fact         : 0.8");
+  const CliRun r = run_cli(with(with({"--ini", ini}, kReadmeFrame), {"-o", out}), kAtData);
   ASSERT_EQ(r.status, 0) << r.err;
   const RGBI got = read_png(out);
   const RGBI want = read_png(TARVEX_TEST_DATA "/golden/map_noaa19_pass.png");
@@ -84,7 +95,7 @@ TEST_F(CliMap, GoldenFrameOfTheBundledStation) {
 }
 
 // Shares of the pixels in a block around (lon, lat) that are unchanged and that are
-// darkened by the bundled "Shadow_fact" 0.8, between a frame without and with the
+// darkened by the bundled "Shadow_fact" 0.5, between a frame without and with the
 // night side.
 std::pair<double, double> block_shares(const RGBI& lit, const RGBI& shaded, double lon, double lat) {
   MapView v;
@@ -96,7 +107,7 @@ std::pair<double, double> block_shares(const RGBI& lit, const RGBI& shaded, doub
       for (int k = 0; k < 3; ++k) {
         const std::size_t i = 3 * (static_cast<std::size_t>(y) * lit.width + x) + k;
         all_same &= lit.rgbbuf[i] == shaded.rgbbuf[i];
-        all_dark &= shaded.rgbbuf[i] == static_cast<std::uint8_t>(lit.rgbbuf[i] * 0.8f);
+        all_dark &= shaded.rgbbuf[i] == static_cast<std::uint8_t>(lit.rgbbuf[i] * 0.5f);
       }
       same += all_same;
       dark += all_dark && !all_same;
@@ -110,11 +121,7 @@ TEST_F(CliMap, DaySideAroundZeroAndNightSideAround180AtNoon) {
   const CliRun r = run_cli({"map", "--at", "2018-01-22 12:00:00", "-o", shaded_path}, kAtData);
   ASSERT_EQ(r.status, 0) << r.err;
   // The same station with the night side switched off.
-  std::string ini = slurp(kData + "/tarvex.ini");
-  const std::size_t at = ini.find("Sunshadow           : y");
-  ASSERT_NE(at, std::string::npos);
-  ini.replace(at, 23, "Sunshadow           : n");
-  const std::string ini_path = box_.write("tarvex.ini", ini);
+  const std::string ini_path = station_with("Sunshadow           : y", "Sunshadow           : n");
   ASSERT_EQ(run_cli({"--ini", ini_path, "map", "--at", "2018-01-22 12:00:00", "-o", lit_path}, kAtData).status, 0);
   const RGBI shaded = read_png(shaded_path), lit = read_png(lit_path);
   ASSERT_EQ(shaded.width, 720);

@@ -23,17 +23,28 @@ TEST(KeplerAge, TextAndColour) {
   }
 }
 
-TEST(KeplerAge, FollowedSatellite) {
+TEST(KeplerAge, FollowedSatelliteAtTheShownTime) {
   Satellite s;
-  s.orbit.age_days = 3;
-  EXPECT_EQ(followed_age(nullptr), -2);
-  EXPECT_EQ(followed_age(&s), 3);
+  s.kepler.valid = true;
+  s.orbit.epoch_unix = 1516579200;  // 2018-01-22 00:00 UTC
+  s.orbit.age_days = 3252;          // counted to the clock at loading: never what is shown
+  struct Row {
+    std::int64_t shown;
+    std::int32_t age;
+  };
+  for (const Row& r : {Row{1516579200, 0}, Row{1516579200 + 3 * 86400 + 5, 3}, Row{1516579200 - 2 * 86400, 2},
+                       Row{1797724800, 3254}})
+    EXPECT_EQ(followed_age(&s, r.shown), r.age) << r.shown;
   s.kind = SAT_GEO;
-  EXPECT_EQ(followed_age(&s), 3);
+  EXPECT_EQ(followed_age(&s, 1516579200 + 86400), 1);
+  EXPECT_EQ(followed_age(nullptr, 1516579200), -2);
   for (int kind : {SAT_SUN, SAT_MOON, SAT_FIXED, SAT_EXTPOS}) {
     s.kind = kind;
-    EXPECT_EQ(followed_age(&s), -2) << kind;
+    EXPECT_EQ(followed_age(&s, 1516579200), -2) << kind;
   }
+  s.kind = SAT_NORMAL;
+  s.kepler.valid = false;
+  EXPECT_EQ(followed_age(&s, 1516579200), -1);
 }
 
 }  // namespace

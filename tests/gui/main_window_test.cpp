@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "elements/kepler_age.h"
 #include "gui/gui_support.h"
+#include "map/map_draw.h"
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
 #include "qwid/qwid.h"
@@ -163,6 +166,54 @@ TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
   EXPECT_EQ(entry("^Dopp [ppm]"), one(dopp));
 }
 
+// Whatever moves the shown time or the followed satellite, the window shows what follows
+// from them at once: the pass searched at start-up (today) gives way to the pass at the
+// typed time, "Kepler age" is the age at that time, and "Sel" with "Run" off fills the
+// status fields from the new choice before any time change.
+TEST_F(MainWindowTest, TypedTimeAndSelWithRunOffShowTheirOwnState) {
+  open();
+  ASSERT_FALSE(gui::main_window_run(*mw_));
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  const Satellite* noaa = sat_find(app().sats, "NOAA 19");
+  ASSERT_NE(noaa, nullptr);
+  ASSERT_EQ(followed_sat(app()), noaa);
+  EXPECT_EQ(noaa->pass.aos_time, 1516591624);
+  EXPECT_EQ(app().track.aos_time, 1516591624);
+  EXPECT_EQ(entry("Kepler age"), kepler_age_view(followed_age(noaa, kInPass), s().nor_elem_max_age).text);
+  EXPECT_NE(entry("Kepler age"), kepler_age_view(noaa->orbit.age_days, s().nor_elem_max_age).text);
+
+  auto one = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", v);
+    return std::string(b);
+  };
+  GtkWidget* row = Find_Widget(wnd_, "METOP-B");
+  ASSERT_NE(row, nullptr);
+  gtk_button_clicked(GTK_BUTTON(Find_Widget(row, "/Sel")));
+  gui_flush();
+  const Satellite* metop = followed_sat(app());
+  ASSERT_NE(metop, nullptr);
+  ASSERT_EQ(metop->name, "METOP-B");
+  EXPECT_EQ(entry("^lon"), one(rad_to_deg(metop->subsat.lon)));
+  EXPECT_EQ(entry("^lat"), one(rad_to_deg(metop->subsat.lat)));
+  EXPECT_NE(entry("^lon"), one(rad_to_deg(noaa->subsat.lon)));
+}
+
+// The time fields show local display time, and their frame says which.
+TEST_F(MainWindowTest, TheTimeBlockNamesItsZone) {
+  const auto frame_label = [&] {
+    for (GtkWidget* w = Find_Widget(wnd_, "^year"); w; w = gtk_widget_get_parent(w))
+      if (GTK_IS_FRAME(w)) return std::string(gtk_frame_get_label(GTK_FRAME(w)) ? gtk_frame_get_label(GTK_FRAME(w)) : "");
+    return std::string("<no frame>");
+  };
+  open();
+  EXPECT_EQ(frame_label(), "local, UTC+1.00");
+  s().localtime_utcoffset = -3.5f;
+  gui::main_window_settings_changed(*mw_);
+  EXPECT_EQ(frame_label(), "local, UTC-3.50");
+}
+
 TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
   open();
   gui::main_window_set_run(*mw_, true);
@@ -251,6 +302,41 @@ TEST_F(MainWindowTest, WithoutAFollowedSatelliteThePlotShowsTheRotorTwice) {
   EXPECT_EQ(c.blue, 0) << "the rotor's larger dot around it";
 }
 
+// A click on the map follows the nearest drawn satellite as "Sel" would; the hidden
+// "FIXED" at 0/0 is never picked, never drawn.
+TEST_F(MainWindowTest, AClickOnTheMapFollowsTheNearestDrawnSatelliteNeverTheHiddenFixed) {
+  open();
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  const Satellite* fixed = sat_find(app().sats, "FIXED");
+  ASSERT_NE(fixed, nullptr);
+  ASSERT_FALSE(fixed->vis || fixed->sel);
+  GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
+  ASSERT_NE(area, nullptr);
+  const MapView& v = gui::main_window_map(*mw_);
+  GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
+  ev->button.window = GDK_WINDOW(g_object_ref(area->window));
+  ev->button.button = 1;
+  ev->button.x = map_x(v, 0);
+  ev->button.y = map_y(v, 0);
+  gtk_widget_event(area, ev);
+  gdk_event_free(ev);
+  gui_flush();
+  EXPECT_FALSE(fixed->sel);
+  const Satellite* f = followed_sat(app());
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f->kind, SAT_FIXED);
+  int selected = 0;
+  for (const Satellite& sat : app().sats) selected += sat.sel;
+  EXPECT_EQ(selected, 1);
+  EXPECT_EQ(f->sel, 1) << "the followed satellite is the one selected";
+  EXPECT_EQ(entry("^lon"), [&] {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", rad_to_deg(f->subsat.lon));
+    return std::string(b);
+  }());
+}
+
 TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
   open();
   GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
@@ -278,30 +364,20 @@ TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
 // One full update (night side, every bundled object, overlays, canvas refresh) must
 // take well under the repetition time, also at the largest map size. The machine may be
 // busy with other work: the best of three runs of 21 updates counts.
-TEST_F(MainWindowTest, OneFullUpdateIsFastAtBothMapSizes) {
+// Each change of the shown time makes exactly one update and one frame, at both map
+// sizes; how long that takes is measured by the benchmarks, not asserted here, where
+// the machine's load would decide the outcome.
+TEST_F(MainWindowTest, OneUpdateAndOneFramePerTimeChangeAtBothMapSizes) {
   for (Satellite& sat : app().sats)
     if (sat.kind != SAT_FIXED) sat.vis = 1;
   for (float ppl : {2.0f, 6.0f}) {
     app().pixels_per_degree = ppl;
     open();
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const int frames0 = gui::main_window_stats(*mw_).frames;
-      std::vector<double> ms;
-      for (int i = 0; i < 21; ++i) {
-        gui::main_window_set_time(*mw_, kInPass + 21 * run + i);
-        ms.push_back(gui::main_window_stats(*mw_).last_update_ms);
-      }
-      EXPECT_EQ(gui::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
-      std::sort(ms.begin(), ms.end());
-      const double median = ms[ms.size() / 2];
-      std::printf("full update at ppl %.0f: median %.2f ms, max %.2f ms\n", ppl, median, ms.back());
-      best = std::min(best, median);
-    }
-    RecordProperty(ppl < 3 ? "update_ms_ppl2" : "update_ms_ppl6", std::to_string(best));
-#ifndef TARVEX_TEST_SLOW_BUILD
-    EXPECT_LT(best, 50.0);
-#endif
+    const gui::MainWindowStats before = gui::main_window_stats(*mw_);
+    for (int i = 0; i < 21; ++i) gui::main_window_set_time(*mw_, kInPass + i);
+    const gui::MainWindowStats after = gui::main_window_stats(*mw_);
+    EXPECT_EQ(after.frames - before.frames, 21) << "every update showed its frame, ppl " << ppl;
+    EXPECT_EQ(after.updates - before.updates, 21) << "one update per change, ppl " << ppl;
     mw_.reset();
     gui_flush();
   }

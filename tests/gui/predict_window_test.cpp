@@ -351,10 +351,25 @@ TEST_F(PredictWindowTest, PickedRowMarksItsPassAndSetTimeGoesToItsRise) {
   EXPECT_FALSE(shown_);
 }
 
+// The window opens (and "Set daynr" goes back) at the full hour of the time the main
+// window shows, not at the present.
+TEST_F(PredictWindowTest, TheStartIsTheShownTimesHourNotThePresent) {
+  st_.app.now = utc(2018, 1, 21, 3, 58, 17);
+  ASSERT_NE(open(), nullptr);  // the clock stands at 22 January 00:00
+  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 1, 21, 3, 0, 0)));
+  EXPECT_EQ(spin("Start prediction", "^hour"), 4);  // local time, UTC + 1
+  set_spin("Start prediction", "^day", 25);
+  click("Set daynr");
+  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 1, 21, 3, 0, 0)));
+}
+
 TEST_F(PredictWindowTest, RangeOfNothingAndRangeBeforeTheStart) {
   // NOAA 19 rises at 03:38:36 and sets at 03:54:21 UTC on 21 January.
   start_ = utc(2018, 1, 21, 3, 58, 0);
   ASSERT_NE(open(), nullptr);
+  // A start inside the hour (the window itself opens at the full hour of the shown
+  // time): the range of nothing ends at the start, not at its hour.
+  st_.app.predict_start = start_;
   set_spin("Prediction range", "^month", 0);
   set_spin("Prediction range", "^day", 0);
   click("Predict");

@@ -210,7 +210,7 @@ const Change kChanges[] = {
     {"Colours, windows etc.", "!Raster", Do::Colour, 0x808080, "", "Clr.raster", "808080"},
     {"Colours, windows etc.", "!Number", Do::Colour, 0xabcdef, "", "Clr.number", "abcdef"},
     {"Colours, windows etc.", "Sun shadow", Do::Toggle, 0, "", "Sunshadow", "n"},
-    {"Colours, windows etc.", "Shadow fact", Do::Spin, 0.5, "", "Shadow_fact", "0.5"},
+    {"Colours, windows etc.", "Shadow fact", Do::Spin, 0.4, "", "Shadow_fact", "0.4"},
     {"Colours, windows etc.", "Size map", Do::Spin, 3, "", "Map_size", "3.000000"},
     {"Colours, windows etc.", "Size compass", Do::Spin, 400, "", "Compass_size", "400"},
     {"Colours, windows etc.", "Button position", Do::Option, 1, "", "Buttonsatsel_position", "bottom"},

@@ -334,17 +334,26 @@ TEST(MapShade, NightSideWhereTheSunIsDownAndNowhereWhenSwitchedOff) {
   EXPECT_TRUE(inked(out, 400, 100)) << "without a sun every pixel is copied";
 }
 
-TEST(MapDraw, NearestSatelliteKeepsTheEarlierOnTies) {
+TEST(MapDraw, NearestSatelliteKeepsTheEarlierOnTiesAndSkipsWhatIsNotDrawn) {
   SatList sats;
+  Satellite& hidden = sat_append(sats);  // "FIXED" as the bundled station has it
+  hidden.kind = SAT_FIXED;
+  hidden.subsat = point_deg(0, 0);
   Satellite& a = sat_append(sats);
   a.subsat = point_deg(10, 0);
+  a.vis = 1;
   Satellite& b = sat_append(sats);
   b.subsat = point_deg(-10, 0);
+  b.sel = 1;
   Satellite& c = sat_append(sats);
   c.subsat = point_deg(10, 0);
+  c.vis = 1;
   MapView v;
   EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 9), map_y(v, 1)), a.id);
   EXPECT_EQ(nearest_satellite(sats, v, map_x(v, -12), map_y(v, 0)), b.id);
+  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 1), map_y(v, 0)), a.id) << "the hidden one is nearer";
+  hidden.vis = 1;
+  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 1), map_y(v, 0)), hidden.id);
   EXPECT_EQ(nearest_satellite(SatList{}, v, 0, 0), kNoSat);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/keplerfile.h"
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
@@ -114,6 +115,64 @@ TEST_F(TrackingTest, PassThenParkingOnceThenTheNextPass) {
   const std::vector<std::string> always = run(sim, kLos1 + 105, kLos1 + 200, 5);
   EXPECT_EQ(always.size(), 20u);
   EXPECT_TRUE(std::all_of(always.begin(), always.end(), [](const auto& l) { return l == "gotopos=1,0.0,90.0"; }));
+}
+
+// Wherever the shown time goes (typed ahead or back, "Run" switched on long after the
+// last update), the pass held, its track, the in-view decision and the output follow it:
+// position commands while the satellite is up, parking only when it is down.
+TEST_F(TrackingTest, ThePassAndTheOutputFollowTheShownTimeWhereverItJumps) {
+  struct Row {
+    const char* what;
+    std::int64_t followed_at;  // the time the satellite was chosen and its pass searched
+    std::int64_t shown;        // then three ticks from here, 5 s apart
+    std::int64_t aos;          // the pass held afterwards
+    bool up;
+  };
+  const Row rows[] = {
+      {"typed ahead into a later pass", kAos1 - 100, kAos2 + 300, kAos2, true},
+      {"Run on in a pass after sitting off before an earlier one", kAos1 - 3600, kAos2 + 600, kAos2, true},
+      {"typed back into an earlier pass", kAos2 - 100, kAos1 + 300, kAos1, true},
+      {"typed back between passes", kAos2 + 60, kLos1 + 600, kAos2, false},
+  };
+  app().output_on = true;
+  app().output_always = false;
+  for (const Row& r : rows) {
+    cycle_.prev_output = false;
+    view_.commands.clear();
+    app().now = unix_to_tm(r.followed_at);
+    follow_satellite(app(), settings(), sat("NOAA 19").id, sink_);
+    for (std::int64_t t = r.shown; t <= r.shown + 10; t += 5) update_all(app(), settings(), cycle_, unix_to_tm(t), sink_);
+    const Satellite& noaa = sat("NOAA 19");
+    EXPECT_EQ(noaa.pass.aos_time, r.aos) << r.what;
+    EXPECT_EQ(app().track.aos_time, r.aos) << r.what;
+    EXPECT_FALSE(app().track.points.empty()) << r.what;
+    EXPECT_EQ(noaa.look.elev >= settings().elev_horizon, r.up) << r.what;
+    ASSERT_EQ(view_.commands.size(), r.up ? 3u : 0u) << r.what;
+    for (const std::string& c : view_.commands) EXPECT_EQ(c.find("gotopos=1,0.0,90.0"), std::string::npos) << r.what;
+  }
+}
+
+// A search is made once for a time the pass held does not cover, not at every tick.
+TEST_F(TrackingTest, APassIsSearchedOnlyWhenTheShownTimeLeavesIt) {
+  app().now = unix_to_tm(kAos1 - 100);
+  follow_satellite(app(), settings(), sat("NOAA 19").id, sink_);
+  const Satellite& noaa = sat("NOAA 19");
+  EXPECT_EQ(noaa.pass_searched_from, kAos1 - 100);
+  for (std::int64_t t = kAos1 - 100; t <= kLos1 - 5; t += 5) update_all(app(), settings(), cycle_, unix_to_tm(t), sink_);
+  EXPECT_EQ(noaa.pass_searched_from, kAos1 - 100);
+  update_all(app(), settings(), cycle_, unix_to_tm(kAos1 - 200), sink_);  // before the search
+  EXPECT_EQ(noaa.pass_searched_from, kAos1 - 200);
+  EXPECT_EQ(noaa.pass.aos_time, kAos1);
+  update_all(app(), settings(), cycle_, unix_to_tm(kAos2 + 60), sink_);  // after the LOS
+  EXPECT_EQ(noaa.pass_searched_from, kAos2 + 60);
+  EXPECT_EQ(noaa.pass.aos_time, kAos2);
+  EXPECT_EQ(sink_.lines.front(), "Next pass: NOAA 19\n");
+  update_all(app(), settings(), cycle_, unix_to_tm(kAos2 + 65), sink_);
+  EXPECT_EQ(noaa.pass_searched_from, kAos2 + 60);
+  // Elements read again: the pass found with the old ones is searched anew.
+  refresh_from_files(app().kepler_files, app().sats);
+  update_all(app(), settings(), cycle_, unix_to_tm(kAos2 + 70), sink_);
+  EXPECT_EQ(noaa.pass_searched_from, kAos2 + 70);
 }
 
 TEST_F(TrackingTest, UpdateOrderAndForcedOutput) {

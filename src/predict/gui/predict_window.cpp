@@ -340,8 +340,19 @@ void reset_daynr(PredictWindowRecord& r) {
   show_start(r);
 }
 
+// The full hour (in local display time) of the time the main window shows: passes are
+// looked for where the operator is looking, not at the present.
+TimeRec shown_hour(const tarvex::Run& run) {
+  const float off = run.settings().localtime_utcoffset;
+  TimeRec l = tarvex::local_time(run.app().now, off);
+  l.min = 0;
+  l.sec = 0;
+  l.msec = 0;
+  return utc_of_local(l, off);
+}
+
 void set_daynr(PredictWindowRecord& r) {
-  r.run.app().predict_start = r.port.clock_now();
+  r.run.app().predict_start = shown_hour(r.run);
   show_start(r);
 }
 
@@ -522,7 +533,7 @@ GtkWidget* open_predict_window(Run& run, MainWindowPort& port, GtkWidget* parent
   g_object_set_data_full(G_OBJECT(wnd), kStateKey, r, free_record);
   r->horizon = run.settings().elev_horizon;
   r->detect = run.settings().elev_detect;
-  run.app().predict_start = port.clock_now();
+  run.app().predict_start = shown_hour(run);
   g_signal_connect(wnd, "delete-event", G_CALLBACK(on_delete), nullptr);
   // The window and its clock go with the main window (the connection ends with either).
   if (parent) g_signal_connect_object(parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
