@@ -146,13 +146,13 @@ TEST_P(ProtocolTest, PrefsPoll) {
 // lines read before each stop, and the line cut by it, must all come through.
 TEST_P(ProtocolTest, SlowLongPrefsReplyLosesNoLine) {
   std::vector<std::pair<std::string, std::string>> prefs;
-  for (int i = 0; i < 250; ++i) prefs.emplace_back("setting_" + std::to_string(i), std::to_string(i * 7));
+  for (int i = 0; i < 300; ++i) prefs.emplace_back("setting_" + std::to_string(i), std::to_string(i * 7));
   sim_.engine().set_prefs(prefs);
   rotor_sim::Faults f;
-  f.fragment_bytes = 37;  // never a whole number of lines
-  f.fragment_pause_ms = 3;
+  f.fragment_bytes = 29;  // never a whole number of lines
+  f.fragment_pause_ms = 5;  // some 250 pieces: over a second
   sim_.engine().set_faults(f);
-  link_.set_read_wait_ms(40);  // sequences stop at their limit long before the reply ends
+  link_.set_read_wait_ms(100);  // sequences stop at their limit long before the reply ends
   ASSERT_TRUE(start_prefs_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollPrefs, 0};
