@@ -4,6 +4,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -65,14 +66,17 @@ void output_toggled(MainWindow& mw, bool on) {
     color_connection(mw, kBlack);
     return;
   }
+  // The link type in use is the one chosen last (at start-up or in the preferences
+  // dialog), whatever the settings say now.
   RotorLink& link = mw.run.link;
-  link.params = link_params_from_settings(mw.s);
   if (!link_session(true, link, mw.s, mw.app.controller_version, mw.sink)) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
     if (link.params.link_type == kLinkSerial) {
       const std::string port(com_port_name(link.params.serial_index));
       mw.sink.message_box("ERROR", "Can't open RS232 port '" + port + "'");
+    } else if (link.params.link_type == kLinkRotctld) {
+      mw.sink.message_box("ERROR", "Can't open rotctld address '" + mw.s.rotctld_ip + "' port '" + mw.s.rotctld_port + "'");
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
@@ -148,7 +152,6 @@ void menu_chosen(GtkWidget* item, char* id) {
                           return resolve_ipv4(host).value_or(std::string());
                         }));
   } else if (name == "Help/Search port") {
-    mw.run.link.params = link_params_from_settings(mw.s);
     const int r = search_port(mw.run.link, mw.run.port_search, mw.sink);
     apply_search_result(r, mw.s, mw.run.link, mw.sink);
   } else if (name == "Help/Calibrate") {
@@ -525,8 +528,10 @@ void main_window_add_action(MainWindow& mw, const char* item, std::function<void
   if (mw.window) Sense_Button(mw.window, item, TRUE);
 }
 
-void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds) {
-  set_time_fields(mw, unix_to_tm(unix_seconds));
+void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds, int msec) {
+  TimeRec t = unix_to_tm(unix_seconds);
+  t.msec = std::clamp(msec, 0, 999);
+  set_time_fields(mw, t);
 }
 
 void main_window_set_run(MainWindow& mw, bool on) {
@@ -554,7 +559,8 @@ void main_window_elements_changed(MainWindow& mw) {
 void main_window_settings_changed(MainWindow& mw) {
   if (!mw.window) return;
   Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
-  mw.run.link.params = link_params_from_settings(mw.s);
+  // The link's parameters are not taken from the settings here: its type changes only
+  // when the preferences dialog switches one on, which sets them there.
   show_connection_label(mw);
   if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);
   Sense_Button(mw.window, "Help/Search port", mw.s.serial);

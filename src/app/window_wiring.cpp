@@ -42,7 +42,7 @@ class AppWindowPort final : public MainWindowPort {
     t.msec = 0;
     return t;
   }
-  void set_time(std::int64_t unix_seconds, int) override { main_window_set_time(mw_, unix_seconds); }
+  void set_time(std::int64_t unix_seconds, int msec) override { main_window_set_time(mw_, unix_seconds, msec); }
   bool run_on() override { return main_window_run(mw_); }
   void set_run(bool on) override { main_window_set_run(mw_, on); }
   void send_remote_time(const TimeRec& utc) override {

@@ -352,6 +352,27 @@ TEST_F(PrefsDialogTest, PortLimitsAndLinkChoices) {
   EXPECT_EQ(settings_.eth_port, "23") << "a port the file cannot hold is not stored";
 }
 
+// Remote calculation needs the controller's own protocol: with a rotctld link in use
+// it cannot be chosen.
+TEST_F(PrefsDialogTest, RemoteCalculationIsInsensitiveWithARotctldLink) {
+  GtkWidget* wnd = open();
+  auto remote_sensitive = [&] { return GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Use remote SGP4-calc.")) != 0; };
+  struct Step {
+    const char* on;
+    bool sensitive;
+  };
+  for (const Step& step : {Step{"Use ethernet", true}, Step{"Use rotctld", false}, Step{"None of below", false},
+                           Step{"Use serial/COM", true}}) {
+    Set_Button(wnd, step.on, TRUE);
+    EXPECT_EQ(remote_sensitive(), step.sensitive) << step.on;
+  }
+  gtk_widget_destroy(wnd);
+  settings_.rotctld = true;
+  link_.params = tarvex::link_params_from_settings(settings_);
+  wnd = open();
+  EXPECT_FALSE(remote_sensitive());
+}
+
 TEST_F(PrefsDialogTest, HwSettingsNeedsAnOpenConnection) {
   GtkWidget* wnd = open();
   Set_Button(wnd, "HW settings", TRUE);

@@ -223,6 +223,36 @@ TEST_F(HwPrefsTest, ALineTheControllerWouldCutIsNotSent) {
   EXPECT_NE(sink_.diags.find("not sent, longer than 49"), std::string::npos) << sink_.diags;
 }
 
+// Over a rotctld link the controller's settings cannot be written: the upload and the
+// save say so before anything is sent.
+TEST_F(HwPrefsTest, UploadAndSaveAreRefusedOverARotctldLink) {
+  use_tcp();
+  GtkWidget* wnd = open();
+  press(wnd, "Download settings");
+  ASSERT_FALSE(rows(wnd).empty());
+  Set_Button(wnd, "!1SEL", TRUE);
+  link_.link_close();
+  settings_.ethernet = false;
+  settings_.rotctld = true;
+  settings_.rotctld_ip = "127.0.0.1";
+  settings_.rotctld_port = std::to_string(sim_.port());
+  link_.params = tarvex::link_params_from_settings(settings_);
+  ASSERT_EQ(link_.link_open(), 0);
+  for (const char* button : {"Upload settings", "Save settings"}) {
+    sim_.engine().clear_received();
+    sink_.boxes.clear();
+    sink_.diags.clear();
+    Set_Entry1(wnd, "!message", "");
+    press(wnd, button);
+    ASSERT_EQ(sink_.boxes.size(), 1u) << button;
+    EXPECT_EQ(sink_.boxes[0].first, "Error") << button;
+    EXPECT_NE(sink_.boxes[0].second.find("rotctld"), std::string::npos) << sink_.boxes[0].second;
+    EXPECT_EQ(entry(wnd, "!message"), "") << button;
+    EXPECT_EQ(sink_.diags.find("Not sent over the rotctld link"), std::string::npos) << sink_.diags;
+    EXPECT_TRUE(sim_.engine().received().empty()) << button;
+  }
+}
+
 class DebugWindowTest : public RotorWindowTest {
  protected:
   GtkWidget* open() {
