@@ -98,6 +98,9 @@ void main_window_add_action(MainWindow& mw, const char* item, std::function<void
 void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds, int msec = 0);
 // Switches "Run" as a click would (starting or stopping the timer).
 void main_window_set_run(MainWindow& mw, bool on);
+// Switches the satellite's "Sel" on for a pass picked elsewhere, which the picker shows:
+// the "Sel" handler then searches no pass of its own.
+void main_window_follow_picked(MainWindow& mw, SatId id);
 bool main_window_run(const MainWindow& mw);
 void main_window_on_run_changed(MainWindow& mw, std::function<void(bool on)> listener);
 

@@ -89,7 +89,7 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   Satellite* f = followed_sat(mw.app);
   if (!f) return;
   if (!map_rendering(mw.map.flags)) {
-    mw.run.find_followed_pass();
+    if (!mw.sel_for_picked_pass) mw.run.find_followed_pass();
     draw_surroundings(mw, "");
     // A millisecond later, so that the field is set after the events of this click.
     auto* later = new KeplerAgeLater{mw.window, followed_age(f), mw.s.nor_elem_max_age};
@@ -100,6 +100,15 @@ void sat_row_toggled(GtkWidget* button, char* id) {
       delete k;
     });
   }
+}
+
+void main_window_follow_picked(MainWindow& mw, SatId id) {
+  const Satellite* sat = sat_by_id(mw.app.sats, id);
+  GtkWidget* row = sat && mw.window ? Find_Widget(mw.window, sat->name.c_str()) : nullptr;
+  if (!row) return;
+  mw.sel_for_picked_pass = true;
+  Set_Button(row, "/Sel", 1);
+  mw.sel_for_picked_pass = false;
 }
 
 }  // namespace tarvex::gui

@@ -49,11 +49,7 @@ class AppWindowPort final : public MainWindowPort {
     upload_for_remote(main_window_link(mw_), main_window_sink(mw_), &utc, nullptr);
   }
 
-  void follow(SatId id) override {
-    const Satellite* sat = sat_by_id(run_.app().sats, id);
-    GtkWidget* row = sat ? Find_Widget(top(), sat->name.c_str()) : nullptr;
-    if (row) Set_Button(row, "/Sel", 1);
-  }
+  void follow(SatId id) override { main_window_follow_picked(mw_, id); }
   void show_pass(const PassInfo& pass) override { main_window_show_pass(mw_, pass.sat, pass); }
   void clear_pass() override { main_window_clear_pass(mw_); }
   void track_changed() override { main_window_redraw(mw_); }

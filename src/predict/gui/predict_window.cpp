@@ -432,10 +432,7 @@ void on_row_picked(GtkWidget* list, gint row, gint, GdkEventButton*, gpointer) {
   r->port.show_pass(pass);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
   r->port.follow(pass.sat);
-  // Looked up again: following a satellite may have touched the list.
-  if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat))
-    tarvex::next_pass_text(r->port.sink(), *sat, &pass, 0, app.now, r->run.settings(), tarvex::track_inputs(app),
-                           &app.track);
+  r->run.show_picked_pass(pass.sat, pass);
   r->port.track_changed();
 }
 
