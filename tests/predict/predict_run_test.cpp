@@ -59,6 +59,41 @@ struct LineSink : UiSink {
   std::vector<std::pair<std::string, bool>> lines;
 };
 
+// The Sun and the Moon have no passes: the progress counts the satellites only.
+TEST_F(Predict, SunAndMoonDoNotCountInTheProgress) {
+  auto body = [](const char* name, std::int32_t kind) {
+    Satellite b;
+    b.id = new_sat_id();
+    b.set_name(name);
+    b.kind = kind;
+    b.sel = 1;
+    return b;
+  };
+  struct Case {
+    std::vector<const char*> names;  // "SUN" and "MOON" are the bodies
+    std::vector<double> fractions;
+    std::size_t windows;
+  };
+  TimeRec range;
+  range.hour = 6;
+  for (const Case& c : {Case{{"NOAA 19", "SUN", "METOP-B", "MOON"}, {0.5, 1.0}, 1},
+                        Case{{"SUN", "NOAA 19", "MOON"}, {}, 0}}) {
+    SatList sats;
+    for (const char* n : c.names) {
+      if (std::string(n) == "SUN") sats.push_back(body(n, SAT_SUN));
+      else if (std::string(n) == "MOON") sats.push_back(body(n, SAT_MOON));
+      else sats.push_back(copy_of(n));
+    }
+    for (int threads : {1, 2}) {
+      params.threads = threads;
+      Progress ui;
+      predict_all(sats, false, utc(21, 0, 0), range, params, ui);
+      EXPECT_EQ(ui.fractions, c.fractions) << c.names.size() << " threads " << threads;
+      EXPECT_EQ(ui.progress.size(), c.windows) << c.names.size();
+    }
+  }
+}
+
 TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
   SatList sats;
   sats.push_back(copy_of("NOAA 19", "SECOND NAME FIRST"));
