@@ -75,7 +75,7 @@ TEST_F(Predict, SunAndMoonDoNotCountInTheProgress) {
     std::size_t windows;
   };
   TimeRec range;
-  range.hour = 6;
+  range.mday = 1;
   for (const Case& c : {Case{{"NOAA 19", "SUN", "METOP-B", "MOON"}, {0.5, 1.0}, 1},
                         Case{{"SUN", "NOAA 19", "MOON"}, {}, 0}}) {
     SatList sats;
