@@ -399,10 +399,10 @@ TEST_F(PrefsDialogTest, FilesPageShowsTheResolvedPaths) {
 TEST_F(PrefsDialogTest, SetUserLocationFillsTheObserverFromTheChosenPlace) {
   box_.write("cities.gpx", Sandbox::read(std::string(TARVEX_TEST_DATA) + "/places/cities.gpx"));
   GtkWidget* wnd = open();
-  // No places file configured: the error, no window.
+  // No places file configured: the error says where to set one.
   Set_Button(wnd, "!Cities", TRUE);
   ASSERT_EQ(sink_.boxes.size(), 1u);
-  EXPECT_EQ(sink_.boxes[0].second, "Waypoint file '' not found.");
+  EXPECT_EQ(sink_.boxes[0].second, "No places file is set: enter one under \"Locations\" on the page \"Files\".");
 
   Set_Entry1(wnd, "!Locations  ", "cities.gpx");
   Set_Button(wnd, "!Cities", TRUE);

@@ -630,7 +630,9 @@ bool is(const char* id, const char* want) { return std::strcmp(id, want) == 0; }
 bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   if (is(id, "!Cities")) {
-    if (open_places_window(h.run, h.port, wnd) != 0)
+    if (s.places_file.empty())
+      h.sink.message_box("Error", "No places file is set: enter one under \"Locations\" on the page \"Files\".");
+    else if (open_places_window(h.run, h.port, wnd) != 0)
       h.sink.message_box("Error", "Waypoint file '" + s.places_file + "' not found.");
   } else if (is(id, "HW settings")) {
     if (!h.port.output_enabled())
