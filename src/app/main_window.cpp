@@ -245,9 +245,9 @@ void draw_picked_pass(MainWindow& mw, RGBI& rgbi) {
     if (std::abs(x2 - x1) > 90 * v.ppl * v.zoom_x / 2) continue;
     draw_rgbline(&rgbi, clr, x1, y1, x2, y2);
   }
-  draw_sat_mark(rgbi, v, p.aos, "Up", clr);
-  draw_sat_mark(rgbi, v, p.los, "Down", clr);
-  draw_sat_mark(rgbi, v, p.max, "Max", clr);
+  draw_pass_mark(rgbi, v, p.aos, "Up", clr);
+  draw_pass_mark(rgbi, v, p.los, "Down", clr);
+  draw_pass_mark(rgbi, v, p.max, "Max", clr);
 }
 
 MapScene scene_of(MainWindow& mw, GeoPos& controller) {
