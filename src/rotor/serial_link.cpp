@@ -35,6 +35,8 @@ int SerialLink::read_line(bool first, std::string& line, std::size_t max, int wa
     // Lines a sequence that stopped at its limit had read and not handed on come first.
     data_.erase(0, pos_);
     pos_ = 0;
+    // A run this long without a line end is no reply: it is not carried on for ever.
+    if (data_.size() >= kSerialReadCap) data_.clear();
     budget_ = std::min(max, kSerialReadCap);
     quiet_ = false;
   }
