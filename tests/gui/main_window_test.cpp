@@ -1,6 +1,7 @@
 // The main window on the bundled station under X, driven through its identifiers as a
 // user drives it: the time fields, the zoom menu and keys, the rotor surroundings.
 #include "app/main_window.h"
+#include "app/window_wiring.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -395,6 +396,7 @@ TEST_F(MainWindowTest, ARotctldLinkThatCannotOpenNamesTheDaemonsAddress) {
 // The time given through the main window and through its port keeps its milliseconds.
 TEST_F(MainWindowTest, SetTimeKeepsTheMilliseconds) {
   open();
+  gui::wire_windows(*mw_, run_);
   MainWindowPort* port = gui::main_window_port(*mw_);
   ASSERT_NE(port, nullptr);
   struct Case {
