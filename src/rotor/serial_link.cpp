@@ -46,6 +46,8 @@ int SerialLink::read_line(bool first, std::string& line, std::size_t max, int wa
     if (nl != std::string::npos) {
       line.assign(data_, pos_, nl - pos_);
       pos_ = nl + 1;
+      // An empty line ends the sequence and what came after it in the same read.
+      if (line.empty()) forget_read();
       return static_cast<int>(line.size());
     }
     // Out of bytes for this sequence: the incomplete tail waits for the next one.

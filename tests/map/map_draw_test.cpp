@@ -239,7 +239,8 @@ TEST(MapDraw, PassLabelsLieClearOfTheSatelliteName) {
     int shared = 0;
     for (int py = 0; py < h; ++py)
       for (int px = 0; px < w; ++px) {
-        const bool in_marks = std::abs(px - x) <= 4 && std::abs(py - y) <= 4 + std::abs(c.dy);
+        // The two squares (a pixel either way for rounding) may share pixels; the labels not.
+        const bool in_marks = std::abs(px - x) <= 5 && std::abs(py - y) <= 5 + std::abs(c.dy);
         if (!in_marks && inked(name, px, py) && inked(up, px, py)) ++shared;
       }
     EXPECT_EQ(shared, 0) << "ppl " << c.ppl << " lon " << c.lon << " dy " << c.dy;
