@@ -115,8 +115,10 @@ class PredictWindowTest : public ::testing::Test {
     port_.on_set_run = [this](bool) {
       if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
     };
-    // As the main window does: the run speaks through the window's sink.
+    // As the main window does: the run speaks through the window's sink, and a pass it
+    // is told of is shown in the message area and the polar plot.
     run_.attach(sink_, nullptr);
+    port_.on_show_pass = [this](const PassInfo& pass) { run_.show_picked_pass(pass.sat, pass); };
     cwd_.emplace(box_.dir());
   }
   void TearDown() override {

@@ -367,6 +367,7 @@ TEST_F(PrefsDialogTest, RemoteCalculationIsInsensitiveWithARotctldLink) {
     EXPECT_EQ(remote_sensitive(), step.sensitive) << step.on;
   }
   gtk_widget_destroy(wnd);
+  settings_.serial = settings_.ethernet = settings_.calc_remote = false;
   settings_.rotctld = true;
   link_.params = tarvex::link_params_from_settings(settings_);
   wnd = open();

@@ -431,8 +431,9 @@ void on_row_picked(GtkWidget* list, gint row, gint, GdkEventButton*, gpointer) {
   if (r->port.run_on()) r->port.set_run(false);
   r->port.show_pass(pass);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
+  // The main window shows the pass (its text and polar track) when told of it; following
+  // the satellite searches no pass of its own.
   r->port.follow(pass.sat);
-  r->run.show_picked_pass(pass.sat, pass);
   r->port.track_changed();
 }
 
