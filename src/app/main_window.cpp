@@ -4,6 +4,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,8 +67,9 @@ void output_toggled(MainWindow& mw, bool on) {
     color_connection(mw, kBlack);
     return;
   }
+  // The link type in use is the one chosen last (at start-up or in the preferences
+  // dialog), whatever the settings say now.
   RotorLink& link = mw.run.link;
-  link.params = link_params_from_settings(mw.s);
   if (!link_session(true, link, mw.s, mw.app.controller_version, mw.sink)) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
@@ -75,6 +77,8 @@ void output_toggled(MainWindow& mw, bool on) {
       const std::string& why = mw.link.serial_error();
       mw.sink.message_box("ERROR", "Can't open RS232 port '" + mw.link.serial_name() + "'" +
                                        (why.empty() ? "" : "\n" + why));
+    } else if (mw.link.params.link_type == kLinkRotctld) {
+      mw.sink.message_box("ERROR", "Can't open rotctld address '" + mw.s.rotctld_ip + "' port '" + mw.s.rotctld_port + "'");
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
@@ -150,9 +154,8 @@ void menu_chosen(GtkWidget* item, char* id) {
                           return resolve_ipv4(host).value_or(std::string());
                         }));
   } else if (name == "Help/Search port") {
-    mw.link.params = link_params_from_settings(mw.s);
-    const int r = search_port(mw.link, mw.port_search, mw.sink);
-    apply_search_result(r, mw.port_search, mw.s, mw.link, mw.sink);
+    const int r = search_port(mw.run.link, mw.run.port_search, mw.sink);
+    apply_search_result(r, mw.run.port_search, mw.s, mw.run.link, mw.sink);
   } else if (name == "Help/Calibrate") {
     calibrate(mw.run.link, mw.sink);
   } else if (name == "Help/Upload time") {
@@ -247,9 +250,9 @@ void draw_picked_pass(MainWindow& mw, RGBI& rgbi) {
     if (std::abs(x2 - x1) > 90 * v.ppl * v.zoom_x / 2) continue;
     draw_rgbline(&rgbi, clr, x1, y1, x2, y2);
   }
-  draw_sat_mark(rgbi, v, p.aos, "Up", clr);
-  draw_sat_mark(rgbi, v, p.los, "Down", clr);
-  draw_sat_mark(rgbi, v, p.max, "Max", clr);
+  draw_pass_mark(rgbi, v, p.aos, "Up", clr);
+  draw_pass_mark(rgbi, v, p.los, "Down", clr);
+  draw_pass_mark(rgbi, v, p.max, "Max", clr);
 }
 
 MapScene scene_of(MainWindow& mw, GeoPos& controller) {
@@ -541,8 +544,10 @@ void main_window_add_action(MainWindow& mw, const char* item, std::function<void
   if (mw.window) Sense_Button(mw.window, item, TRUE);
 }
 
-void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds) {
-  set_time_fields(mw, unix_to_tm(unix_seconds));
+void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds, int msec) {
+  TimeRec t = unix_to_tm(unix_seconds);
+  t.msec = std::clamp(msec, 0, 999);
+  set_time_fields(mw, t);
 }
 
 void main_window_set_run(MainWindow& mw, bool on) {
@@ -574,7 +579,8 @@ void main_window_settings_changed(MainWindow& mw) {
   Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
   if (mw.time_frame && GTK_IS_FRAME(mw.time_frame))
     gtk_frame_set_label(GTK_FRAME(mw.time_frame), time_zone_label(mw.s.localtime_utcoffset).c_str());
-  mw.run.link.params = link_params_from_settings(mw.s);
+  // The link's parameters are not taken from the settings here: its type changes only
+  // when the preferences dialog switches one on, which sets them there.
   show_connection_label(mw);
   if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);
   Sense_Button(mw.window, "Help/Search port", mw.s.serial);

@@ -24,7 +24,7 @@
 // item that already works (e.g. "Zoom/In (I)") replaces its built-in behaviour.
 //
 // What such a window asks of the main window:
-//   main_window_set_time     sets the tracking time through the time fields (their
+//   main_window_set_time     sets the tracking time, milliseconds included, through the time fields (their
 //                            handler with its guards runs once: update, auto selection)
 //   main_window_set_run / main_window_run
 //                            switch "Run" (the timer, remote calculation) / read it
@@ -95,9 +95,12 @@ MainWindow* main_window_of(gpointer widget);
 void main_window_add_action(MainWindow& mw, const char* item, std::function<void()> action);
 
 // Sets the tracking time (UTC) as if the user had typed it into the time fields.
-void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds);
+void main_window_set_time(MainWindow& mw, std::int64_t unix_seconds, int msec = 0);
 // Switches "Run" as a click would (starting or stopping the timer).
 void main_window_set_run(MainWindow& mw, bool on);
+// Switches the satellite's "Sel" on for a pass picked elsewhere, which the picker shows:
+// the "Sel" handler then searches no pass of its own.
+void main_window_follow_picked(MainWindow& mw, SatId id);
 bool main_window_run(const MainWindow& mw);
 void main_window_on_run_changed(MainWindow& mw, std::function<void(bool on)> listener);
 

@@ -111,6 +111,9 @@ struct MainWindow {
 
   // Buttons
   bool setting_toggle = false;  // a toggle is being set by the program: no handler
+  // "Sel" is switched on for a pass picked elsewhere: whoever picked it shows it, so
+  // the handler searches no pass of its own.
+  bool sel_for_picked_pass = false;
   bool button1_latch = false;
   std::map<std::string, std::function<void()>, std::less<>> actions;
 

@@ -98,7 +98,7 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   Satellite* f = followed_sat(mw.app);
   if (!f) return;
   if (!map_rendering(mw.map.flags)) {
-    mw.run.find_followed_pass();
+    if (!mw.sel_for_picked_pass) mw.run.find_followed_pass();
     // The status fields, the ground track and the radio horizon follow the new choice
     // now, not at the next change of the time.
     main_window_redraw(mw);
@@ -113,6 +113,15 @@ void sat_row_toggled(GtkWidget* button, char* id) {
       delete k;
     });
   }
+}
+
+void main_window_follow_picked(MainWindow& mw, SatId id) {
+  const Satellite* sat = sat_by_id(mw.app.sats, id);
+  GtkWidget* row = sat && mw.window ? Find_Widget(mw.window, sat->name.c_str()) : nullptr;
+  if (!row) return;
+  mw.sel_for_picked_pass = true;
+  Set_Button(row, "/Sel", 1);
+  mw.sel_for_picked_pass = false;
 }
 
 }  // namespace tarvex::gui

@@ -42,18 +42,14 @@ class AppWindowPort final : public MainWindowPort {
     t.msec = 0;
     return t;
   }
-  void set_time(std::int64_t unix_seconds, int) override { main_window_set_time(mw_, unix_seconds); }
+  void set_time(std::int64_t unix_seconds, int msec) override { main_window_set_time(mw_, unix_seconds, msec); }
   bool run_on() override { return main_window_run(mw_); }
   void set_run(bool on) override { main_window_set_run(mw_, on); }
   void send_remote_time(const TimeRec& utc) override {
     upload_for_remote(main_window_link(mw_), main_window_sink(mw_), &utc, nullptr);
   }
 
-  void follow(SatId id) override {
-    const Satellite* sat = sat_by_id(run_.app().sats, id);
-    GtkWidget* row = sat ? Find_Widget(top(), sat->name.c_str()) : nullptr;
-    if (row) Set_Button(row, "/Sel", 1);
-  }
+  void follow(SatId id) override { main_window_follow_picked(mw_, id); }
   void show_pass(const PassInfo& pass) override { main_window_show_pass(mw_, pass.sat, pass); }
   void clear_pass() override { main_window_clear_pass(mw_); }
   void track_changed() override { main_window_redraw(mw_); }

@@ -100,18 +100,32 @@ void draw_raster(RGBI& canvas, const MapView& view, const Settings& s) {
   raster_hline(canvas, major, left, right, map_y(view, 0));
 }
 
-void draw_sat_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view name,
-                   const RgbColor& clr) {
+namespace {
+
+void draw_labelled_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view name,
+                        const RgbColor& clr, int label_down) {
   if (!valid_point(sub)) return;
   const int x = map_x(view, rad_to_deg(sub.lon));
   const int y = map_y(view, rad_to_deg(sub.lat));
   draw_rgbrect(&canvas, clr, x - kMarkHalf, y - kMarkHalf, 2 * kMarkHalf + 1, 2 * kMarkHalf + 1, false);
   const long long n = static_cast<long long>(name.size());
-  const int ty = y - kMarkHalf + 8;
+  const int ty = y - kMarkHalf + 8 + label_down;
   if (static_cast<long long>(x) - kMarkHalf + 8 * n + 16 > canvas.width)
     draw_rgbstring(&canvas, clr, to_int(canvas.width - 8.0 * static_cast<double>(n)), ty, name);
   else
     draw_rgbstring(&canvas, clr, x - kMarkHalf + 16, ty, name);
+}
+
+}  // namespace
+
+void draw_sat_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view name,
+                   const RgbColor& clr) {
+  draw_labelled_mark(canvas, view, sub, name, clr, 0);
+}
+
+void draw_pass_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view label,
+                    const RgbColor& clr) {
+  draw_labelled_mark(canvas, view, sub, label, clr, kPassLabelDown);
 }
 
 void draw_controller_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, const RgbColor& clr) {

@@ -50,6 +50,13 @@ void draw_raster(RGBI& canvas, const MapView& view, const Settings& s);
 void draw_sat_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view name,
                    const RgbColor& clr);
 
+// A picked pass's rise, highest and set points ("Up", "Max", "Down"): the same mark, its
+// label this many pixels lower than a satellite's name, so that the satellite passing
+// the point (as it does at the rise) leaves both readable.
+inline constexpr int kPassLabelDown = 10;
+void draw_pass_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, std::string_view label,
+                    const RgbColor& clr);
+
 // The controller's reported sub-satellite point: two nested squares of 13 and 11 pixels.
 void draw_controller_mark(RGBI& canvas, const MapView& view, const GeoPos& sub, const RgbColor& clr);
 

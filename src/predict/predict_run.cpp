@@ -98,9 +98,11 @@ TimeRec predict_end(const TimeRec& start, const TimeRec& range) {
 
 PassList predict_all(SatList& sats, bool include_visible, const TimeRec& start, const TimeRec& range,
                      const PredictParams& params, UiSink& ui) {
+  // Only orbiting satellites have passes: the Sun, the Moon and fixed points do not
+  // count in the progress either.
   std::vector<Satellite*> counted;
   for (Satellite& s : sats)
-    if (s.kind != SAT_GEO && (s.sel || (include_visible && s.vis))) counted.push_back(&s);
+    if (s.kind == SAT_NORMAL && (s.sel || (include_visible && s.vis))) counted.push_back(&s);
   const int total = static_cast<int>(counted.size());
   const bool progress = total > 1;
   if (progress) ui.progress_open("Predicting...", false);

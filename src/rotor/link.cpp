@@ -97,6 +97,23 @@ int RotorLink::link_read_line(bool first, std::string& line, std::size_t max) {
   }
 }
 
+bool RotorLink::link_has_line() const {
+  switch (params.link_type) {
+    case kLinkSerial:
+      return serial_.has_line();
+    case kLinkTcp:
+    case kLinkRotctld:
+      return tcp_.has_line();
+    default:
+      return false;
+  }
+}
+
+void RotorLink::link_forget_unread() {
+  serial_.forget_read();
+  tcp_.forget_pending();
+}
+
 long RotorLink::link_write(std::string_view text) {
   switch (params.link_type) {
     case kLinkSerial:

@@ -71,6 +71,12 @@ class RotorLink {
   // part of one has come), 0 when a wait passed without data. -1 (serial) or the
   // closed socket value (TCP) when the link is closed; -1 with no link type.
   int link_read_line(bool first, std::string& line, std::size_t max);
+  // A complete line has been read and not handed on (a sequence stopped at its limit
+  // before it): the next link_read_line returns it without waiting. Every new sequence
+  // hands such lines on first; only link_drain, link_alive and closing drop them.
+  bool link_has_line() const;
+  // Drops what has been read and not handed on (the caller has the reply it wanted).
+  void link_forget_unread();
   // Bytes written, or -1 (serial) / the socket value (TCP) on failure or when closed.
   long link_write(std::string_view text);
   bool link_is_open() const;

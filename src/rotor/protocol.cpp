@@ -64,26 +64,35 @@ void rotor_pause(UiSink& sink, int ms) {
 }
 
 int read_sequence(RotorLink& link, std::size_t max,
-                  const std::function<bool(std::string_view)>& on_line) {
+                  const std::function<bool(std::string_view)>& on_line, int max_waits) {
   std::string line;
   int lines = 0;
   const std::int64_t start = monotonic_ms();
   std::int64_t last_line = start;
-  // A controller that keeps talking must not hold the GUI thread: no sequence lasts
-  // longer than a few read waits, whatever arrives.
-  const std::int64_t limit = start + std::int64_t{kSequenceMaxWaits} * link.read_wait_ms();
+  // A controller that keeps talking must not hold the GUI thread: no sequence waits
+  // longer than a few read waits, whatever arrives. The limit ends the waiting only:
+  // lines already read are still handed on, and text still on its way is left for the
+  // next sequence.
+  const std::int64_t limit = start + std::int64_t{std::max(max_waits, 1)} * link.read_wait_ms();
+  bool past_limit = false;
   for (bool first = true;; first = false) {
+    if (past_limit && !link.link_has_line()) break;
     if (link.link_read_line(first, line, max) <= 0) break;
     const std::int64_t now = monotonic_ms();
     if (line.empty()) {
       // Only part of a line has come. Text that keeps arriving without line ends
       // must not hold the exchange longer than one wait.
-      if (now - last_line > link.read_wait_ms() || now > limit) break;
+      if (past_limit || now - last_line > link.read_wait_ms() || now > limit) break;
       continue;
     }
     last_line = now;
     ++lines;
-    if (!on_line(line) || now > limit) break;
+    if (!on_line(line)) {
+      // The caller has what it asked for: the rest of that reply is not for the next.
+      link.link_forget_unread();
+      break;
+    }
+    past_limit = past_limit || now > limit;
   }
   return lines;
 }

@@ -37,12 +37,14 @@ long send_cmd(RotorLink& link, std::string_view cmd);
 void rotor_pause(UiSink& sink, int ms);
 
 // Runs one read sequence of at most `max` bytes and hands every non-empty line to
-// `on_line`, which returns false to stop early. A sequence that keeps receiving text
-// without line ends stops once it has gone a read wait without a complete line, and
-// none lasts longer than kSequenceMaxWaits read waits.
+// `on_line`, which returns false to stop early (what was read and not handed on is then
+// dropped: the caller has its answer). A sequence that keeps receiving text without
+// line ends stops once it has gone a read wait without a complete line, and none waits
+// longer than `max_waits` read waits. At that limit the lines already read are still
+// handed on, and a line still arriving is kept for the next sequence.
 // Returns the number of lines handed over.
 int read_sequence(RotorLink& link, std::size_t max,
-                  const std::function<bool(std::string_view)>& on_line);
+                  const std::function<bool(std::string_view)>& on_line, int max_waits = kSequenceMaxWaits);
 
 // "version": the controller's release text (at most 10 characters); empty when none.
 std::string query_version(RotorLink& link, UiSink& sink);

@@ -30,10 +30,12 @@ bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const Repl
   shared.owner = poll.id;
 
   bool ended = false;
+  // A tick runs on the GUI thread between its events: it waits one read wait at most.
+  // What is still arriving is kept for the next tick.
   read_sequence(link, kReplyBufSize, [&](std::string_view line) {
     if (handler(line)) ended = true;
     return !ended;
-  });
+  }, 1);
   ++shared.ticks;
   if (ended || shared.ticks >= kPollMaxTicks) {
     shared.owner = 0;

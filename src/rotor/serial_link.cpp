@@ -2,7 +2,9 @@
 // has been quiet for the read wait, like the TCP link does, so every exchange works the
 // same over both; the bytes one sequence reads are bounded by the caller's buffer size.
 // An incomplete last line is returned as it stands once the wait runs out, a line
-// ended by "\r\n" keeps its "\r", and an empty line ends the sequence.
+// ended by "\r\n" keeps its "\r", and an empty line ends the sequence. What a sequence
+// read and did not hand on (it ran out of bytes, or its caller stopped at a time limit)
+// is handed on by the next one: a limit ends the reading, it never drops lines.
 #include "rotor/serial_link.h"
 
 #include <algorithm>
@@ -31,10 +33,13 @@ int SerialLink::read_line(bool first, std::string& line, std::size_t max, int wa
   line.clear();
   if (port_ < 0) return -1;
   if (first) {
-    data_.clear();
+    // Lines a sequence that stopped at its limit had read and not handed on come first.
+    data_.erase(0, pos_);
     pos_ = 0;
+    // A run this long without a line end is no reply: it is not carried on for ever.
+    if (data_.size() >= kSerialReadCap) data_.clear();
     budget_ = std::min(max, kSerialReadCap);
-    quiet_ = budget_ == 0;
+    quiet_ = false;
   }
   const std::int64_t deadline = monotonic_ms() + wait_ms;
   for (;;) {
@@ -42,9 +47,13 @@ int SerialLink::read_line(bool first, std::string& line, std::size_t max, int wa
     if (nl != std::string::npos) {
       line.assign(data_, pos_, nl - pos_);
       pos_ = nl + 1;
+      // An empty line ends the sequence and what came after it in the same read.
+      if (line.empty()) forget_read();
       return static_cast<int>(line.size());
     }
-    if (quiet_ || budget_ == 0) {
+    // Out of bytes for this sequence: the incomplete tail waits for the next one.
+    if (budget_ == 0 && !quiet_) return 0;
+    if (quiet_) {
       line.assign(data_, pos_, std::string::npos);
       pos_ = data_.size();
       return static_cast<int>(line.size());
@@ -69,6 +78,8 @@ long SerialLink::write(std::string_view text) {
   return dev_.write_all(text);
 }
 
+bool SerialLink::has_line() const { return port_ >= 0 && data_.find('\n', pos_) != std::string::npos; }
+
 int SerialLink::drain() {
   if (port_ < 0) return port_;
   std::array<char, 128> scratch {};
@@ -83,6 +94,8 @@ int SerialLink::drain() {
 
 bool SerialLink::alive() {
   if (port_ < 0) return false;
+  data_.clear();
+  pos_ = 0;
   std::array<char, 512> scratch {};
   // Bounded: a controller that talks all the time still leaves the caller its tick.
   for (int i = 0; i < 128; ++i) {

@@ -28,6 +28,14 @@ class SerialLink {
   // (0 for an empty line or the end of the sequence), -1 when the port is closed.
   int read_line(bool first, std::string& line, std::size_t max, int wait_ms);
   long write(std::string_view text);
+  // A complete line read and not yet handed on: the next read_line returns it without
+  // waiting.
+  bool has_line() const;
+  // Drops what has been read and not handed on.
+  void forget_read() {
+    data_.clear();
+    pos_ = 0;
+  }
   // Reads and drops what the driver holds until a read gives nothing (bounded in time).
   int drain();
   // Drops what the driver holds without waiting; false once the port has gone (the
@@ -39,7 +47,7 @@ class SerialLink {
  private:
   SerialPort dev_;
   int port_ = -1;
-  std::string data_;       // bytes of this sequence not yet returned as lines start at pos_
+  std::string data_;       // bytes read and not yet returned as lines start at pos_
   std::size_t pos_ = 0;
   std::size_t budget_ = 0;  // bytes the sequence may still read
   bool quiet_ = false;      // a wait of this sequence ran out: read no more

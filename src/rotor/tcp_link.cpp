@@ -66,9 +66,9 @@ int TcpLink::read_line(bool first, std::string& line, int wait_ms) {
   line.clear();
   if (sock_ <= 0) return sock_;
   if (first) {
-    pending_.clear();
-    line_pending_ = false;
-    skip_line_ = false;
+    // Text a sequence that stopped at its limit had received and not handed on comes
+    // first: a limit ends the wait, it never drops lines.
+    line_pending_ = has_line();
     armed_ = true;
     seq_bytes_ = 0;
   }
@@ -119,8 +119,7 @@ long TcpLink::write(std::string_view text) {
 
 bool TcpLink::alive() {
   if (sock_ <= 0) return false;
-  pending_.clear();
-  line_pending_ = false;
+  forget_pending();
   std::array<char, kRecvMax> scratch {};
   // Bounded: a controller that talks all the time still leaves the caller its tick.
   for (int i = 0; i < 256; ++i) {
@@ -133,13 +132,23 @@ bool TcpLink::alive() {
   return true;
 }
 
+bool TcpLink::has_line() const { return sock_ > 0 && pending_.find('\n') != std::string::npos; }
+
+void TcpLink::forget_pending() {
+  pending_.clear();
+  line_pending_ = false;
+  skip_line_ = false;
+}
+
 int TcpLink::drain(int wait_ms) {
   if (sock_ <= 0) return sock_;
   std::string scratch;
   // A controller that never stops sending must not hold the program here.
   const std::int64_t deadline = monotonic_ms() + 5000;
-  while (read_line(true, scratch, wait_ms) > 0 && monotonic_ms() < deadline) {
-  }
+  do {
+    forget_pending();
+  } while (read_line(true, scratch, wait_ms) > 0 && monotonic_ms() < deadline);
+  forget_pending();
   return 0;
 }
 

@@ -32,6 +32,11 @@ class TcpLink {
   // One call of a read sequence; see RotorLink::link_read_line.
   int read_line(bool first, std::string& line, int wait_ms);
   long write(std::string_view text);
+  // A complete line received and not yet handed on: the next read_line returns it
+  // without waiting.
+  bool has_line() const;
+  // Drops what has been received and not handed on.
+  void forget_pending();
   // Reads and drops lines until a wait passes without data (bounded in time).
   int drain(int wait_ms);
   // Drops what has arrived without waiting; false once the peer has closed the

@@ -38,7 +38,8 @@ class MainWindowPort {
   virtual void send_remote_time(const TimeRec& utc) = 0;
 
   // ---- the followed satellite and the picked pass ----
-  // Switches the "Sel" toggle of the satellite's row on, making it the followed one.
+  // Switches the "Sel" toggle of the satellite's row on, making it the followed one, for
+  // a pass the caller picked and has shown (show_pass): no pass is searched.
   virtual void follow(SatId sat) = 0;
   // Marks a picked pass on the map ("Up", "Down", "Max" and its ground track from rise
   // to set) and redraws; clear_pass takes the marks away.

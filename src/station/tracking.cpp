@@ -71,7 +71,10 @@ void next_pass_after_set(AppState& app, const Settings& s, TrackingCycle& cycle,
 
 bool pass_holds(const Satellite& sat, std::int64_t now_unix) {
   if (sat.pass_searched_from == 0 || sat.pass.sat != sat.id) return false;
-  return now_unix >= sat.pass_searched_from && now_unix <= sat.pass.los_time;
+  // The very time a pass was taken at always keeps it: a pass the user picked may lie
+  // before the shown time, and it stays on show until the time moves.
+  return now_unix >= sat.pass_searched_from &&
+         (now_unix <= sat.pass.los_time || now_unix == sat.pass_searched_from);
 }
 
 void search_pass(AppState& app, const Settings& s, Satellite& sat, int skip, UiSink& sink) {

@@ -1,6 +1,7 @@
 // The main window on the bundled station under X, driven through its identifiers as a
 // user drives it: the time fields, the zoom menu and keys, the rotor surroundings.
 #include "app/main_window.h"
+#include "app/window_wiring.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
@@ -432,6 +433,60 @@ TEST_F(MainWindowTest, ALinkThatCannotOpenLeavesTheToggleOff) {
   EXPECT_FALSE(Get_Button(wnd_, "Disabled/Enabled"));
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Find_Widget(wnd_, "Disabled/Enabled"))), "Disabled");
   EXPECT_EQ(app().output_on, 0);
+}
+
+// The link type in use changes only when the preferences dialog switches a link on:
+// settings stored with every link off, and any change of settings after that, leave
+// the link chosen at start-up in use.
+TEST_F(MainWindowTest, ASettingsChangeKeepsTheLinkTypeInUse) {
+  test::Sim sim;
+  s().ethernet = true;
+  s().eth_ip = "127.0.0.1";
+  s().eth_port = std::to_string(sim.port());
+  open();
+  RotorLink& link = gui::main_window_link(*mw_);
+  ASSERT_EQ(link.params.link_type, kLinkTcp);
+  s().ethernet = false;  // as "None of below" stores it
+  s().rep_time = 2.0f;
+  gui::main_window_settings_changed(*mw_);
+  EXPECT_EQ(link.params.link_type, kLinkTcp);
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_TRUE(link.link_is_open());
+  Set_Button(wnd_, "Disabled/Enabled", 0);
+}
+
+TEST_F(MainWindowTest, ARotctldLinkThatCannotOpenNamesTheDaemonsAddress) {
+  s().rotctld = true;
+  s().rotctld_ip = "127.0.0.1";
+  s().rotctld_port = "1";  // nothing listens on port 1
+  s().eth_ip = "192.0.2.7";
+  s().eth_port = "23";
+  open();
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "ERROR: Can't open rotctld address '127.0.0.1' port '1'");
+  EXPECT_FALSE(Get_Button(wnd_, "Disabled/Enabled"));
+}
+
+// The time given through the main window and through its port keeps its milliseconds.
+TEST_F(MainWindowTest, SetTimeKeepsTheMilliseconds) {
+  open();
+  gui::wire_windows(*mw_, run_);
+  MainWindowPort* port = gui::main_window_port(*mw_);
+  ASSERT_NE(port, nullptr);
+  struct Case {
+    bool through_port;
+    std::int64_t t;
+    int msec;
+  };
+  for (const Case& c : {Case{false, 1516584600, 250}, Case{true, 1516584601, 999}, Case{true, 1516584602, 0},
+                        Case{false, 1516584603, 1}}) {
+    if (c.through_port) port->set_time(c.t, c.msec);
+    else gui::main_window_set_time(*mw_, c.t, c.msec);
+    EXPECT_EQ(app().now.msec, c.msec) << c.t;
+    EXPECT_EQ(app().now.sec, static_cast<int>(c.t % 60)) << c.t;
+  }
 }
 
 TEST_F(MainWindowTest, ProgramInformation) {

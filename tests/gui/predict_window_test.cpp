@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/main_window.h"
@@ -114,6 +115,10 @@ class PredictWindowTest : public ::testing::Test {
     port_.on_set_run = [this](bool) {
       if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
     };
+    // As the main window does: the run speaks through the window's sink, and a pass it
+    // is told of is shown in the message area and the polar plot.
+    run_.attach(sink_, nullptr);
+    port_.on_show_pass = [this](const PassInfo& pass) { run_.show_picked_pass(pass.sat, pass); };
     cwd_.emplace(box_.dir());
   }
   void TearDown() override {
@@ -546,8 +551,17 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   ASSERT_LT(row, list->rows);
 
   tarvex::gui::main_window_set_run(*mw_, true);
+  // The picked pass is the only one worked out and written: the "Sel" toggle it
+  // switches on searches none of its own.
+  GtkTextBuffer* messages = gtk_text_view_get_buffer(GTK_TEXT_VIEW(Find_Widget(wnd_, "Textje")));
+  int pass_texts = 0;
+  const gulong counting = g_signal_connect(messages, "insert-text", G_CALLBACK(+[](GtkTextBuffer*, GtkTextIter*, gchar* text, gint, gpointer n) {
+    if (std::string_view(text).rfind("Next pass:", 0) == 0) ++*static_cast<int*>(n);
+  }), &pass_texts);
   gtk_clist_select_row(list, row, 0);
   gui_flush();
+  g_signal_handler_disconnect(messages, counting);
+  EXPECT_EQ(pass_texts, 1);
   ASSERT_TRUE(st_.app.picked_pass);
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");

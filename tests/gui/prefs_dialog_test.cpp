@@ -365,6 +365,28 @@ TEST_F(PrefsDialogTest, PortLimitsAndLinkChoices) {
   EXPECT_EQ(settings_.eth_port, "23") << "a port the file cannot hold is not stored";
 }
 
+// Remote calculation needs the controller's own protocol: with a rotctld link in use
+// it cannot be chosen.
+TEST_F(PrefsDialogTest, RemoteCalculationIsInsensitiveWithARotctldLink) {
+  GtkWidget* wnd = open();
+  auto remote_sensitive = [&] { return GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Use remote SGP4-calc.")) != 0; };
+  struct Step {
+    const char* on;
+    bool sensitive;
+  };
+  for (const Step& step : {Step{"Use ethernet", true}, Step{"Use rotctld", false}, Step{"None of below", false},
+                           Step{"Use serial/COM", true}}) {
+    Set_Button(wnd, step.on, TRUE);
+    EXPECT_EQ(remote_sensitive(), step.sensitive) << step.on;
+  }
+  gtk_widget_destroy(wnd);
+  settings_.serial = settings_.ethernet = settings_.calc_remote = false;
+  settings_.rotctld = true;
+  link_.params = tarvex::link_params_from_settings(settings_);
+  wnd = open();
+  EXPECT_FALSE(remote_sensitive());
+}
+
 TEST_F(PrefsDialogTest, HwSettingsNeedsAnOpenConnection) {
   GtkWidget* wnd = open();
   Set_Button(wnd, "HW settings", TRUE);
@@ -391,10 +413,10 @@ TEST_F(PrefsDialogTest, FilesPageShowsTheResolvedPaths) {
 TEST_F(PrefsDialogTest, SetUserLocationFillsTheObserverFromTheChosenPlace) {
   box_.write("cities.gpx", Sandbox::read(std::string(TARVEX_TEST_DATA) + "/places/cities.gpx"));
   GtkWidget* wnd = open();
-  // No places file configured: the error, no window.
+  // No places file configured: the error says where to set one.
   Set_Button(wnd, "!Cities", TRUE);
   ASSERT_EQ(sink_.boxes.size(), 1u);
-  EXPECT_EQ(sink_.boxes[0].second, "Waypoint file '' not found.");
+  EXPECT_EQ(sink_.boxes[0].second, "No places file is set: enter one under \"Locations\" on the page \"Files\".");
 
   Set_Entry1(wnd, "!Locations  ", "cities.gpx");
   Set_Button(wnd, "!Cities", TRUE);

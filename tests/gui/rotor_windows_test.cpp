@@ -223,6 +223,36 @@ TEST_F(HwPrefsTest, ALineTheControllerWouldCutIsNotSent) {
   EXPECT_NE(sink_.diags.find("not sent, longer than 49"), std::string::npos) << sink_.diags;
 }
 
+// Over a rotctld link the controller's settings cannot be written: the upload and the
+// save say so before anything is sent.
+TEST_F(HwPrefsTest, UploadAndSaveAreRefusedOverARotctldLink) {
+  use_tcp();
+  GtkWidget* wnd = open();
+  press(wnd, "Download settings");
+  ASSERT_FALSE(rows(wnd).empty());
+  Set_Button(wnd, "!1SEL", TRUE);
+  link_.link_close();
+  settings_.ethernet = false;
+  settings_.rotctld = true;
+  settings_.rotctld_ip = "127.0.0.1";
+  settings_.rotctld_port = std::to_string(sim_.port());
+  link_.params = tarvex::link_params_from_settings(settings_);
+  ASSERT_EQ(link_.link_open(), 0);
+  for (const char* button : {"Upload settings", "Save settings"}) {
+    sim_.engine().clear_received();
+    sink_.boxes.clear();
+    sink_.diags.clear();
+    Set_Entry1(wnd, "!message", "");
+    press(wnd, button);
+    ASSERT_EQ(sink_.boxes.size(), 1u) << button;
+    EXPECT_EQ(sink_.boxes[0].first, "Error") << button;
+    EXPECT_NE(sink_.boxes[0].second.find("rotctld"), std::string::npos) << sink_.boxes[0].second;
+    EXPECT_EQ(entry(wnd, "!message"), "") << button;
+    EXPECT_EQ(sink_.diags.find("Not sent over the rotctld link"), std::string::npos) << sink_.diags;
+    EXPECT_TRUE(sim_.engine().received().empty()) << button;
+  }
+}
+
 class DebugWindowTest : public RotorWindowTest {
  protected:
   GtkWidget* open() {
@@ -292,6 +322,59 @@ TEST_F(DebugWindowTest, ForcingAndEastWestLastOnlyWhileTheWindowIsOpen) {
   EXPECT_EQ(app_.rotor_forced, 0);
   EXPECT_FALSE(cycle_.debug_window_open);
   EXPECT_EQ(fixed_row_, (std::vector<bool>{true, false, false}));
+}
+
+// "Get rotor status" against a controller that never answers runs its hundred ticks
+// beside the main loop: a redraw asked for during the exchange is done within a tick
+// (one read wait), the progress moves, and "Stop status" ends the exchange.
+TEST_F(DebugWindowTest, StatusExchangeWithASilentControllerLeavesTheWindowAnswering) {
+  rotor_sim::Faults silent;
+  silent.silent = true;
+  sim_.engine().set_faults(silent);
+  use_tcp();
+  link_.set_read_wait_ms(200);
+  GtkWidget* wnd = open();
+  struct Seen {
+    tarvex::PollShared* polls;
+    GtkWidget* wnd;
+    bool exposed = false;
+    bool during_exchange = false;
+    int tick = -1;
+  } seen{&polls_, wnd};
+  const gulong id = g_signal_connect(wnd, "expose-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
+    auto* s = static_cast<Seen*>(p);
+    if (!s->exposed) {
+      s->exposed = true;
+      s->during_exchange = debug_window_polling(s->wnd);
+      s->tick = s->polls->ticks;
+    }
+    return FALSE;
+  }), &seen);
+  Set_Button(wnd, "Get rotor status", TRUE);
+  ASSERT_TRUE(debug_window_polling(wnd));
+  EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Get rotor status")));
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Stop status")));
+  while (debug_window_polling(wnd) && polls_.ticks < 2) g_main_context_iteration(nullptr, TRUE);
+  const int asked_at = polls_.ticks;
+  gtk_widget_queue_draw(wnd);
+  while (!seen.exposed && debug_window_polling(wnd)) g_main_context_iteration(nullptr, TRUE);
+  g_signal_handler_disconnect(wnd, id);
+  ASSERT_TRUE(seen.exposed);
+  EXPECT_TRUE(seen.during_exchange);
+  EXPECT_LE(seen.tick - asked_at, 1);
+  GtkWidget* bar = Find_Widget(wnd, "!status progress");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.0);
+  EXPECT_LT(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 1.0);
+
+  Set_Button(wnd, "Stop status", TRUE);
+  EXPECT_FALSE(debug_window_polling(wnd));
+  EXPECT_EQ(polls_.owner, 0);
+  EXPECT_EQ(polls_.ticks, 0);
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Get rotor status")));
+  EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "Stop status")));
+  EXPECT_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)), 0.0);
+  EXPECT_TRUE(sim_.saw("gs"));
 }
 
 TEST_F(DebugWindowTest, StatusConfigAndTheRemotePage) {

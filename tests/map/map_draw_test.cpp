@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "map/map_view.h"
@@ -217,6 +218,34 @@ TEST(MapDraw, MarkNameMovesInsideAtTheRightEdge) {
   bad.lon = 11;
   draw_sat_mark(none, v, bad, "X", kInk);
   EXPECT_EQ(longest_row_run(none), 0) << "an invalid point draws nothing";
+}
+
+// Two seconds before the rise the satellite is a pixel or so from the "Up" mark: its
+// name and the mark's label must not share a pixel, at any zoom and at the right edge.
+TEST(MapDraw, PassLabelsLieClearOfTheSatelliteName) {
+  struct Case {
+    int ppl;
+    double lon;
+    int dy;  // the satellite's offset in pixels from the mark
+  };
+  for (const Case& c : {Case{2, 0, 0}, Case{2, 0, -2}, Case{2, 0, 2}, Case{6, 10, 1}, Case{2, 175, 0}}) {
+    MapView v;
+    v.ppl = c.ppl;
+    const int w = 360 * c.ppl, h = 180 * c.ppl;
+    RGBI name = canvas(w, h), up = canvas(w, h);
+    const int x = map_x(v, c.lon), y = map_y(v, 0);
+    draw_sat_mark(name, v, point_deg(c.lon, -static_cast<double>(c.dy) / c.ppl), "NOAA 19", kInk);
+    draw_pass_mark(up, v, point_deg(c.lon, 0), "Up", kInk);
+    int shared = 0;
+    for (int py = 0; py < h; ++py)
+      for (int px = 0; px < w; ++px) {
+        // The two squares (a pixel either way for rounding) may share pixels; the labels not.
+        const bool in_marks = std::abs(px - x) <= 5 && std::abs(py - y) <= 5 + std::abs(c.dy);
+        if (!in_marks && inked(name, px, py) && inked(up, px, py)) ++shared;
+      }
+    EXPECT_EQ(shared, 0) << "ppl " << c.ppl << " lon " << c.lon << " dy " << c.dy;
+    EXPECT_TRUE(inked(up, x - 4, y - 4)) << "the mark itself is where it was";
+  }
 }
 
 TEST(MapDraw, RasterStaysWhenTheViewIsScrolled) {

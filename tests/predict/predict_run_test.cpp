@@ -59,6 +59,47 @@ struct LineSink : UiSink {
   std::vector<std::pair<std::string, bool>> lines;
 };
 
+// The Sun and the Moon have no passes: the progress counts the satellites only.
+TEST_F(Predict, SunAndMoonDoNotCountInTheProgress) {
+  auto body = [](const char* name, std::int32_t kind) {
+    Satellite b;
+    b.id = new_sat_id();
+    b.set_name(name);
+    b.kind = kind;
+    b.sel = 1;
+    return b;
+  };
+  // Each list shows the progress of the same list without the Sun and the Moon.
+  struct Case {
+    std::vector<const char*> names;  // "SUN" and "MOON" are the bodies
+    std::vector<const char*> satellites;
+  };
+  TimeRec range;
+  range.mday = 1;
+  auto progress_of = [&](const std::vector<const char*>& names, int threads) {
+    SatList sats;
+    for (const char* n : names) {
+      if (std::string(n) == "SUN") sats.push_back(body(n, SAT_SUN));
+      else if (std::string(n) == "MOON") sats.push_back(body(n, SAT_MOON));
+      else sats.push_back(copy_of(n));
+    }
+    params.threads = threads;
+    Progress ui;
+    predict_all(sats, false, utc(21, 0, 0), range, params, ui);
+    return std::make_pair(ui.fractions, ui.progress.size());
+  };
+  for (const Case& c : {Case{{"NOAA 19", "SUN", "METOP-B", "MOON"}, {"NOAA 19", "METOP-B"}},
+                        Case{{"SUN", "NOAA 19", "MOON"}, {"NOAA 19"}}}) {
+    for (int threads : {1, 2}) {
+      const auto with = progress_of(c.names, threads);
+      EXPECT_EQ(with, progress_of(c.satellites, threads)) << c.names.size() << " threads " << threads;
+      if (c.satellites.size() == 2) {
+        EXPECT_EQ(with.first, (std::vector<double>{0.5, 1.0}));
+      }
+    }
+  }
+}
+
 TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
   SatList sats;
   sats.push_back(copy_of("NOAA 19", "SECOND NAME FIRST"));
@@ -145,12 +186,12 @@ TEST_F(Predict, ProgressAndCancel) {
   Satellite& sun = sats.emplace_back();
   sun.set_name("SUN");
   sun.kind = SAT_SUN;
-  sun.vis = 1;  // counted with the visible ones, never predicted
+  sun.vis = 1;  // visible, but it has no passes: neither counted nor predicted
   Progress run;
   TimeRec range;
   range.mday = 1;
   const PassList l = predict_all(sats, true, utc(21, 0, 0), range, params, run);
-  EXPECT_EQ(run.fractions, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+  EXPECT_EQ(run.fractions, (std::vector<double>{0.5, 1.0}));
   for (const PassInfo& p : l) EXPECT_NE(p.sat, sun.id);
 }
 

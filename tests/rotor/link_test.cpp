@@ -93,7 +93,10 @@ TEST_F(SerialLinkTest, SequenceNeverReadsPastItsBuffer) {
   big += "\nLATE\n";
   pty_.send(big);
   ReadResult a = read(link_, true, 100);
-  EXPECT_EQ(a.r, 100);  // the buffer's worth, returned as the last, incomplete line
+  // The buffer's worth is read; the line it cuts is not handed on cut: it waits for
+  // its end in the next sequence.
+  EXPECT_EQ(a.r, 0);
+  EXPECT_EQ(a.line, "");
   EXPECT_EQ(read(link_, false, 100).r, 0);
   // A zero length reads nothing at all.
   EXPECT_EQ(read(link_, true, 0).r, 0);

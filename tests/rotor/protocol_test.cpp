@@ -141,6 +141,36 @@ TEST_P(ProtocolTest, PrefsPoll) {
   EXPECT_EQ(rows[2].value, "-20,380");
 }
 
+// A controller that sends many settings slowly: every read sequence of the poll stops
+// at its limit while the reply is still coming, often in the middle of a line. The
+// lines read before each stop, and the line cut by it, must all come through.
+TEST_P(ProtocolTest, SlowLongPrefsReplyLosesNoLine) {
+  std::vector<std::pair<std::string, std::string>> prefs;
+  for (int i = 0; i < 300; ++i) prefs.emplace_back("setting_" + std::to_string(i), std::to_string(i * 7));
+  sim_.engine().set_prefs(prefs);
+  rotor_sim::Faults f;
+  f.fragment_bytes = 29;  // never a whole number of lines
+  f.fragment_pause_ms = 5;  // some 250 pieces: over a second
+  sim_.engine().set_faults(f);
+  link_.set_read_wait_ms(100);  // sequences stop at their limit long before the reply ends
+  ASSERT_TRUE(start_prefs_request(link_, sink_));
+  PollShared shared;
+  ReplyPoll poll{kPollPrefs, 0};
+  std::vector<CtrlPrefRow> rows;
+  bool ended = false;
+  const int ticks = drive_poll(link_, shared, poll, [&](std::string_view l) {
+    if (auto row = parse_pref_line(l)) rows.push_back(*row);
+    return ended = is_reply_end(l);
+  }, sink_);
+  EXPECT_TRUE(ended);
+  EXPECT_GT(ticks, 1);  // the reply did span several sequences
+  ASSERT_EQ(rows.size(), prefs.size());
+  for (std::size_t i = 0; i < prefs.size(); ++i) {
+    EXPECT_EQ(rows[i].name, prefs[i].first) << i;
+    EXPECT_EQ(rows[i].value, prefs[i].second) << i;
+  }
+}
+
 TEST_P(ProtocolTest, DebugCommandsAndWifi) {
   EXPECT_GT(send_speed(link_, sink_, 'a', 150), 0);
   EXPECT_EQ(sink_.last_sent_shown(), "a 100");  // held at the limit

@@ -1,6 +1,6 @@
 // A main-window port that keeps what the windows asked of it, for tests. What the main
 // window would answer (its "Run" toggle, "Disabled/Enabled", the clock) is set by the
-// test; `on_set_time` and `on_set_run` let a test play the main window's reaction.
+// test; `on_set_time`, `on_set_run` and `on_show_pass` let a test play the main window's reaction.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,7 @@ class RecordingPort : public MainWindowPort {
   void show_pass(const PassInfo& pass) override {
     calls.emplace_back("pass");
     shown_pass = pass;
+    if (on_show_pass) on_show_pass(pass);
   }
   void clear_pass() override {
     calls.emplace_back("no pass");
@@ -77,6 +78,7 @@ class RecordingPort : public MainWindowPort {
   std::string pref_file = "tarvex.ini";
   std::function<void(std::int64_t unix_seconds, int msec)> on_set_time;
   std::function<void(bool on)> on_set_run;
+  std::function<void(const PassInfo& pass)> on_show_pass;
   std::function<void(bool open)> on_set_debug_open;
 
   // What was asked.

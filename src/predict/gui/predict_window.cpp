@@ -442,11 +442,9 @@ void on_row_picked(GtkWidget* list, gint row, gint, GdkEventButton*, gpointer) {
   if (r->port.run_on()) r->port.set_run(false);
   r->port.show_pass(pass);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
+  // The main window shows the pass (its text and polar track) when told of it; following
+  // the satellite searches no pass of its own.
   r->port.follow(pass.sat);
-  // Looked up again: following a satellite may have touched the list.
-  if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat))
-    tarvex::next_pass_text(r->port.sink(), *sat, &pass, 0, app.now, r->run.settings(), tarvex::track_inputs(app),
-                           &app.track);
   r->port.track_changed();
 }
 

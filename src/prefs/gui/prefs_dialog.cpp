@@ -583,6 +583,12 @@ void set_radio_from_settings(GtkWidget* wnd, const Settings& s) {
   Set_Button(wnd, on, TRUE);
 }
 
+// Remote calculation talks the controller's own protocol, which a rotctld daemon does
+// not carry.
+void sense_remote_calc(GtkWidget* wnd, const LinkParams& link) {
+  Sense_Button(wnd, "Use remote SGP4-calc.", link.link_type != kLinkRotctld);
+}
+
 // The link choices, read from the radio group as a whole (the handlers of the button
 // switched off and the one switched on run in either order).
 void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
@@ -598,6 +604,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   // The link type in use changes only when one of these is switched on.
   if (std::strcmp(id, "None of below") != 0) h.link.params = link_params_from_settings(s);
   h.port.show_sat_uploaded(remote);
+  sense_remote_calc(wnd, h.link.params);
 }
 
 void set_limit_deg(GtkWidget* wnd, const Settings& s) {
@@ -627,7 +634,9 @@ bool is(const char* id, const char* want) { return std::strcmp(id, want) == 0; }
 bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   if (is(id, "!Cities")) {
-    if (open_places_window(h.run, h.port, wnd) != 0)
+    if (s.places_file.empty())
+      h.sink.message_box("Error", "No places file is set: enter one under \"Locations\" on the page \"Files\".");
+    else if (open_places_window(h.run, h.port, wnd) != 0)
       h.sink.message_box("Error", "Waypoint file '" + s.places_file + "' not found.");
   } else if (is(id, "HW settings")) {
     if (!h.port.output_enabled())
@@ -823,6 +832,7 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   gtk_container_add(GTK_CONTAINER(wnd), SPack(nullptr, "v", file, "2", nb, "ef2", buttons, "2", NULL));
   gtk_widget_show_all(wnd);
   set_radio_from_settings(wnd, s);
+  sense_remote_calc(wnd, rec->link.params);
   show_mount(wnd, s);
   search_files(wnd, *rec);
   return wnd;

@@ -119,13 +119,40 @@ void on_adjust(GtkAdjustment* adj, gpointer id) {
   handler(static_cast<GtkWidget*>(gtk_object_get_data(GTK_OBJECT(adj), QWID_ADJ)), static_cast<const char*>(id));
 }
 
+// The status exchange runs its ticks from the main loop, below the priority of input
+// and redrawing, so that the window answers between ticks; a tick waits at most one
+// read wait. Its progress shows under the entries, and "Stop status" ends it.
+constexpr const char* kStatusProgress = "!status progress";
+
+void show_status_running(GtkWidget* wnd, bool running, double fraction) {
+  Sense_Button(wnd, "Get rotor status", !running);
+  Sense_Button(wnd, "Stop status", running);
+  if (GtkWidget* bar = Find_Widget(wnd, kStatusProgress))
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), running ? fraction : 0.0);
+}
+
+void end_status(GtkWidget* wnd, DebugState& st) {
+  if (st.status_timer) {
+    g_source_remove(st.status_timer);
+    st.status_timer = 0;
+    if (st.run.polls.owner == kPollStatus) st.run.polls = PollShared{};
+  }
+  show_status_running(wnd, false, 0.0);
+}
+
 gboolean status_tick(gpointer wnd) {
   DebugState* st = state_of(static_cast<GtkWidget*>(wnd));
   if (!st) return FALSE;
   const bool more = reply_poll(st->run.link, st->run.polls, st->status,
                                [&](std::string_view line) { return status_reply_line(line, st->sink); });
-  if (!more) st->status_timer = 0;
-  return more;
+  if (!more) {
+    st->status_timer = 0;
+    show_status_running(static_cast<GtkWidget*>(wnd), false, 0.0);
+    return FALSE;
+  }
+  show_status_running(static_cast<GtkWidget*>(wnd), true,
+                      static_cast<double>(st->run.polls.ticks) / kPollMaxTicks);
+  return TRUE;
 }
 
 gboolean config_tick(gpointer wnd) {
@@ -198,10 +225,15 @@ void handler(GtkWidget* control, const char* id) {
     send_command(link, sink, text ? text : "");
   } else if (is(id, "Get rotor status")) {
     if (st->status_timer || !start_status_request(link, sink)) return;
-    st->status_timer = g_timeout_add(static_cast<guint>(poll_interval_ms(kPollStatus)), status_tick, wnd);
+    st->status_timer = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(poll_interval_ms(kPollStatus)),
+                                          status_tick, wnd, nullptr);
+    show_status_running(wnd, true, 0.0);
+  } else if (is(id, "Stop status")) {
+    end_status(wnd, *st);
   } else if (is(id, "Get rotor config")) {
     if (st->config_timer || !start_config_request(link, sink)) return;
-    st->config_timer = g_timeout_add(static_cast<guint>(poll_interval_ms(kPollConfig)), config_tick, wnd);
+    st->config_timer = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(poll_interval_ms(kPollConfig)),
+                                          config_tick, wnd, nullptr);
   } else if (is(id, "Calibrate")) {
     calibrate(link, sink);
   } else if (is(id, "calibrate")) {
@@ -276,11 +308,14 @@ GtkWidget* page_rotorctrl() {
       SPack(nullptr, "h", Create_Entry("Command", [](GtkWidget*, gpointer) {}, "%-30s", ""), "1",
             Create_Button("Send", on_control), "1", NULL), "1", NULL);
   GtkWidget* forcing = SPack("Forcing", "v", run, "1", stop, "1", NULL);
+  GtkWidget* status_progress = gtk_progress_bar_new();
+  Add_WidgetID(status_progress, kStatusProgress);
   GtkWidget* status = SPack("Status calibration", "v",
       SPack(nullptr, "h", Create_Button("Get rotor status", on_control), "1", Create_Entry("AX", nullptr, "%15s", ""), "1",
             Create_Entry("axcnt", nullptr, "%8s", ""), "1", NULL), "1",
       SPack(nullptr, "h", Create_Button("Calibrate", on_control), "1", Create_Entry("EY", nullptr, "%15s", ""), "1",
-            Create_Entry("eycnt", nullptr, "%8s", ""), "1", NULL), "1", NULL);
+            Create_Entry("eycnt", nullptr, "%8s", ""), "1", NULL), "1",
+      SPack(nullptr, "h", status_progress, "ef1", Create_Button("Stop status", on_control), "1", NULL), "1", NULL);
   return SPack(nullptr, "v", monitor, "1", ew, "1", forcing, "1", status, "1",
                Create_Button("Get rotor config", on_control), "1", NULL);
 }
@@ -318,6 +353,7 @@ GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool 
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "rotorctrl", page_rotorctrl(), "remote", page_remote(), NULL);
   gtk_container_add(GTK_CONTAINER(wnd), nb);
   gtk_widget_show_all(wnd);
+  show_status_running(wnd, false, 0.0);
   port.set_debug_open(true);
   return wnd;
 }

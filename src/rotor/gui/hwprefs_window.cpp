@@ -12,6 +12,7 @@
 #include "platform/strformat.h"
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
+#include "rotor/rotctld_client.h"
 
 namespace tarvex::gui {
 
@@ -114,7 +115,9 @@ void download(GtkWidget* wnd, HwPrefsState& st) {
   if (st.timer) return;  // a download is being read
   hw_prefs_clear(wnd);
   if (!start_prefs_request(run.link, st.port->sink())) return;
-  st.timer = g_timeout_add(static_cast<guint>(poll_interval_ms(kPollPrefs)), poll_tick, wnd);
+  // After input and redrawing, as the debug window's polls: the window answers between ticks.
+  st.timer = g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(poll_interval_ms(kPollPrefs)), poll_tick,
+                                wnd, nullptr);
 }
 
 }  // namespace
@@ -184,11 +187,13 @@ void hw_prefs_handler(GtkWidget* control, const char* id) {
       Set_Entry1(wnd, "!message", why.c_str());
       return;
     }
+    if (rotctld_refuses(run.link, sink, "The hardware preferences upload")) return;
     for (const auto& [name, value] : checked_rows(wnd, *st))
       send_line(wnd, *st, prefix(wnd) + "PREF: " + name + "=" + value, false);
     // Show what the controller holds now.
     download(wnd, *st);
   } else if (std::strcmp(id, "Save settings") == 0) {
+    if (rotctld_refuses(run.link, sink, "Saving the hardware preferences")) return;
     for (const auto& [name, value] : checked_rows(wnd, *st)) send_line(wnd, *st, prefix(wnd) + "SAVE: " + name, true);
   }
 }
