@@ -91,6 +91,7 @@ struct DownloadTask {
   std::string name;
   tarvex::DownloadCommandFn on_command;
   std::function<void(int code)> done;
+  bool accept_shrink = false;  // take a reply with far fewer sets than the file
 };
 
 struct DownloadRunner {
@@ -139,7 +140,8 @@ void run_next() {
     g_runner.queue.pop_front();
     ElementWindowsHost& host = *g_runner.task.host;
     g_runner.sink = std::make_unique<WindowTextSink>(host.sink, host.parent);
-    const tarvex::DownloadRequest req{g_runner.task.name, host.settings.element_service, host.app.download_tool};
+    const tarvex::DownloadRequest req{g_runner.task.name, host.settings.element_service, host.app.download_tool,
+                                      g_runner.task.accept_shrink};
     g_runner.current = std::make_unique<tarvex::KeplerDownload>(req, g_runner.task.on_command, *g_runner.sink);
     finish_current();
   }
@@ -163,6 +165,9 @@ void enqueue(DownloadTask task) {
 
 // ---- "Kepler file" -----------------------------------------------------------------------
 
+// A reply with fewer than half the sets of the file is kept aside unless this is on.
+constexpr const char* kAcceptShrink = "Accept far fewer sets";
+
 int slot_of(const char* id, const char* const (&ids)[kSlots]) {
   for (int i = 0; i < kSlots; ++i)
     if (std::strcmp(id, ids[i]) == 0) return i;
@@ -185,6 +190,7 @@ void start_window_download() {
   DownloadTask task;
   task.host = g_kfw.host;
   task.name = name;
+  task.accept_shrink = Get_Button(w, kAcceptShrink) != 0;
   task.on_command = [](std::string_view command) {
     if (g_kfw.window) Set_Entry1(g_kfw.window, "^Command", std::string(command).c_str());
   };
@@ -297,7 +303,7 @@ GtkWidget* open_kepler_file_window(ElementWindowsHost& host) {
       CHECKI, kSelect[2], static_cast<int>(sl[2].use),                                       //
       RADIOn, kRadio[3], LABEL, kLabel[3], ENTRY, kEntry[3], "%-30s", sl[3].name.c_str(),   //
       CHECKI, kSelect[3], static_cast<int>(sl[3].use),                                       //
-      BUTTON, "Download", 0);
+      BUTTON, "Download", CHECKI, kAcceptShrink, 0, 0);
   GtkWidget* use = Pack("Select for use", 'v', Create_Button("Read sats from selected file(s)", kepler_file_handler),
                         2, Create_Label("%s", "To save settings: in Preferences click 'Save'."), 2, NULL);
   GtkWidget* info = Pack(nullptr, 'v', Create_Entry("^Command", nullptr, "%30s", ""), 1,
