@@ -26,6 +26,7 @@
 #include "orbit/clock.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/serial.h"
 #include "platform/spawn.h"
@@ -160,7 +161,7 @@ class OutputLog : public CycleView {
   void position_output(const Satellite& sat, const RotorOutputResult& r, std::string_view command) override {
     const char* status = dry_run_ ? "dry run" : !r.attempted ? "no link" : r.written > 0 ? "sent" : "failed";
     if (r.attempted && r.written <= 0) write_failed = true;
-    std::printf("%s\t%s\t%s\t%s\n", format_time(app_.now).c_str(), sat.name.c_str(),
+    std::printf("%s\t%s\t%s\t%s\n", format_time(app_.now).c_str(), escape_controls(sat.name).c_str(),
                 shown_command(command).c_str(), status);
     std::fflush(stdout);
   }
@@ -329,8 +330,9 @@ int cmd_station(int argc, char** argv) {
   const bool use_link = !dry_run && link.params.link_type != kLinkNone;
   if (!dry_run && !use_link) say("no controller link is set (\"Serial\", \"Ethernet\" or --link): nothing is sent");
   OutputLog log(app, dry_run);
-  // External programs write to standard error: standard output is the output log.
-  const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2); };
+  // External programs write to standard error: standard output is the output log. A
+  // stop signal abandons a running program, so that the rotor parks at once.
+  const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2, &g_stop); };
   TrackingCycle cycle;
   // No set can have happened before the first tick.
   cycle.prev_shown_elev = -90;
@@ -346,6 +348,10 @@ int cmd_station(int argc, char** argv) {
   while (!g_stop) {
     const TimeRec now = station_time();
     if (until && unix_ms_of(now) > unix_ms_of(*until)) break;
+    if (unix_ms_of(now) >= kEndTimeUnix * 1000) {
+      say("the station time has reached 2100-01-01, past the times the program computes");
+      break;
+    }
     app.now = now;
     bool reopened = false;
     const bool link_up = use_link && keeper.ensure(monotonic_ms(), reopened);

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,9 @@ int open_exit_fd(pid_t pid) {
   return -1;
 }
 
+// How often a wait with a stop flag looks at it.
+constexpr int kStopLookMs = 100;
+
 // Waits for `pid`; its exit status, or -1 when it did not exit normally.
 int wait_exit(pid_t pid) {
   int status = 0;
@@ -52,7 +56,8 @@ int run_quiet(const std::vector<std::string>& argv) {
   return child.wait_for(-1).value_or(-1);
 }
 
-int run_shell(const std::string& command, int stdout_fd) {
+int run_shell(const std::string& command, int stdout_fd, const volatile sig_atomic_t* stop) {
+  if (stop && *stop) return -1;
   char sh[] = "/bin/sh";
   char dash_c[] = "-c";
   char* args[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
@@ -64,7 +69,32 @@ int run_shell(const std::string& command, int stdout_fd) {
   const int rc = ok ? posix_spawn(&pid, sh, &actions, nullptr, args, environ) : -1;
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
-  return wait_exit(pid);
+  if (!stop) return wait_exit(pid);
+  const int exit_fd = open_exit_fd(pid);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (*stop) {
+      ::kill(pid, SIGTERM);
+      if (exit_fd >= 0) ::close(exit_fd);
+      return -1;
+    }
+    // A stop signal ends either wait early.
+    if (exit_fd >= 0) {
+      pollfd p{exit_fd, POLLIN, 0};
+      ::poll(&p, 1, kStopLookMs);
+    } else {
+      const timespec ts{0, kStopLookMs * 1000000L};
+      ::nanosleep(&ts, nullptr);
+    }
+  }
+  if (exit_fd >= 0) ::close(exit_fd);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string shell_quote(std::string_view text) {
