@@ -38,6 +38,8 @@ int open_exit_fd(pid_t pid) {
 
 // How often a wait with a stop flag looks at it.
 constexpr int kStopLookMs = 100;
+// How long a program sent SIGTERM on a stop is given to end before it is left.
+constexpr int kStopGraceMs = 200;
 
 // Waits for `pid`; its exit status, or -1 when it did not exit normally.
 int wait_exit(pid_t pid) {
@@ -80,7 +82,13 @@ int run_shell(const std::string& command, int stdout_fd, const volatile sig_atom
       break;
     }
     if (*stop) {
+      // A program that ends on SIGTERM is collected at once; one that does not is left
+      // to end by itself (no zombie stays behind the first kind).
       ::kill(pid, SIGTERM);
+      for (int i = 0; i < kStopGraceMs / 10 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        const timespec ts{0, 10 * 1000000L};
+        ::nanosleep(&ts, nullptr);
+      }
       if (exit_fd >= 0) ::close(exit_fd);
       return -1;
     }

@@ -24,8 +24,9 @@ int run_quiet(const std::vector<std::string>& argv);
 //
 // With `stop` (a flag a signal handler sets), the wait looks at the flag several times
 // a second, and a signal ends it at once: once the flag is set the program is sent
-// SIGTERM and not waited for, so that a stop request (the rotor must park before a
-// service manager's time-out) never waits on a user's long program; -1 is returned.
+// SIGTERM and given a fifth of a second to end, no more, so that a stop request (the
+// rotor must park before a service manager's time-out) never waits on a user's long
+// program; -1 is returned.
 // Nothing is started while the flag is set.
 int run_shell(const std::string& command, int stdout_fd = -1, const volatile sig_atomic_t* stop = nullptr);
 

@@ -396,6 +396,17 @@ TEST(StationCli, StopDuringALongExternalProgramParksAtOnce) {
   expect_clean(run.err());
 }
 
+// The program's times end with 2099: a simulated clock that gets there stops with a
+// word instead of running on into dates it cannot compute.
+TEST(StationCli, SimulatedClockStopsAt2100) {
+  Sandbox box;
+  CliProcess run(box, kData, {"station", "--no-output", "--from", "2099-12-31 23:59:00", "--speed", "1e6"});
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  EXPECT_NE(run.err().find("the station time has reached 2100-01-01"), std::string::npos) << run.err();
+  for (const LogLine& l : log_lines(run.out())) EXPECT_TRUE(l.time.starts_with("2099-12-31 23:59:")) << l.time;
+  expect_clean(run.err());
+}
+
 TEST(StationCli, AutoSelectionFollowsTheNextPass) {
   Sandbox box;
   // Shown in the preference file: NOAA 15, 18, 19, METEOR-M 2 and METOP-B. NOAA 19's

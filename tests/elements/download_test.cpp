@@ -255,6 +255,8 @@ TEST(FileHead, PiecesOf79CharactersThenDots) {
   EXPECT_EQ(*cut, std::string(158, 'a') + "...");
   EXPECT_EQ(*file_head_text(box.write("esc", "\x1b]0;title\x07\tok\n"), 50), "?]0;title?\tok\n");
   EXPECT_EQ(*file_head_text(box.write("empty", ""), 50), "");
+  // Bytes from 0x80 (a C1 control, half a character) reach no terminal as they are.
+  EXPECT_EQ(*file_head_text(box.write("high", "caf\xC3\xA9 \x9b[2J\n"), 50), "caf\\xc3\\xa9 \\x9b[2J\n");
   EXPECT_FALSE(file_head_text(box.path("nothing"), 50));
 
   RecordingSink sink;

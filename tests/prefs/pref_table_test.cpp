@@ -492,6 +492,17 @@ TEST(PrefTable, MessagesAreCappedAndBytesEscaped) {
   EXPECT_NE(raw.diags.find("Observer_Name \\x1b\\x1b"), std::string::npos) << raw.diags;
 }
 
+// "Rep_time:" looks set and is not: a number key without its value is said; a text key
+// without one stays as it was, silently.
+TEST(PrefTable, NumberKeyWithoutValueIsSaid) {
+  RecordingSink sink;
+  const Settings s = read_text("Rep_time:\nMap_size =  \nProg_track:\n", sink);
+  EXPECT_EQ(s.rep_time, 1.0f);
+  EXPECT_NE(sink.diags.find("line 1: Rep_time  has no value; default 1.0 kept"), std::string::npos) << sink.diags;
+  EXPECT_NE(sink.diags.find("line 2: Map_size  has no value;"), std::string::npos) << sink.diags;
+  EXPECT_EQ(sink.diags.find("Prog_track"), std::string::npos) << sink.diags;
+}
+
 // One value can never become two lines: the line after a break would be read as a
 // setting of its own (a satellite name "x\nExt_progs y" switching the external
 // programs on). Such a value is left out and named; the rest of the file is written.
