@@ -99,7 +99,6 @@ void say(const std::string& text) {
   std::fflush(stderr);
 }
 
-
 int cmd_rotctld(int argc, char** argv) {
   Options o(argc, argv, {{"--listen", true}, {"--link", true}, {"--baud", true}, {"--idle", true}});
   if (o.help()) {

@@ -13,6 +13,9 @@
 // character before the command asks for the extended answer: the command's long name
 // with its arguments, every value as "Name: value", then "RPRT n", each ended by a line
 // feed for "+" or by the character itself for any other.
+//
+// RotctldClients holds the connections of the clients and serves them side by side from
+// one loop, so that a client that says nothing holds up no other.
 #pragma once
 
 #include <cstdint>
