@@ -404,7 +404,7 @@ TEST_P(KeplerFileDownload, ReplacesTheFileOrShowsTheStartOfTheRefusedReply) {
 
   // A reply with far fewer sets than the file: kept aside unless the window's choice
   // takes it.
-  const std::string one = fresh.substr(0, fresh.find("\n", fresh.find("\n2 ")) + 1);
+  const std::string one = fresh.substr(0, fresh.find("\n", fresh.find("\n2 ") + 1) + 1);  // the first set
   server.serve("few", "TLE", one);
   settings_.kepler_slots[0].name = "few.txt";
   box_.write("few.txt", fresh + fresh);
