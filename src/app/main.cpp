@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/pref_windows.h"
-#include "app/element_windows.h"
-#include "app/predict_menu.h"
-#include "predict/gui/predict_window.h"
-#include "prefs/settings.h"
+#include "app/window_wiring.h"
 #include "qwid/qwid.h"
-#include "station/app_state.h"
+#include "station/run.h"
 #include "station/startup.h"
 #include "station/stdio_sink.h"
-
-namespace {
-
-// Both live for the whole run.
-tarvex::Settings g_settings;
-std::unique_ptr<tarvex::AppState> g_app;
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Numbers are read and written with a decimal point whatever the user's locale.
@@ -35,8 +23,9 @@ int main(int argc, char** argv) {
   bool have_display = gtk_init_check(&argc, &argv);
   if (have_display) gdk_rgb_init();
 
-  g_app.reset(new (std::nothrow) tarvex::AppState());
-  if (!g_app) {
+  // The run lives until the program ends.
+  std::unique_ptr<tarvex::Run> run(new (std::nothrow) tarvex::Run());
+  if (!run) {
     std::printf("OUT OF MEM!\n");
     return 1;
   }
@@ -45,7 +34,7 @@ int main(int argc, char** argv) {
   tarvex::StartupHooks hooks = tarvex::default_startup_hooks();
   if (have_display) hooks.set_fontsize = [](int size) { return set_fontsize(size); };
   tarvex::StartupResult r =
-      tarvex::run_startup(args, *g_app, g_settings, tarvex::stdio_sink(), hooks);
+      tarvex::run_startup(args, run->app(), run->settings(), tarvex::stdio_sink(), hooks);
   if (r.exit_now) return r.exit_status;
 
   if (!have_display) {
@@ -53,12 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The window lives until the main loop ends; nothing is saved at exit.
-  // The element windows keep their host while they are open: it outlives the window.
-  std::unique_ptr<ElementWindowsHost> element_windows;
-  tarvex::app::MainWindowPtr window(tarvex::app::main_window_create(*g_app, g_settings));
-  element_windows = add_element_windows(*window, *g_app, g_settings);
-  attach_predict_window(*window, *g_app, g_settings);
-  tarvex::app::install_pref_windows(*window, *g_app, g_settings);
+  tarvex::gui::MainWindowPtr window(tarvex::gui::main_window_create(*run));
+  tarvex::gui::wire_windows(*window, *run);
   gtk_main();
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "platform/numbers.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 TimeRec shifted(TimeRec t, float offset_hours, int sign) {
@@ -43,8 +43,7 @@ gboolean tick(gpointer data) {
   mw.tick_idle = 0;
   if (!mw.window) return FALSE;
   ++mw.stats.ticks;
-  const ClockOffsets offsets = clock_offsets(mw.s, mw.app.rep_time);
-  mw.app.now = mw.clock.now_utc_ms(0, &offsets);
+  mw.app.now = mw.run.clock_now();
   const TimeRec& n = mw.app.now;
   mw.app.prev_time = {n.sec, n.min, n.hour, n.mday, n.mon, n.year, n.wday, n.yday, n.isdst};
   const TimeRec local = to_local(mw.app.now, mw.s.localtime_utcoffset);
@@ -53,7 +52,7 @@ gboolean tick(gpointer data) {
   const int now_ms = mw.app.now.sec * 1000 + mw.app.now.msec;
   int interval = now_ms - mw.last_tick_ms;
   if (interval < 0) interval += 60000;
-  const int period = trunc_to<int>(mw.app.rep_time * 1000);
+  const int period = trunc_to<int>(mw.run.rep_time() * 1000);
   Set_Led(mw.window, "!TimingAlarm", interval == period ? 0x0F0 : 0xF00);
   mw.last_tick_ms = now_ms;
 
@@ -75,11 +74,11 @@ TimeRec from_local(const TimeRec& local, float offset_hours) { return shifted(lo
 void start_stop_run(MainWindow& mw, bool on) {
   bool run = on;
   if (mw.s.calc_remote) {
-    run = remote_calc_run(on, mw.app, mw.s, mw.cycle, mw.sink);
+    run = mw.run.remote_calc(on);
     if (on && !run) set_toggle_quietly(mw, "Run", false);
   }
   if (run && !mw.timer) {
-    int ms = trunc_to<int>(mw.app.rep_time * 1000);
+    int ms = trunc_to<int>(mw.run.rep_time() * 1000);
     if (ms <= 0) ms = 1;
     mw.timer = g_timeout_add(static_cast<guint>(ms), timer_fired, &mw);
   } else if (!run && mw.timer) {
@@ -133,11 +132,11 @@ void time_field_changed(GtkAdjustment* adj, char* id) {
   // "Auto sel" looks at the followed satellite's elevation of the last update, not at
   // its one-decimal text: a satellite shown as -0.0 may still be up.
   if (!mw.time_being_set) {
-    if (mw.have_shown_elev || !mw.app.auto_sel) auto_select_step(mw.app, mw.s, mw.cycle, mw.shown_elev_deg);
+    if (mw.have_shown_elev || !mw.app.auto_sel) mw.run.auto_select(mw.shown_elev_deg);
     show_followed_row(mw);
     run_update(mw);
   }
   mw.handler_guard = false;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -15,13 +15,12 @@
 #include "orbit/sat_compute.h"
 #include "orbit/timeconv.h"
 #include "platform/socket.h"
-#include "predict/predict_run.h"
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
 #include "station/startup.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 constexpr const char* kMainWindowKey = "tarvex_main_window";
@@ -61,24 +60,25 @@ void observer_deg(const MainWindow& mw, double& lon, double& lat) {
 
 void output_toggled(MainWindow& mw, bool on) {
   if (!on) {
-    link_session(false, mw.link, mw.s, mw.app.controller_version, mw.sink);
-    mw.app.output_on = 0;
+    link_session(false, mw.run.link, mw.s, mw.app.controller_version, mw.sink);
+    mw.app.output_on = false;
     color_connection(mw, kBlack);
     return;
   }
-  mw.link.params = link_params_from_settings(mw.s);
-  if (!link_session(true, mw.link, mw.s, mw.app.controller_version, mw.sink)) {
+  RotorLink& link = mw.run.link;
+  link.params = link_params_from_settings(mw.s);
+  if (!link_session(true, link, mw.s, mw.app.controller_version, mw.sink)) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
-    if (mw.link.params.link_type == kLinkSerial) {
-      const std::string port(com_port_name(mw.link.params.serial_index));
+    if (link.params.link_type == kLinkSerial) {
+      const std::string port(com_port_name(link.params.serial_index));
       mw.sink.message_box("ERROR", "Can't open RS232 port '" + port + "'");
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
     return;
   }
-  if (!mw.s.calc_remote) mw.app.output_on = 1;
+  if (!mw.s.calc_remote) mw.app.output_on = true;
   color_connection(mw, kGreen);
 }
 
@@ -148,14 +148,14 @@ void menu_chosen(GtkWidget* item, char* id) {
                           return resolve_ipv4(host).value_or(std::string());
                         }));
   } else if (name == "Help/Search port") {
-    mw.link.params = link_params_from_settings(mw.s);
-    const int r = search_port(mw.link, mw.port_search, mw.sink);
-    apply_search_result(r, mw.s, mw.link, mw.sink);
+    mw.run.link.params = link_params_from_settings(mw.s);
+    const int r = search_port(mw.run.link, mw.run.port_search, mw.sink);
+    apply_search_result(r, mw.s, mw.run.link, mw.sink);
   } else if (name == "Help/Calibrate") {
-    calibrate(mw.link, mw.sink);
+    calibrate(mw.run.link, mw.sink);
   } else if (name == "Help/Upload time") {
     const TimeRec t = now_utc(0, nullptr);
-    if (send_cmd(mw.link, "upload_time=" + remote_time_text(t) + "\n") <= 0)
+    if (send_cmd(mw.run.link, "upload_time=" + remote_time_text(t) + "\n") <= 0)
       mw.sink.message_box("Error", "No eth or serial active.");
   }
 }
@@ -398,7 +398,7 @@ void run_update(MainWindow& mw) {
   mw.in_update = true;
   const auto t0 = std::chrono::steady_clock::now();
   mw.controller_pos.reset();
-  update_all(mw.app, mw.s, mw.cycle, mw.app.now, mw.sink);
+  mw.run.update(mw.app.now);
   mw.stats.last_update_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   ++mw.stats.updates;
@@ -434,13 +434,14 @@ MainWindow* main_window_of(gpointer widget) {
   return top ? static_cast<MainWindow*>(g_object_get_data(G_OBJECT(top), kMainWindowKey)) : nullptr;
 }
 
-MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptions& options) {
-  auto* mw = new MainWindow(app, s);
+MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
+  AppState& app = run.app();
+  Settings& s = run.settings();
+  auto* mw = new MainWindow(run);
   mw->options = options;
-  mw->cycle.link = &mw->link;
-  mw->cycle.view = &mw->view;
-  mw->link.sink = &mw->sink;
-  mw->link.params = link_params_from_settings(s);
+  run.attach(mw->sink, &mw->view);
+  run.link.sink = &mw->sink;
+  run.link.params = link_params_from_settings(s);
   mw->map.view.ppl = app.pixels_per_degree > 0 ? app.pixels_per_degree : s.map_size;
   mw->map.map_path = app.map_path;
   mw->map.settings = &s;
@@ -452,10 +453,10 @@ MainWindow* main_window_create(AppState& app, Settings& s, const MainWindowOptio
   g_object_set_data(G_OBJECT(mw->window), kMainWindowKey, mw);
   GtkWidget* menu_row = build_menu_row(*mw);
   const CanvasSize size = canvas_size(mw->map.view.ppl);
-  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, map_canvas_configure, map_key_pressed,
+  GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, gui::map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
   GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
-  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", map_canvas_scrolled);
+  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", gui::map_canvas_scrolled);
 
   // The panels and the two pages.
   GtkWidget* control = build_control_panel(*mw);
@@ -511,7 +512,10 @@ void main_window_free(MainWindow* mw) {
   if (mw->window) gtk_widget_destroy(mw->window);
   if (mw->timer) g_source_remove(mw->timer);
   if (mw->tick_idle) g_source_remove(mw->tick_idle);
-  mw->link.link_close();
+  // The run outlives its window: it shows nothing more, and its link is closed.
+  mw->run.link.link_close();
+  mw->run.link.sink = &null_sink();
+  mw->run.detach();
   delete mw;
 }
 
@@ -550,7 +554,7 @@ void main_window_elements_changed(MainWindow& mw) {
 void main_window_settings_changed(MainWindow& mw) {
   if (!mw.window) return;
   Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
-  mw.link.params = link_params_from_settings(mw.s);
+  mw.run.link.params = link_params_from_settings(mw.s);
   show_connection_label(mw);
   if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);
   Sense_Button(mw.window, "Help/Search port", mw.s.serial);
@@ -592,7 +596,7 @@ void main_window_show_pass(MainWindow& mw, SatId id, const PassInfo& pass) {
   for (std::int64_t t = pass.aos_time; t < pass.los_time; t += 60) marks.track.push_back(at(t));
   marks.track.push_back(marks.los);
   mw.picked = std::move(marks);
-  next_pass_text(mw.sink, *sat, &pass, 0, mw.app.now, mw.s, track_inputs(mw.app), &mw.app.track);
+  mw.run.show_picked_pass(id, pass);
   main_window_redraw(mw);
 }
 
@@ -603,8 +607,8 @@ void main_window_clear_pass(MainWindow& mw) {
 
 UiSink& main_window_sink(MainWindow& mw) { return mw.sink; }
 GtkWidget* main_window_widget(MainWindow& mw) { return mw.window; }
-RotorLink& main_window_link(MainWindow& mw) { return mw.link; }
-void main_window_set_debug_open(MainWindow& mw, bool open) { mw.cycle.debug_window_open = open; }
+RotorLink& main_window_link(MainWindow& mw) { return mw.run.link; }
+void main_window_set_debug_open(MainWindow& mw, bool open) { mw.run.cycle.debug_window_open = open; }
 MainWindowStats main_window_stats(const MainWindow& mw) {
   MainWindowStats st = mw.stats;
   st.renderings = mw.map.renderings;
@@ -612,4 +616,4 @@ MainWindowStats main_window_stats(const MainWindow& mw) {
   return st;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -4,7 +4,9 @@
 // fields.
 //
 // There is one main window per run. main.cpp makes it after the start-up steps and
-// keeps it for the whole run; nothing here is a global. Every callback finds the window
+// keeps it for the whole run; nothing here is a global. The window shows the run
+// (station/run.h) and drives it: the run owns the link, the cycle and the clock, and
+// works out the followed satellite's pass and track. Every callback finds the window
 // again from its widget (the toplevel carries it as object data).
 //
 // ---- How later windows wire themselves in ------------------------------------------
@@ -35,9 +37,8 @@
 //   main_window_settings_changed
 //                            after a preference changed: "+utc", the timer period, the
 //                            connection label, "Search port", "Sat. uploaded", redraw
-//                            (the period is AppState::rep_time, the run's copy that
-//                            "-rep_time" may have set: a dialog that changes "Rep_time"
-//                            copies it there itself)
+//                            (the period is the run's rep_time: "-rep_time" when given,
+//                            "Rep_time" once a dialog has set it)
 //   main_window_map / main_window_redraw
 //                            the map view (zoom, origin) and a full redraw at the
 //                            current time (after a view change use main_window_view_changed)
@@ -64,8 +65,9 @@
 #include "prefs/settings.h"
 #include "rotor/link.h"
 #include "station/app_state.h"
+#include "station/run.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 struct MainWindow;
 
@@ -75,10 +77,12 @@ struct MainWindowOptions {
 };
 
 // Builds and shows the window (the start-up steps from the window on: menus, canvas,
-// panels, rows, initial toggles, the first calculation). `app` and `settings` must
-// outlive it. Closing the window ends the main loop when one runs.
-MainWindow* main_window_create(AppState& app, Settings& settings, const MainWindowOptions& options = {});
-// Stops the timers, closes the link and destroys the window if it is still there.
+// panels, rows, initial toggles, the first calculation) on `run`, which must outlive
+// it and shows through it meanwhile. Closing the window ends the main loop when one
+// runs.
+MainWindow* main_window_create(Run& run, const MainWindowOptions& options = {});
+// Stops the timers, closes the run's link, detaches the run and destroys the window if
+// it is still there.
 void main_window_free(MainWindow* mw);
 struct MainWindowFree {
   void operator()(MainWindow* mw) const { main_window_free(mw); }
@@ -127,4 +131,4 @@ struct MainWindowStats {
 };
 MainWindowStats main_window_stats(const MainWindow& mw);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

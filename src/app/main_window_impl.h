@@ -12,14 +12,14 @@
 
 #include "app/main_window.h"
 #include "map/gui/map_window.h"
-#include "orbit/clock.h"
-#include "rotor/port_search.h"
+#include "station/run.h"
 #include "station/tracking.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 
 // The GTK side of the run's UiSink: message windows, the message area "Textje", the
-// progress window and text fields by identifier in any open window.
+// progress window, and what the controller tells in the entries that show it, in
+// whichever open window has them.
 class MainWindowSink : public UiSink {
  public:
   explicit MainWindowSink(MainWindow& mw) : mw_(mw) {}
@@ -31,11 +31,20 @@ class MainWindowSink : public UiSink {
   bool progress_update(double fraction) override;
   void progress_close() override;
   void pump_events() override;
-  void set_field(std::string_view id, std::string_view text) override;
+  void last_sent(std::string_view text) override;
+  void controller_response(std::string_view text) override;
+  void sat_uploaded(std::string_view name) override;
+  void calibration_state(RotorAxis axis, std::string_view text) override;
+  void pulse_count(RotorAxis axis, std::string_view text) override;
+  void controller_value(ControllerValue which, std::string_view text) override;
   void connection_label(std::string_view text, LabelColor background) override;
   void connection_enable(bool on) override;
 
  private:
+  // Sets the entry `id` of the main window or, when it has none, of the first window
+  // of its list that has one.
+  void set_entry(const char* id, std::string_view text);
+
   MainWindow& mw_;
   GtkWidget* progress_ = nullptr;
 };
@@ -60,8 +69,18 @@ struct PickedPassMarks {
 };
 
 struct MainWindow {
-  MainWindow(AppState& a, Settings& st) : app(a), s(st), sink(*this), view(*this) {}
+  explicit MainWindow(Run& r)
+      : run(r),
+        app(r.app()),
+        s(r.settings()),
+        sink(*this),
+        view(*this),
+        cycle(r.cycle),
+        link(r.link),
+        port_search(r.port_search),
+        clock(r.clock) {}
 
+  Run& run;
   AppState& app;
   Settings& s;
   MainWindowOptions options;
@@ -69,11 +88,12 @@ struct MainWindow {
   MainWindowView view;
   GtkWidget* window = nullptr;
 
-  MapCanvas map;
-  TrackingCycle cycle;
-  RotorLink link;
-  PortSearch port_search;
-  UtcClock clock;
+  gui::MapCanvas map;
+  // The run's own.
+  TrackingCycle& cycle;
+  RotorLink& link;
+  PortSearch& port_search;
+  UtcClock& clock;
 
   // Tracking cycle
   guint timer = 0;
@@ -82,7 +102,8 @@ struct MainWindow {
   bool handler_guard = false; // the time-field handler runs
   bool time_being_set = false;
   bool in_update = false;
-  float shown_elev_deg = 0;   // the followed satellite's elevation at the last update
+  // The followed satellite's elevation as the last update showed it, for "Auto sel".
+  float shown_elev_deg = 0;
   bool have_shown_elev = false;
   std::vector<std::function<void(bool)>> run_listeners;
 
@@ -115,9 +136,6 @@ GtkWidget* build_surroundings(MainWindow& mw);
 GtkWidget* build_rotor_page();
 void status_entry_changed(GtkWidget* entry, char* id);
 void draw_surroundings(MainWindow& mw, std::string_view changed);
-// The polar plot's track of the followed satellite's current or next pass (sat.pass),
-// rebuilt when that pass is not the one the track holds.
-void rebuild_track(MainWindow& mw, const Satellite& sat);
 
 // sat_rows.cpp: the rows of "!Satselect" and "Kepler age".
 void build_sat_rows(GtkWidget* wnd, const char* panel, AppState& app, const Settings& s);
@@ -125,4 +143,4 @@ void remove_sat_rows(GtkWidget* wnd, const char* panel, const AppState& app);
 void sat_row_toggled(GtkWidget* button, char* id);
 void show_kepler_age(GtkWidget* wnd, std::int32_t days, std::int32_t max_age);
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

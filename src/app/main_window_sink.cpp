@@ -1,12 +1,14 @@
 // The run's UiSink on screen: message windows, the message area "Textje" of the main
-// window, the progress window, and text fields found by identifier in the open windows.
+// window, the progress window, and the controller's texts in the entries found by
+// identifier in the open windows.
 #include <cstdio>
 #include <string>
 
 #include "app/main_window_impl.h"
 #include "qwid/qwid.h"
+#include "rotor/gui/debug_window.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 // A message line keeps at most this many characters.
@@ -75,9 +77,22 @@ void MainWindowSink::pump_events() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
-void MainWindowSink::set_field(std::string_view id, std::string_view text) {
-  GtkWidget* w = find_in_windows(mw_.window, std::string(id));
+void MainWindowSink::set_entry(const char* id, std::string_view text) {
+  GtkWidget* w = find_in_windows(mw_.window, id);
   if (w && GTK_IS_ENTRY(w)) gtk_entry_set_text(GTK_ENTRY(w), std::string(text).c_str());
+}
+
+void MainWindowSink::last_sent(std::string_view text) { set_entry(gui::kLastSentEntry, text); }
+void MainWindowSink::controller_response(std::string_view text) { set_entry(gui::kResponseEntry, text); }
+void MainWindowSink::sat_uploaded(std::string_view name) { set_entry("^Sat. uploaded", name); }
+void MainWindowSink::calibration_state(RotorAxis axis, std::string_view text) {
+  set_entry(gui::calibration_entry(axis), text);
+}
+void MainWindowSink::pulse_count(RotorAxis axis, std::string_view text) {
+  set_entry(gui::pulse_count_entry(axis), text);
+}
+void MainWindowSink::controller_value(ControllerValue which, std::string_view text) {
+  set_entry(gui::controller_value_entry(which), text);
 }
 
 void MainWindowSink::connection_label(std::string_view text, LabelColor background) {
@@ -97,4 +112,4 @@ void MainWindowSink::connection_enable(bool on) {
   }
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -11,7 +11,7 @@
 #include "predict/track.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 constexpr RgbColor kYellow{0, 255, 255, 0};
@@ -204,25 +204,9 @@ void status_entry_changed(GtkWidget* entry, char* id) {
   draw_surroundings(*mw, id);
 }
 
-void rebuild_track(MainWindow& mw, const Satellite& sat) {
-  PassTrack& track = mw.app.track;
-  if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) {
-    track = PassTrack{};
-    return;
-  }
-  if (sat.pass.sat != sat.id || sat.pass.los_time <= sat.pass.aos_time) return;
-  if (!track.points.empty() && track.aos_time == sat.pass.aos_time && track.los_time == sat.pass.los_time) return;
-  write_track(nullptr, sat, sat.pass.aos_tm, sat.pass.los_tm, mw.s, track_inputs(mw.app), &track, null_sink());
-  track.aos_time = sat.pass.aos_time;
-  track.los_time = sat.pass.los_time;
-}
-
 void MainWindowView::show_satellite(const Satellite& sat, const LookAngles&) {
   if (!sat.sel) return;
   MainWindow& mw = mw_;
-  // A new pass of the followed satellite (chosen, or predicted after it set) gets its
-  // track for the polar plot.
-  rebuild_track(mw, sat);
   GtkWidget* w = mw.window;
   const LookAngles& l = sat.look;
   mw.shown_elev_deg = static_cast<float>(rad_to_deg(l.elev));
@@ -283,4 +267,4 @@ GtkWidget* build_rotor_page() {
   return table;
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

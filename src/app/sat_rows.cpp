@@ -4,10 +4,9 @@
 
 #include "app/main_window_impl.h"
 #include "elements/kepler_age.h"
-#include "predict/predict_run.h"
 #include "qwid/qwid.h"
 
-namespace tarvex::app {
+namespace tarvex::gui {
 namespace {
 
 struct KeplerAgeLater {
@@ -90,8 +89,7 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   Satellite* f = followed_sat(mw.app);
   if (!f) return;
   if (!map_rendering(mw.map.flags)) {
-    next_pass_text(mw.sink, *f, nullptr, 0, mw.app.now, mw.s, track_inputs(mw.app), nullptr);
-    rebuild_track(mw, *f);
+    mw.run.find_followed_pass();
     draw_surroundings(mw, "");
     // A millisecond later, so that the field is set after the events of this click.
     auto* later = new KeplerAgeLater{mw.window, followed_age(f), mw.s.nor_elem_max_age};
@@ -104,4 +102,4 @@ void sat_row_toggled(GtkWidget* button, char* id) {
   }
 }
 
-}  // namespace tarvex::app
+}  // namespace tarvex::gui

@@ -15,6 +15,7 @@
 #include "platform/numbers.h"
 #include "platform/serial.h"
 #include "prefs/settings.h"
+#include "rotor/ctrldata.h"
 #include "rotor/link.h"
 #include "rotor/port_search.h"
 #include "rotor/protocol.h"
@@ -79,8 +80,17 @@ class PrintSink : public UiSink {
   void message_box(std::string_view title, std::string_view text) override {
     std::printf("%s:\n%s\n", printable(title).c_str(), printable(text, true).c_str());
   }
-  void set_field(std::string_view id, std::string_view text) override {
-    entries.emplace_back(std::string(id), std::string(text));
+  // The debug window's fields, by the names beside them.
+  void last_sent(std::string_view text) override { entry("Last sent", text); }
+  void controller_response(std::string_view text) override { entry("response", text); }
+  void calibration_state(RotorAxis axis, std::string_view text) override {
+    entry(axis == RotorAxis::X ? "AX" : "EY", text);
+  }
+  void pulse_count(RotorAxis axis, std::string_view text) override {
+    entry(axis == RotorAxis::X ? "axcnt" : "eycnt", text);
+  }
+  void controller_value(ControllerValue which, std::string_view text) override {
+    entry(controller_value_label(which), text);
   }
   // Connection progress and the like are not the command's result: shown only with -v,
   // and then on standard error.
@@ -95,14 +105,11 @@ class PrintSink : public UiSink {
   }
 
   void print_entries() {
-    for (const auto& [id, text] : entries) {
-      std::string label = id;
-      if (!label.empty() && label[0] == '!') label.erase(0, 1);
-      if (!label.empty() && label.back() == ':') label.pop_back();
+    for (const auto& [label, text] : entries)
       if (!text.empty()) std::printf("%s: %s\n", printable(label).c_str(), printable(text).c_str());
-    }
     entries.clear();
   }
+  void entry(std::string_view label, std::string_view text) { entries.emplace_back(label, text); }
 
   std::vector<std::pair<std::string, std::string>> entries;
   std::string specs;

@@ -14,7 +14,4 @@ namespace tarvex::cli {
 // baud rate. A UsageError names what is wrong.
 void apply_link_option(const std::string& text, long baud, Settings& s);
 
-// "tcp:HOST:PORT", "serial:COMn (/dev/...)", "rotctld:HOST:PORT" or "none".
-std::string link_name(const LinkParams& p);
-
 }  // namespace tarvex::cli

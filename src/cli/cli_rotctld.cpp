@@ -23,6 +23,7 @@
 #include "platform/socket.h"
 #include "rotor/link.h"
 #include "rotor/rotctld_server.h"
+#include "station/run.h"
 #include "station/stdio_sink.h"
 
 namespace tarvex::cli {
@@ -110,16 +111,17 @@ int cmd_rotctld(int argc, char** argv) {
   const long baud = o.integer("--baud", 0, 1, 1000000);
   const long idle_s = o.integer("--idle", 60, 1, 86400);
 
-  Station st;
-  load_station(st);
-  Settings& s = st.settings;
+  Run run;
+  load_station(run.station);
+  Settings& s = run.settings();
   if (const auto link = o.value("--link")) apply_link_option(*link, baud, s);
   else if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
-  RotorLink link;
+  RotorLink& link = run.link;
   link.params = link_params_from_settings(s);
   if (link.params.link_type == kLinkNone)
     throw UsageError{"no controller link is set (\"Serial\", \"Ethernet\", \"Rotctld\" or --link)"};
   link.sink = &stderr_sink();
+  run.attach(stderr_sink(), nullptr);
 
   const int listener = open_listener(where);
   struct sigaction sa {};
@@ -128,10 +130,11 @@ int cmd_rotctld(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 
-  RotctldServer server(link, s, stderr_sink(), "tarvex rotor controller via " + link_name(link.params));
+  RotctldServer server(link, s, stderr_sink(),
+                       "tarvex rotor controller via " + link_description(link.params));
   std::printf("listening on %s:%d\n", where.ip.c_str(), where.port);
   std::fflush(stdout);
-  say("driving the controller over " + link_name(link.params));
+  say("driving the controller over " + link_description(link.params));
   {
     RotctldClientLimits limits;
     limits.idle_ms = static_cast<int>(idle_s * 1000);

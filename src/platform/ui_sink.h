@@ -13,6 +13,12 @@ struct LabelColor {
   int red = 255, green = 255, blue = 255;  // each 0-255
 };
 
+// A value the controller reports about itself (the monitor's "get_ctrldata" items).
+enum class ControllerValue { Date, Time, SubSat, CurPos, ReqPos, Speed, XY, AziEle, ToRot, EastPass };
+
+// The controller's two axes: X or azimuth, Y or elevation.
+enum class RotorAxis { X, Y };
+
 class UiSink {
  public:
   virtual ~UiSink() = default;
@@ -40,9 +46,18 @@ class UiSink {
   // Lets pending GUI events run; called before every pause of a blocking exchange.
   virtual void pump_events() {}
 
-  // A text field by identifier: the debug window's entries ("Last sent:", "!response",
-  // "AX", "!subsat", ...) and the status fields.
-  virtual void set_field(std::string_view /*id*/, std::string_view /*text*/) {}
+  // The command last sent to the controller.
+  virtual void last_sent(std::string_view /*text*/) {}
+  // What the controller answered to an exchange of its own calculation (elements,
+  // reference position), or why there was none.
+  virtual void controller_response(std::string_view /*text*/) {}
+  // The satellite whose elements the controller calculates with.
+  virtual void sat_uploaded(std::string_view /*name*/) {}
+  // An axis's calibration state ("ready") and its pulse counter.
+  virtual void calibration_state(RotorAxis /*axis*/, std::string_view /*text*/) {}
+  virtual void pulse_count(RotorAxis /*axis*/, std::string_view /*text*/) {}
+  // A value the controller reported, as it is shown.
+  virtual void controller_value(ControllerValue /*which*/, std::string_view /*text*/) {}
   // The text area of the window "Rotor specs".
   virtual void specs_open() {}
   virtual void specs_clear() {}
@@ -58,7 +73,8 @@ UiSink& null_sink();
 // Stands between a reader and its sink so that a damaged file cannot bury the user in
 // messages: the first `limit` diagnostics and standard-output texts pass, the rest are
 // counted, and finish() (or the destructor) says once how many were left out. Message
-// boxes, progress and fields pass unchanged.
+// boxes, text windows, message lines and progress pass unchanged; what only the
+// controller tells (its fields, specs and connection) is no reader's and goes nowhere.
 class MessageCap : public UiSink {
  public:
   MessageCap(UiSink& out, int limit, std::string what);

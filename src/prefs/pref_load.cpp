@@ -2,7 +2,6 @@
 // program.
 #include "prefs/pref_load.h"
 
-#include "orbit/angles.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "prefs/pref_table.h"
@@ -11,12 +10,17 @@ namespace tarvex {
 
 namespace {
 
-// Elevation thresholds get a hundredth of a degree so that a pass reaching exactly the
-// configured angle still counts after the float conversions.
-constexpr double kElevMargin = 0.01;
-
-float rad(double deg) { return static_cast<float>(deg_to_rad(deg)); }
-float deg(double r) { return static_cast<float>(rad_to_deg(r)); }
+// Walks the numeric rows whose field holds another unit than the file.
+template <class Convert>
+void convert_units(Settings& s, Convert convert) {
+  for (const PrefRow& row : pref_table()) {
+    if (row.unit == PrefUnit::Same) continue;
+    if (row.kind == PrefKind::Float)
+      row.real(s) = static_cast<float>(convert(row, row.real(s)));
+    else if (row.kind == PrefKind::Integer)
+      row.integer(s) = static_cast<std::int32_t>(convert(row, row.integer(s)));
+  }
+}
 
 }  // namespace
 
@@ -34,19 +38,11 @@ std::string resolve_data_file(std::string_view name, const SearchDirs& dirs) {
 }
 
 void to_internal_units(Settings& s) {
-  s.observer.lon = rad(s.observer.lon);
-  s.observer.lat = rad(s.observer.lat);
-  for (float* a : {&s.elev_detect, &s.elev_horizon, &s.passflip_start_elev, &s.passflip_if_maxelev})
-    *a = rad(static_cast<double>(*a) + kElevMargin);
-  s.portnr -= 1;
+  convert_units(s, [](const PrefRow& row, double v) { return pref_to_field(row, v); });
 }
 
 void to_file_units(Settings& s) {
-  s.observer.lon = deg(s.observer.lon);
-  s.observer.lat = deg(s.observer.lat);
-  for (float* a : {&s.elev_detect, &s.elev_horizon, &s.passflip_start_elev, &s.passflip_if_maxelev})
-    *a = deg(*a);
-  s.portnr += 1;
+  convert_units(s, [](const PrefRow& row, double v) { return pref_to_file(row, v, true); });
 }
 
 void read_preferences(const std::string& path, const SearchDirs& dirs, Settings& s, UiSink& sink) {

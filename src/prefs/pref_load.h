@@ -30,8 +30,9 @@ SearchDirs determine_search_dirs(std::string_view argv0);
 // taken as it stands; otherwise the first match in the search directories, or empty.
 std::string resolve_data_file(std::string_view name, const SearchDirs& dirs);
 
-// Degrees to radians (the four elevation thresholds with 0.01 degree added first) and
-// the 1-based port to 0-based; to_file_units goes back (without taking off the 0.01).
+// The units of the preference table's rows: degrees to radians (the four elevation
+// thresholds with 0.01 degree added first) and the 1-based port to 0-based;
+// to_file_units goes back (without taking off the 0.01).
 void to_internal_units(Settings& s);
 void to_file_units(Settings& s);
 

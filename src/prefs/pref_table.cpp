@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "orbit/angles.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "platform/name_text.h"
@@ -102,6 +103,12 @@ constexpr PrefRow port(std::string_view name, std::size_t cap, std::string_view 
   return r;
 }
 
+// A numeric row whose field holds another unit than the file.
+constexpr PrefRow in_unit(PrefUnit unit, PrefRow r) {
+  r.unit = unit;
+  return r;
+}
+
 constexpr PrefRow multi(std::string_view name, MultiRef f) {
   PrefRow r;
   r.name = name;
@@ -168,19 +175,19 @@ const auto kTable = std::to_array<PrefRow>({
     real("Sec_Offset", 1, 0.0f, AT(float, sec_offset), kSecOffset),
     real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset), kUtcHours),
     text("Observer_Name", kObserverNameCap, "", AT(std::string, observer_name)),
-    real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon), kLongitude),
-    real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat), kLatitude),
+    in_unit(PrefUnit::Radians, real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon), kLongitude)),
+    in_unit(PrefUnit::Radians, real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat), kLatitude)),
     option("Rotortype", "Elev-Azim", "X-Y", false, AT(bool, rotortype_xy)),
     option("X_at_Disc", "0", "1", false, AT(bool, x_at_disc)),
     option("X_Dir_0", "east", "west", false, AT(bool, x_dir_0_west)),
     option("Y_Dir_0", "north", "south", false, AT(bool, y_dir_0_south)),
     flag("Highpass_flip", false, AT(bool, highpass_flip)),
-    real("Passflip_if_maxelev", 0, 87.0f, AT(float, passflip_if_maxelev), kFlipIfMax),
-    real("Passflip_start_elev", 0, 83.0f, AT(float, passflip_start_elev), kFlipStart),
+    in_unit(PrefUnit::Threshold, real("Passflip_if_maxelev", 0, 87.0f, AT(float, passflip_if_maxelev), kFlipIfMax)),
+    in_unit(PrefUnit::Threshold, real("Passflip_start_elev", 0, 83.0f, AT(float, passflip_start_elev), kFlipStart)),
     option("Ena_lookahead", "Off", "On", false, AT(bool, ena_lookahead)),
     real("Look_ahead", 2, 0.0f, AT(float, look_ahead), kLookAhead),
-    real("Elev_detect", 0, 0.0f, AT(float, elev_detect), kElevLimit),
-    real("Elev_horizon", 0, 0.0f, AT(float, elev_horizon), kElevLimit),
+    in_unit(PrefUnit::Threshold, real("Elev_detect", 0, 0.0f, AT(float, elev_detect), kElevLimit)),
+    in_unit(PrefUnit::Threshold, real("Elev_horizon", 0, 0.0f, AT(float, elev_horizon), kElevLimit)),
     option("Radio_horizon", "Off", "On", true, AT(bool, radio_horizon)),
     option("Radio_horizon_obs", "Off", "On", false, AT(bool, radio_horizon_obs)),
     option("Sat_visual_area", "Off", "On", true, AT(bool, sat_visual_area)),
@@ -227,7 +234,7 @@ const auto kTable = std::to_array<PrefRow>({
     flag("Rotctld", false, AT(bool, rotctld)),
     text("Rotctld_IP", kHostCap, "127.0.0.1", AT(std::string, rotctld_ip)),
     port("Rotctld_PORT", kHostCap, "4533", AT(std::string, rotctld_port)),
-    integer("Portnr", 0, AT(std::int32_t, portnr), kPortnr),
+    in_unit(PrefUnit::OneBased, integer("Portnr", 0, AT(std::int32_t, portnr), kPortnr)),
     integer("Baudrate", 19200, AT(std::int32_t, baudrate), kBaudrate),
     text("Poscmd", kPoscmdCap, "%d,%d,%d", AT(std::string, poscmd)),
     text("Prog_up", kCommandCap, "", AT(std::string, prog_up)),
@@ -550,6 +557,30 @@ const PrefRow* find_pref_row(std::string_view name) {
 NumberRange pref_range(std::string_view name) {
   const PrefRow* row = find_pref_row(name);
   return row && row->ranged ? row->range : NumberRange{};
+}
+
+double pref_to_field(const PrefRow& row, double v) {
+  switch (row.unit) {
+    case PrefUnit::Radians: return deg_to_rad(v);
+    case PrefUnit::Threshold: return deg_to_rad(v + kPrefElevMargin);
+    case PrefUnit::OneBased: return v - 1;
+    case PrefUnit::Same: break;
+  }
+  return v;
+}
+
+double pref_to_file(const PrefRow& row, double v, bool keep_margin) {
+  switch (row.unit) {
+    case PrefUnit::Radians: return rad_to_deg(v);
+    case PrefUnit::Threshold: return keep_margin ? rad_to_deg(v) : rad_to_deg(v) - kPrefElevMargin;
+    case PrefUnit::OneBased: return v + 1;
+    case PrefUnit::Same: break;
+  }
+  return v;
+}
+
+bool pref_text_accepted(const PrefRow& row, std::string_view text) {
+  return !row.ranged || value_fault(row, text).empty();
 }
 
 void build_pref_defaults(Settings& s) {

@@ -36,6 +36,19 @@ enum class PrefKind {
   Multi,    // a key that may appear many times; each line is kept as an entry
 };
 
+// How a numeric key's value in the file relates to the field's: the file holds degrees
+// and 1-based port numbers, the program radians and 0-based indexes.
+enum class PrefUnit {
+  Same,
+  Radians,    // degrees in the file
+  Threshold,  // an elevation threshold: degrees in the file, kPrefElevMargin added
+  OneBased,   // the program counts from 0
+};
+
+// Elevation thresholds get a hundredth of a degree so that a pass reaching exactly the
+// configured angle still counts after the float conversions.
+inline constexpr double kPrefElevMargin = 0.01;
+
 using FlagRef = bool& (*)(Settings&);
 using IntRef = std::int32_t& (*)(Settings&);
 using FloatRef = float& (*)(Settings&);
@@ -61,6 +74,8 @@ struct PrefRow {
   // a message and the field keeps what it held.
   bool ranged = false;
   NumberRange range;
+  // Integer and float rows: the field's unit beside the file's.
+  PrefUnit unit = PrefUnit::Same;
   // The field, by kind (exactly one is set).
   FlagRef flag = nullptr;
   IntRef integer = nullptr;
@@ -79,6 +94,19 @@ const PrefRow* find_pref_row(std::string_view name);
 // The range of the numeric key `name` (which must exist), for the other places that
 // set the same field: the command line, the controller's reference position.
 NumberRange pref_range(std::string_view name);
+
+// A value of numeric row `row` in file units, converted to the field's units: degrees
+// to radians (a threshold with kPrefElevMargin added first), 1-based to 0-based.
+double pref_to_field(const PrefRow& row, double file_value);
+
+// A field value of numeric row `row` back in file units. A threshold keeps its margin
+// when `keep_margin` is set (the file is written so, and reads back to the same
+// value); without it, it is the degrees as they were set.
+double pref_to_file(const PrefRow& row, double field_value, bool keep_margin);
+
+// True when text row `row` may hold `text` as it stands (a port row: empty, or a
+// number in its range), as the reader decides.
+bool pref_text_accepted(const PrefRow& row, std::string_view text);
 
 // Writes every default of the table into `s` (multi-entry lists are emptied).
 void build_pref_defaults(Settings& s);

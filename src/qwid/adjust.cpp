@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "platform/numbers.h"
+#include "qwid/identity.h"
 #include "qwid/packing.h"
-#include "qwid/qwid_misc.h"
 
 namespace {
 

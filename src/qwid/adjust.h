@@ -9,8 +9,8 @@
 
 #include <gtk/gtk.h>
 
+#include "qwid/identity.h"
 #include "qwid/qwid_args.h"
-#include "qwid/qwid_misc.h"
 
 #define QWID_ADJ "ADJ"
 #define QWID_PARENT_IS "PARENT_IS"

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "qwid/adjust.h"
+#include "qwid/colours_fonts.h"
 #include "qwid/gtk_led.h"
+#include "qwid/identity.h"
 #include "qwid/menus.h"
 #include "qwid/packing.h"
-#include "qwid/qwid_misc.h"
+#include "qwid/text_format.h"
 
 #define TOGGLAB_KEY "TOGGLAB"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "qwid/qwid_misc.h"
+#include "qwid/identity.h"
 #include "qwid/windows.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "platform/numbers.h"
 #include "qwid/adjust.h"
 #include "qwid/buttons.h"
+#include "qwid/identity.h"
 #include "qwid/menus.h"
-#include "qwid/qwid_misc.h"
 #include "qwid/windows.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "qwid/packing.h"
-#include "qwid/qwid_misc.h"
-#include "qwid/windows.h"
 #include "qwid/buttons.h"
+#include "qwid/identity.h"
+#include "qwid/packing.h"
+#include "qwid/windows.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "qwid/qwid_misc.h"
+#include "qwid/identity.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "qwid/qwid_misc.h"
+#include "qwid/identity.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <gtk/gtk.h>
 
 #include <cstddef>
-#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -86,12 +85,3 @@ struct QwidCallback {
   QwidCallback(L l) : QwidCallback(+l) {}
   explicit operator bool() const { return f != nullptr; }
 };
-
-// printf-style formatting from a typed list. Each conversion takes the next value;
-// an int given for a floating conversion (or the reverse) is converted rather than
-// misread. The result is cut to `cap` - 1 characters, as the fixed buffers of the
-// layer's texts are. "%n" is refused.
-std::string qwid_format(const char* frmt, QArgs& args, std::size_t cap);
-
-// Formatting from a C argument list, cut to `cap` - 1 characters.
-std::string qwid_vformat(const char* frmt, va_list ap, std::size_t cap);

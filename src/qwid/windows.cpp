@@ -8,8 +8,9 @@
 #include <ctime>
 
 #include "qwid/buttons.h"
+#include "qwid/identity.h"
 #include "qwid/packing.h"
-#include "qwid/qwid_misc.h"
+#include "qwid/text_format.h"
 
 #define WNDINFO_KEY "wndinfo"
 #define PROGRESS_KEY "Progress_id"

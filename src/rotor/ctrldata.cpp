@@ -53,17 +53,17 @@ std::string fmt_int_pair(int a, int b) {
   return buf;
 }
 
-struct PairId {
+struct PairItem {
   std::string_view name;
-  const char* id;
+  ControllerValue which;
 };
 
 // What an axis position may be and still be taken as one.
 constexpr NumberRange kAxisAngleRange{-360, 720};
 
-constexpr PairId kPairItems[] = {
-    {"subsat", "!subsat"}, {"pos", "!curpos"}, {"req", "!reqpos"}, {"xy", "!X/Y"},
-    {"ae", "!AZI/ELE"},    {"ax/ey", "!to rot"}};
+constexpr PairItem kPairItems[] = {
+    {"subsat", ControllerValue::SubSat}, {"pos", ControllerValue::CurPos}, {"req", ControllerValue::ReqPos},
+    {"xy", ControllerValue::XY},         {"ae", ControllerValue::AziEle},  {"ax/ey", ControllerValue::ToRot}};
 
 void handle_word(std::string_view word, CtrlData& out) {
   std::string_view name, value;
@@ -103,18 +103,18 @@ void handle_word(std::string_view word, CtrlData& out) {
                taken_fault("", second, kAxisAngleRange).empty()) {
       out.pos = std::pair{*parse_double(first), *parse_double(second)};
     }
-    out.shown.push_back({item.id, fmt_pair("%.1f , %.1f", a, b)});
+    out.shown.push_back({item.which, fmt_pair("%.1f , %.1f", a, b)});
     return;
   }
   if (name_is(name, "spd")) {
-    out.shown.push_back({"!speed", fmt_int_pair(trunc_to_int32(a), trunc_to_int32(b))});
+    out.shown.push_back({ControllerValue::Speed, fmt_int_pair(trunc_to_int32(a), trunc_to_int32(b))});
   } else if (name_is(name, "ew")) {
-    out.shown.push_back({"!east pass", std::to_string(trunc_to_int32(a))});
+    out.shown.push_back({ControllerValue::EastPass, std::to_string(trunc_to_int32(a))});
   } else if (name_is(name, "time")) {
     const auto us = value.find('_');
-    out.shown.push_back({"!Date", std::string(value.substr(0, us))});
+    out.shown.push_back({ControllerValue::Date, std::string(value.substr(0, us))});
     out.shown.push_back(
-        {"!Time", us == std::string_view::npos ? std::string("??") : std::string(value.substr(us + 1))});
+        {ControllerValue::Time, us == std::string_view::npos ? std::string("??") : std::string(value.substr(us + 1))});
   } else if (name_is(name, "height")) {
     const std::string why = taken_fault("height", first, kCtrlHeightRange);
     if (!why.empty()) return refuse(why);
@@ -164,7 +164,7 @@ CtrlData parse_ctrldata(std::string_view text, UiSink* window) {
     pos = end;
   }
   if (window)
-    for (const auto& item : out.shown) window->set_field(item.id, item.text);
+    for (const auto& item : out.shown) window->controller_value(item.which, item.text);
   return out;
 }
 
@@ -189,6 +189,22 @@ StatusLine parse_status_line(std::string_view line) {
   return st;
 }
 
+std::string_view controller_value_label(ControllerValue which) {
+  switch (which) {
+    case ControllerValue::Date: return "Date";
+    case ControllerValue::Time: return "Time";
+    case ControllerValue::SubSat: return "subsat";
+    case ControllerValue::CurPos: return "curpos";
+    case ControllerValue::ReqPos: return "reqpos";
+    case ControllerValue::Speed: return "speed";
+    case ControllerValue::XY: return "X/Y";
+    case ControllerValue::AziEle: return "AZI/ELE";
+    case ControllerValue::ToRot: return "to rot";
+    case ControllerValue::EastPass: return "east pass";
+  }
+  return "?";
+}
+
 std::string_view cal_state_text(std::optional<int> state) {
   if (!state) return "?";
   switch (*state) {
@@ -204,10 +220,10 @@ std::string_view cal_state_text(std::optional<int> state) {
 
 void show_status_line(const StatusLine& st, UiSink& window) {
   if (st.refused) return;
-  window.set_field("AX", cal_state_text(st.ax));
-  window.set_field("EY", cal_state_text(st.ey));
-  if (st.cntax) window.set_field("axcnt", std::to_string(*st.cntax));
-  if (st.cntey) window.set_field("eycnt", std::to_string(*st.cntey));
+  window.calibration_state(RotorAxis::X, cal_state_text(st.ax));
+  window.calibration_state(RotorAxis::Y, cal_state_text(st.ey));
+  if (st.cntax) window.pulse_count(RotorAxis::X, std::to_string(*st.cntax));
+  if (st.cntey) window.pulse_count(RotorAxis::Y, std::to_string(*st.cntey));
 }
 
 }  // namespace tarvex

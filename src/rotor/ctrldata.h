@@ -13,11 +13,15 @@
 
 namespace tarvex {
 
-// One shown value: the entry identifier ("!curpos") and its text ("123.4 , 45.6").
+// One shown value: which it is and its text ("123.4 , 45.6").
 struct CtrlItem {
-  std::string id;
+  ControllerValue which;
   std::string text;
 };
+
+// The name a value goes by where it is shown: "Date", "Time", "subsat", "curpos",
+// "reqpos", "speed", "X/Y", "AZI/ELE", "to rot", "east pass".
+std::string_view controller_value_label(ControllerValue which);
 
 // What the program takes from a controller for its own use, besides showing it.
 inline constexpr NumberRange kSubsatLatRange{-90, 90};
@@ -62,8 +66,8 @@ StatusLine parse_status_line(std::string_view line);
 // "ready", "timeout", "???" (any other value).
 std::string_view cal_state_text(std::optional<int> state);
 
-// Shows a status line in "AX", "EY" and, when present, "axcnt" and "eycnt"; a refused
-// line shows nothing.
+// Shows a status line: both axes' calibration states and, when present, their pulse
+// counters; a refused line shows nothing.
 void show_status_line(const StatusLine& st, UiSink& window);
 
 }  // namespace tarvex

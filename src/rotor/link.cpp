@@ -5,6 +5,7 @@
 
 #include "platform/capacity.h"
 #include "platform/numbers.h"
+#include "platform/serial.h"
 #include "prefs/pref_table.h"
 #include "rotor/rotctld_client.h"
 
@@ -31,6 +32,16 @@ LinkParams link_params_from_settings(const Settings& s) {
   p.rotctld_host = cut_to_capacity(s.rotctld_ip, kHostCap);
   p.rotctld_port = port_number(s.rotctld_port, "Rotctld_PORT");
   return p;
+}
+
+std::string link_description(const LinkParams& p) {
+  if (p.link_type == kLinkTcp) return "tcp:" + p.tcp_host + ":" + std::to_string(p.tcp_port);
+  if (p.link_type == kLinkRotctld) return "rotctld:" + p.rotctld_host + ":" + std::to_string(p.rotctld_port);
+  if (p.link_type == kLinkSerial) {
+    const std::string dev = com_device_path(p.serial_index);
+    return "serial:COM" + std::to_string(p.serial_index + 1) + (dev.empty() ? "" : " (" + dev + ")");
+  }
+  return "none";
 }
 
 int RotorLink::link_open() {

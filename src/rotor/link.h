@@ -48,6 +48,10 @@ inline constexpr int kReadWaitMs = 1000;
 // 1..65535).
 LinkParams link_params_from_settings(const Settings& s);
 
+// The link as messages name it: "tcp:HOST:PORT", "rotctld:HOST:PORT", "serial:COMn"
+// with the device that port opens in brackets when there is one, or "none".
+std::string link_description(const LinkParams& p);
+
 class RotorLink {
  public:
   LinkParams params;  // takes effect at the next link_open

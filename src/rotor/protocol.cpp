@@ -165,7 +165,7 @@ bool calibrate(RotorLink& link, UiSink& sink) {
     sink.message_box("Error", "No eth or serial active.");
     return false;
   }
-  sink.set_field("Last sent:", "cal");
+  sink.last_sent("cal");
   return true;
 }
 
@@ -174,12 +174,12 @@ long send_speed(RotorLink& link, UiSink& sink, char axis, int speed) {
   if (link.params.link_type == kLinkRotctld && speed == 0) {
     // A daemon stops both axes at once.
     const std::optional<int> code = rotctld_command(link, "S\n");
-    sink.set_field("Last sent:", "S");
+    sink.last_sent("S");
     return code && *code == 0 ? 2 : 0;
   }
   const std::string cmd = format_cmd("%c %d\n", axis == 'b' ? 'b' : 'a', speed);
   const long r = send_cmd(link, cmd);
-  sink.set_field("Last sent:", std::string_view(cmd).substr(0, cmd.size() - 1));
+  sink.last_sent(std::string_view(cmd).substr(0, cmd.size() - 1));
   return r;
 }
 
@@ -187,14 +187,14 @@ long send_command(RotorLink& link, UiSink& sink, std::string_view text) {
   const std::string body = cut_to_capacity(text, kLineCap - 1);
   sink.console("Send " + body + "\n");
   const long r = send_cmd(link, body + "\n");
-  sink.set_field("Last sent:", body);
+  sink.last_sent(body);
   return r;
 }
 
 bool remote_page_ready(RotorLink& link, UiSink& sink) {
-  sink.set_field("!response", "");
+  sink.controller_response("");
   if (link.link_is_open()) return true;
-  sink.set_field("!response", "ERR : Eth not opened!");
+  sink.controller_response("ERR : Eth not opened!");
   sink.console("ERR : Eth not opened!\n");
   return false;
 }
@@ -203,7 +203,7 @@ long set_tracking(RotorLink& link, UiSink& sink, bool on) {
   if (!remote_page_ready(link, sink)) return -1;
   const char* cmd = on ? "run_calc=1\n" : "run_calc=0\n";
   const long r = send_cmd(link, cmd);
-  sink.set_field("Last sent:", on ? "run_calc=1" : "run_calc=0");
+  sink.last_sent(on ? "run_calc=1" : "run_calc=0");
   return r;
 }
 

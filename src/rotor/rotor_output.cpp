@@ -34,7 +34,7 @@ RotorOutputResult rotor_output(const TimeRec& t, const Satellite& sat, const Rot
     r.written = form.send(*env.link, state.text);
   }
   if (env.show_last_sent) {
-    sink.set_field("Last sent:", last_sent_text(r.attempted ? std::string_view(state.text) : std::string_view(),
+    sink.last_sent(last_sent_text(r.attempted ? std::string_view(state.text) : std::string_view(),
                                                 state.last_sent_count));
     if (r.attempted) ++state.last_sent_count;
   }

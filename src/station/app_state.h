@@ -14,6 +14,7 @@
 #include "orbit/records.h"
 #include "predict/track.h"
 #include "prefs/pref_load.h"
+#include "prefs/settings.h"
 #include "rotor/rotor_out.h"
 
 namespace tarvex {
@@ -24,9 +25,9 @@ struct AppState {
   SatId auto_selected = kNoSat;
   KeplerFileList kepler_files;
 
-  // Rotor control
-  std::int32_t force_output = 0;
-  std::int32_t rotor_forced = 0;
+  // Rotor control: the debug window's forcing, only while it is open.
+  bool force_output = false;         // "Sat pos.": every tick counts as in view
+  bool rotor_forced = false;         // "Rotor": the forced angles go to the rotor
   float forced_elev = 0, forced_azim = 0, forced_x = 0, forced_y = 0;  // rad
   std::int32_t ew_mode = 0;          // 0 automatic, 'e' or 'w'
   std::string controller_version;
@@ -49,10 +50,10 @@ struct AppState {
 
   // Mode flags
   bool run_at_start = false;
-  std::int32_t output_on = 0;        // position output enabled ("Disabled/Enabled")
+  bool output_on = false;            // position output enabled ("Disabled/Enabled")
   bool show_rotor = false;           // "sat/rot"
   bool auto_sel = false;             // "Auto sel"
-  std::int32_t output_always = 1;    // send also below the horizon
+  bool output_always = true;         // send also below the horizon
 
   PassList predictions;              // the current prediction list
   TimeRec predictions_start;         // UTC start it was searched from
@@ -64,8 +65,12 @@ struct AppState {
   // The pass picked in the prediction list (a copy: the list is rebuilt by "Predict").
   std::optional<PassInfo> picked_pass;
   bool simulating = false;           // the prediction window's "Simulate " is on
+  bool ext_pos_use = false;          // the preferences' "!enaext"; not stored in the file
 
-  float rep_time = 1.0f;             // seconds between ticks: "Rep_time", then "-rep_time"
+  // Seconds between ticks given for this run ("-rep_time", tarvex-cli's --rep-time):
+  // it wins over "Rep_time" until the preferences dialog sets the interval. Unset: the
+  // setting is the run's. Read the value in force with rep_time_in_force.
+  std::optional<float> rep_time_given;
   std::string pref_path;             // the preference file that was read
   SearchDirs dirs;                   // current, home, program
   std::int32_t download_tool = DL_NONE;
@@ -75,6 +80,9 @@ struct AppState {
 // (or it went away with an element reload).
 Satellite* followed_sat(AppState& app);
 Satellite* auto_selected_sat(AppState& app);
+
+// Seconds between ticks in force: the run's own value when one was given, else "Rep_time".
+float rep_time_in_force(const AppState& app, const Settings& s);
 
 // What a track of this run takes besides the settings.
 TrackInputs track_inputs(const AppState& app);

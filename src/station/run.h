@@ -2,9 +2,18 @@
 // rotor link, the tracking cycle, the clock and the controller polls. tarvex and
 // tarvex-cli (station, rotctld) each construct one Run and drive it; neither assembles
 // link, cycle and clock itself. The windows reach it by reference.
+//
+// What follows from the shown time, the followed satellite and the elements is worked
+// out here, whichever front end moved one of them: the followed satellite's current or
+// next pass (its Satellite::pass, with the pass text in the message area), its polar
+// track (AppState::track), and, inside every update, the in-view and output decisions.
+// A front end says what moved (update, follow, find_followed_pass, show_picked_pass)
+// and shows the result.
 #pragma once
 
 #include "orbit/clock.h"
+#include "orbit/records.h"
+#include "platform/ui_sink.h"
 #include "prefs/settings.h"
 #include "rotor/link.h"
 #include "rotor/port_search.h"
@@ -15,9 +24,15 @@
 
 namespace tarvex {
 
+// What an update changed for its front end.
+struct RunUpdate {
+  bool followed_changed = false;  // an automatic choice became the followed satellite
+  bool write_failed = false;      // a position output's write to the open link failed
+};
+
 class Run {
  public:
-  Run() { cycle.link = &link; }
+  Run();
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -26,12 +41,55 @@ class Run {
   Settings& settings() { return station.settings; }
   const Settings& settings() const { return station.settings; }
 
+  // The front end that shows this run: its sink and, when it shows the cycle, its view.
+  // Both stay in use until detach (or the next attach): a front end that goes before
+  // the run detaches first. Until then messages go nowhere and nothing is shown.
+  void attach(UiSink& sink, CycleView* view);
+  void detach();
+  UiSink& sink() const { return *sink_; }
+
+  // Seconds between ticks in force ("-rep_time" or "Rep_time").
+  float rep_time() const { return rep_time_in_force(app(), settings()); }
+  // The user's clock offsets for a tick at that repetition time.
+  ClockOffsets offsets() const;
+  // The tick's clock: the current UTC time with the offsets, the milliseconds stepped
+  // by the repetition time.
+  TimeRec clock_now();
+
+  // "Auto sel" before an update, with the followed satellite's elevation as the front
+  // end last showed it (degrees, unrounded): auto_select_step.
+  bool auto_select(float shown_elev_deg);
+
+  // The update at `now` (kept as AppState::now): every shown or followed satellite, the
+  // rotor, the followed satellite's pass track. A satellite chosen automatically
+  // becomes the followed one here: the front end says so and calls find_followed_pass.
+  RunUpdate update(const TimeRec& now);
+
+  // Makes `id` the followed satellite (it alone has the sel flag), then as
+  // find_followed_pass.
+  void follow(SatId id);
+  // The followed satellite's current or next pass from the shown time, its text in the
+  // message area, and its polar track. Nothing when no satellite is followed.
+  void find_followed_pass();
+  // A pass picked by the user (the prediction window) instead: its text, and its track
+  // in the polar plot until the followed satellite's pass is worked out again.
+  void show_picked_pass(SatId sat, const PassInfo& pass);
+
+  // "Run" switched with "Calc_remote" on: remote_calc_run. Returns whether "Run" stays on.
+  bool remote_calc(bool run_on);
+  // The parking position once for the followed satellite (the end of a run that drove
+  // a rotor): park_rotor. Nothing when no satellite is followed.
+  void park();
+
   Station station;
   RotorLink link;
-  TrackingCycle cycle;
+  TrackingCycle cycle;  // drives `link`; shows through the attached view
   UtcClock clock;
   PortSearch port_search;
   PollShared polls;  // one for the run: only one reply poll reads the link at a time
+
+ private:
+  UiSink* sink_;
 };
 
 }  // namespace tarvex

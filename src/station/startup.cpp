@@ -128,8 +128,7 @@ void load_preferences_from(const std::string& path, AppState& app, Settings& s, 
 
   add_pseudo_entries(app);
   app.run_at_start = s.run_at_start;
-  app.output_on = s.output_pos ? 1 : 0;
-  app.rep_time = s.rep_time;
+  app.output_on = s.output_pos;
   add_fixed(app.sats);
   finish_sun_moon(app);
 
@@ -177,7 +176,7 @@ CommandLineResult parse_command_line(std::span<const std::string> args, AppState
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h") {
-      sink.diag(usage_text(args[0], app.rep_time, app.pixels_per_degree));
+      sink.diag(usage_text(args[0], rep_time_in_force(app, s), app.pixels_per_degree));
       return {true, 0};
     }
     if (arg == "-run_at_start") app.run_at_start = true;
@@ -194,8 +193,8 @@ CommandLineResult parse_command_line(std::span<const std::string> args, AppState
       if (auto v = option_number(opt, arg, pref_range("Observer_Lat"), rad_to_deg(s.observer.lat), sink))
         s.observer.lat = static_cast<float>(deg_to_rad(*v));
     } else if (opt == "-rep_time") {
-      if (auto v = option_number(opt, arg, pref_range("Rep_time"), app.rep_time, sink))
-        app.rep_time = static_cast<float>(*v);
+      if (auto v = option_number(opt, arg, pref_range("Rep_time"), rep_time_in_force(app, s), sink))
+        app.rep_time_given = static_cast<float>(*v);
     } else if (opt == "-log") {
       app.rotor_log_path = cut_to_capacity(arg, kPathCap);
     } else if (opt == "-m") {

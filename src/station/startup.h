@@ -55,8 +55,9 @@ void init_defaults(AppState& app, Settings& s, const StartupHooks& hooks);
 // Loads the preferences into `s` and `app`: the file found in the search directories
 // (which must have been set), or the file at `path` with load_preferences_from (an
 // empty path reads no file: the defaults stay). Then the data-file paths, the satellite
-// list named in the file with "SUN", "MOON" and "FIXED", the run's copies of the flags
-// and the repetition time, and the element files through `load_element_files`.
+// list named in the file with "SUN", "MOON" and "FIXED", the run's copies of the flags,
+// and the element files through `load_element_files`. The repetition time stays in
+// the settings: the run reads it there unless "-rep_time" gives its own.
 void load_preferences(AppState& app, Settings& s, UiSink& sink, const ElementFileLoader& load_element_files);
 void load_preferences_from(const std::string& path, AppState& app, Settings& s, UiSink& sink,
                            const ElementFileLoader& load_element_files);

@@ -12,6 +12,7 @@
 #include "platform/strformat.h"
 #include "predict/pass_search.h"
 #include "predict/predict_run.h"
+#include "predict/track.h"
 #include "rotor/ctrldata.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
@@ -34,7 +35,7 @@ float elevation_of(const Satellite& sat) {
 
 RotorForcing forcing_of(const AppState& app) {
   RotorForcing f;
-  f.on = app.rotor_forced != 0;
+  f.on = app.rotor_forced;
   f.elev = app.forced_elev;
   f.azim = app.forced_azim;
   f.x = app.forced_x;
@@ -66,6 +67,19 @@ void next_pass_after_set(AppState& app, const Settings& s, TrackingCycle& cycle,
 
 }  // namespace
 
+void update_pass_track(AppState& app, const Settings& s, const Satellite& sat) {
+  PassTrack& track = app.track;
+  if (sat.kind != SAT_NORMAL && sat.kind != SAT_GEO) {
+    track = PassTrack{};
+    return;
+  }
+  if (sat.pass.sat != sat.id || sat.pass.los_time <= sat.pass.aos_time) return;
+  if (!track.points.empty() && track.aos_time == sat.pass.aos_time && track.los_time == sat.pass.los_time) return;
+  write_track(nullptr, sat, sat.pass.aos_tm, sat.pass.los_tm, s, track_inputs(app), &track, null_sink());
+  track.aos_time = sat.pass.aos_time;
+  track.los_time = sat.pass.los_time;
+}
+
 bool in_view(const Satellite& sat, const Settings& s, std::int64_t now_unix) {
   if (sat.look.failed || sat.look.elev < s.elev_horizon) return false;
   return now_unix >= sat.pass.aos_time && now_unix <= sat.pass.los_time;
@@ -78,8 +92,11 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
   const LookAngles pointing =
       sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point);
   r.in_view = in_view(sat, s, unix_of(app.now));
-  r.decision = r.in_view || app.force_output != 0;
+  r.decision = r.in_view || app.force_output;
   rotor_compute(pointing, sat, r.decision, forcing_of(app), s, app.rotor_out);
+  // A new pass of the followed satellite (chosen, or predicted after it set) gets its
+  // track before the view shows the satellite with it.
+  if (sat.sel) update_pass_track(app, s, sat);
   if (cycle.view) cycle.view->show_satellite(sat, pointing);
   settle_followed(app, sat);
   next_pass_after_set(app, s, cycle, sat, sink);
@@ -88,12 +105,13 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
   if (r.decision || cycle.prev_output || app.output_always) {
     r.output = true;
     RotorOutputEnv env;
-    env.output_on = app.output_on != 0;
+    env.output_on = app.output_on;
     env.link = cycle.link;
     env.ew_mode = app.ew_mode;
     env.show_last_sent = cycle.debug_window_open;
     env.run_command = cycle.run_command;
     r.sent = rotor_output(app.now, sat, app.rotor_out, s, env, cycle.output, sink);
+    if (r.sent.made && r.sent.attempted && r.sent.written <= 0) cycle.write_failed = true;
     if (r.sent.made && cycle.view) cycle.view->position_output(sat, r.sent, cycle.output.text);
   }
   cycle.prev_output = r.decision;
@@ -180,6 +198,7 @@ RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cy
   if (cycle.link && cycle.link->link_is_open() && cycle.link->link_alive()) {
     r.attempted = true;
     r.written = form.send(*cycle.link, cycle.output.text);
+    if (r.written <= 0) cycle.write_failed = true;
   }
   if (cycle.view) cycle.view->position_output(sat, r, cycle.output.text);
   return r;
@@ -203,7 +222,7 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
   const Satellite* sat = followed_sat(app);
   const int code = upload_for_remote(link, sink, &app.now, sat);
   if (code == 0) {
-    sink.set_field("^Sat. uploaded", sat->name);
+    sink.sat_uploaded(sat->name);
     send_cmd(link, "run_calc=1\n");
     return true;
   }
@@ -216,7 +235,7 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
     sink.message_line(line, false);
     sink.console(line);
   }
-  sink.set_field("^Sat. uploaded", "???");
+  sink.sat_uploaded("???");
   return false;
 }
 

@@ -8,8 +8,8 @@
 //      auto_select_step with the elevation shown for the followed satellite;
 //   2. update_all(app, settings, cycle, now, sink): the Sun, the map shading hook,
 //      every shown or followed satellite (compute, in-view decision, rotor position,
-//      display hook, next pass after a set, position output), the controller's
-//      reported position with "Calc_remote", the closing hook.
+//      the followed one's pass track, display hook, next pass after a set, position
+//      output), the controller's reported position with "Calc_remote", the closing hook.
 // "Run" with "Calc_remote" on calls remote_calc_run. Selecting a satellite by hand is
 // follow_satellite.
 #pragma once
@@ -38,7 +38,8 @@ class CycleView {
   virtual void shade_map() {}
   // One satellite has been computed (its subsat and look are current; `pointing` is
   // the direction with the high-pass rule applied): draw it, and when it is the followed
-  // one fill the status fields from it or from AppState::rotor_out.
+  // one fill the status fields from it or from AppState::rotor_out (AppState::track
+  // holds its pass track by then).
   virtual void show_satellite(const Satellite& /*sat*/, const LookAngles& /*pointing*/) {}
   // The sub-satellite point the controller reports with "Calc_remote", degrees.
   virtual void show_controller_position(float /*lat_deg*/, float /*lon_deg*/) {}
@@ -66,6 +67,8 @@ struct TrackingCycle {
   // next-pass search after it sets.
   std::vector<std::pair<SatId, float>> prev_elev;
   RotorOutputState output;
+  // A position output reached an open link and its write failed; the owner clears it.
+  bool write_failed = false;
 };
 
 // What the per-satellite update did.
@@ -76,6 +79,11 @@ struct SatUpdate {
   bool output = false;     // handed to the position output
   RotorOutputResult sent;
 };
+
+// The polar plot's track of the followed satellite `sat`: its current or next pass
+// (sat.pass), rebuilt when that pass is not the one AppState::track holds; emptied for an
+// object that is not a satellite (the Sun, the Moon, "FIXED").
+void update_pass_track(AppState& app, const Settings& s, const Satellite& sat);
 
 // In view: the look is valid, the elevation at least "Elev_horizon", and `now_unix`
 // inside the satellite's current pass (both ends included).

@@ -1,13 +1,10 @@
 // tarvex-cli controller run as a program against the simulator: what it prints, its
 // exit status, and its one-line reasons.
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,68 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "rotor/rotor_test_support.h"
-
-extern char** environ;
+#include "support/cli_process.h"
 
 namespace tarvex {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs tarvex-cli with `args`, the environment extended by `env`.
-CliRun run_cli(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-  CliRun r;
-  const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  posix_spawn_file_actions_addclose(&fa, err[0]);
-  std::vector<std::string> all{exe};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The overrides replace variables of the same name; a later override wins.
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; *e; ++e) {
-    const std::string kv = *e;
-    vars[kv.substr(0, kv.find('='))] = kv;
-  }
-  for (const auto& kv : env) vars[kv.substr(0, kv.find('='))] = kv;
-  std::vector<std::string> envs;
-  for (auto& [name, kv] : vars) envs.push_back(kv);
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    return r;
-  }
-  // Both pipes are small; read them in turn until both are closed.
-  char buf[4096];
-  for (int fd : {out[0], err[0]}) {
-    std::string& dest = fd == out[0] ? r.out : r.err;
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) dest.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+using test::CliRun;
+using test::run_cli;
 
 TEST(CliController, ExchangesOverTcpAndSerial) {
   test::Sim sim;
@@ -88,7 +30,7 @@ TEST(CliController, ExchangesOverTcpAndSerial) {
     EXPECT_NE(m.out.find(shown), std::string::npos) << shown << "\n" << m.out;
 
   CliRun v = run_cli({"controller", "--link", "serial:COM3", "--baud", "9600", "version"},
-                  {"TARVEX_COM3=" + sim.pty()});
+                  {.env = {"TARVEX_COM3=" + sim.pty()}});
   EXPECT_EQ(v.status, 0) << v.err;
   EXPECT_NE(v.out.find("Release 1.7.3\n"), std::string::npos) << v.out;
 
@@ -123,7 +65,7 @@ TEST(CliController, FailuresExitNonZeroWithOneLine) {
       {{"controller", "status"}, 1, "--link is missing"},
   };
   for (const auto& r : rows) {
-    CliRun run = run_cli(r.args, {"TARVEX_COM28=/nonexistent/tty", "TARVEX_COM1=/nonexistent/tty"});
+    CliRun run = run_cli(r.args, {.env = {"TARVEX_COM28=/nonexistent/tty", "TARVEX_COM1=/nonexistent/tty"}});
     EXPECT_EQ(run.status, r.status) << r.reason << "\n" << run.err;
     EXPECT_NE(run.err.find(r.reason), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -148,7 +90,7 @@ TEST(CliController, HelpAndSearch) {
   std::vector<std::string> env;
   for (int n = 1; n <= 16; ++n) env.push_back("TARVEX_COM" + std::to_string(n) + "=/nonexistent/tty");
   env.push_back("TARVEX_COM2=" + sim.pty());
-  CliRun s = run_cli({"controller", "search"}, env);
+  CliRun s = run_cli({"controller", "search"}, {.env = env});
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_NE(s.out.find("port 2\n"), std::string::npos) << s.out;
 }

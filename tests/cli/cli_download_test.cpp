@@ -1,9 +1,6 @@
 // tarvex-cli download as a station's cron job runs it: against the loopback element
 // server, in a station directory of its own, with one line per file and an exit
 // status that says whether every file was replaced.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,42 +9,22 @@
 #include <regex>
 #include <string>
 
+#include "support/cli_process.h"
 #include "support/element_server.h"
 #include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
 
+using test::CliRun;
 using test::Sandbox;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs tarvex-cli in `dir`; `env` goes before the program ("PATH=/x").
+// Runs the command line `args` in `dir`, in UTC and the C locale; `env` goes on top
+// ("PATH=/x").
 CliRun run_cli(const std::string& dir, const std::string& args, const std::string& env = "") {
-  const std::string err_path = dir + "/cli_err_" + std::to_string(::getpid());
-  const std::string cmd = "cd " + quoted(dir) + " && env TZ=UTC LC_ALL=C " + env + " " +
-                          quoted(TARVEX_BIN_DIR "/tarvex-cli") + " " + args + " 2>" + quoted(err_path);
-  CliRun r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = Sandbox::read(err_path);
-  std::remove(err_path.c_str());
-  return r;
+  test::CliOptions opt{.dir = dir, .env = {"TZ=UTC", "LC_ALL=C"}};
+  if (!env.empty()) opt.env.push_back(env);
+  return test::run_cli_line(args, opt);
 }
 
 // A set whose epoch is the start of today (UTC), so that its age is 0 days.

@@ -1,11 +1,7 @@
 // tarvex-cli map on the bundled station: the golden frame, the night side, the scroll
 // rule, the status-page loop and the usage errors.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +15,16 @@
 
 #include "map/map_png.h"
 #include "map/map_view.h"
+#include "support/cli_process.h"
 #include "support/sandbox.h"
-
-extern char** environ;
 
 namespace tarvex {
 namespace {
 
+using test::CliRun;
+using test::run_cli;
+
 const std::string kData = TARVEX_SOURCE_DIR "/data";
-const std::string kCli = TARVEX_BIN_DIR "/tarvex-cli";
 
 // The frame of the README: the bundled station at the top of a NOAA 19 pass over the
 // observer, with the sun, the moon and every bundled weather satellite shown. To make
@@ -39,11 +36,6 @@ const std::vector<std::string> kReadmeFrame = {
     "map",   "--at",  "2018-01-21 03:46:00", "--sat", "NOAA 19", "--sat", "NOAA 15", "--sat", "NOAA 18",
     "--sat", "METEOR-M 2", "--sat", "METOP-B", "--sat", "SUN",   "--sat", "MOON"};
 
-struct MapCliRun {
-  int status = -1;
-  std::string err;
-};
-
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -51,38 +43,8 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// Starts tarvex-cli in `dir` with `args`, standard error into `err_path`.
-pid_t start_cli(const std::vector<std::string>& args, const std::string& err_path, const std::string& dir = kData) {
-  std::vector<std::string> all = {kCli};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = -1;
-  if (posix_spawn(&pid, kCli.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-MapCliRun run_cli(const std::vector<std::string>& args, const std::string& dir = kData) {
-  static int counter = 0;
-  const std::string err_path =
-      ::testing::TempDir() + "map_cli_err_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  MapCliRun r;
-  const pid_t pid = start_cli(args, err_path, dir);
-  if (pid < 0) return r;
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  r.err = slurp(err_path);
-  std::remove(err_path.c_str());
-  return r;
-}
+// tarvex-cli run from the bundled data.
+const test::CliOptions kAtData{.dir = kData};
 
 RGBI read_png(const std::string& path) {
   const std::string bytes = slurp(path);
@@ -100,13 +62,13 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 
 class CliMap : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(std::ifstream(kCli)) << "tarvex-cli is not built"; }
+  void SetUp() override { ASSERT_TRUE(std::ifstream(test::kCliProgram)) << "tarvex-cli is not built"; }
   test::Sandbox box_;
 };
 
 TEST_F(CliMap, GoldenFrameOfTheBundledStation) {
   const std::string out = box_.path("frame.png");
-  const MapCliRun r = run_cli(with(kReadmeFrame, {"-o", out}));
+  const CliRun r = run_cli(with(kReadmeFrame, {"-o", out}), kAtData);
   ASSERT_EQ(r.status, 0) << r.err;
   const RGBI got = read_png(out);
   const RGBI want = read_png(TARVEX_TEST_DATA "/golden/map_noaa19_pass.png");
@@ -145,7 +107,7 @@ std::pair<double, double> block_shares(const RGBI& lit, const RGBI& shaded, doub
 
 TEST_F(CliMap, DaySideAroundZeroAndNightSideAround180AtNoon) {
   const std::string shaded_path = box_.path("noon.png"), lit_path = box_.path("lit.png");
-  const MapCliRun r = run_cli({"map", "--at", "2018-01-22 12:00:00", "-o", shaded_path});
+  const CliRun r = run_cli({"map", "--at", "2018-01-22 12:00:00", "-o", shaded_path}, kAtData);
   ASSERT_EQ(r.status, 0) << r.err;
   // The same station with the night side switched off.
   std::string ini = slurp(kData + "/tarvex.ini");
@@ -153,7 +115,7 @@ TEST_F(CliMap, DaySideAroundZeroAndNightSideAround180AtNoon) {
   ASSERT_NE(at, std::string::npos);
   ini.replace(at, 23, "Sunshadow           : n");
   const std::string ini_path = box_.write("tarvex.ini", ini);
-  ASSERT_EQ(run_cli({"--ini", ini_path, "map", "--at", "2018-01-22 12:00:00", "-o", lit_path}).status, 0);
+  ASSERT_EQ(run_cli({"--ini", ini_path, "map", "--at", "2018-01-22 12:00:00", "-o", lit_path}, kAtData).status, 0);
   const RGBI shaded = read_png(shaded_path), lit = read_png(lit_path);
   ASSERT_EQ(shaded.width, 720);
   ASSERT_EQ(shaded.height, 360);
@@ -169,10 +131,12 @@ TEST_F(CliMap, DaySideAroundZeroAndNightSideAround180AtNoon) {
 
 TEST_F(CliMap, ViewOptionsFollowTheScrollRule) {
   const std::string a = box_.path("a.png"), b = box_.path("b.png");
-  ASSERT_EQ(run_cli({"map", "--at", "2018-01-22 12:00:00", "--ppl", "1", "--zoom", "2", "--origin", "300,300", "-o", a})
+  ASSERT_EQ(run_cli({"map", "--at", "2018-01-22 12:00:00", "--ppl", "1", "--zoom", "2", "--origin", "300,300", "-o", a},
+                    kAtData)
                 .status,
             0);
-  ASSERT_EQ(run_cli({"map", "--at", "2018-01-22 12:00:00", "--ppl", "1", "--zoom", "2", "--origin", "181,91", "-o", b})
+  ASSERT_EQ(run_cli({"map", "--at", "2018-01-22 12:00:00", "--ppl", "1", "--zoom", "2", "--origin", "181,91", "-o", b},
+                    kAtData)
                 .status,
             0);
   const RGBI pa = read_png(a);
@@ -183,24 +147,21 @@ TEST_F(CliMap, ViewOptionsFollowTheScrollRule) {
 
 TEST_F(CliMap, EveryKeepsThePictureCurrentUntilInterrupted) {
   const std::string out = box_.path("status.png");
-  const std::string err = box_.path("err.txt");
-  const pid_t pid = start_cli({"map", "--ppl", "0.5", "--every", "1", "-o", out}, err);
-  ASSERT_GT(pid, 0);
+  test::CliProcess run({"map", "--ppl", "0.5", "--every", "1", "-o", out}, kAtData);
+  ASSERT_TRUE(run.started());
   auto inode = [&]() -> ino_t {
     struct stat s;
     return ::stat(out.c_str(), &s) == 0 ? s.st_ino : 0;
   };
   ino_t first = 0, later = 0;
   for (int i = 0; i < 200 && (first = inode()) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_NE(first, 0u) << slurp(err);
+  ASSERT_NE(first, 0u) << run.err();
   for (int i = 0; i < 100 && ((later = inode()) == first); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(later, first) << "the file is replaced by a new one, not rewritten in place";
   EXPECT_EQ(read_png(out).width, 180);
-  ::kill(pid, SIGINT);
-  int st = 0;
-  ASSERT_EQ(waitpid(pid, &st, 0), pid);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  run.signal(SIGINT);
+  EXPECT_EQ(run.wait(), 0) << run.err();
 }
 
 TEST_F(CliMap, UsageErrors) {
@@ -216,12 +177,12 @@ TEST_F(CliMap, UsageErrors) {
       {{"map", "--sat", "NO SUCH", "-o", out}, "no satellite named 'NO SUCH'"},
   };
   for (const auto& c : cases) {
-    const MapCliRun r = run_cli(c.args);
+    const CliRun r = run_cli(c.args, kAtData);
     EXPECT_EQ(r.status, 2) << c.says;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::ifstream(out)) << "nothing written";
-  const MapCliRun r = run_cli({"map", "--at", "2018-01-22 12:00:00", "-o", box_.path("no/dir/x.png")});
+  const CliRun r = run_cli({"map", "--at", "2018-01-22 12:00:00", "-o", box_.path("no/dir/x.png")}, kAtData);
   EXPECT_EQ(r.status, 1) << r.err;
 }
 

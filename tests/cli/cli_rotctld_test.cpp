@@ -2,12 +2,9 @@
 // moving Debian's dummy rotator through rotctld, and Debian's rotctl driving the
 // simulated controller through tarvex-cli rotctld, with clients that misbehave.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,65 +16,18 @@
 #include <vector>
 
 #include "rotor/rotor_test_support.h"
+#include "support/cli_process.h"
 #include "support/real_rotctld.h"
-#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
 
-using test::Sandbox;
-
 const std::string kData = TARVEX_SOURCE_DIR "/data";
 
-// tarvex-cli started in the bundled data folder, standard output and error to files.
-class Cli {
- public:
-  Cli(const Sandbox& box, const std::vector<std::string>& args)
-      : out_(box.path("out_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_))),
-        err_(out_ + ".err") {
-    const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
-    std::vector<std::string> all{exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, kData.c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~Cli() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  void signal(int sig) const { ::kill(pid_, sig); }
-  int wait() {
-    int st = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &st, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  bool running() {
-    if (pid_ <= 0) return false;
-    int st = 0;
-    if (::waitpid(pid_, &st, WNOHANG) == 0) return true;
-    pid_ = -1;
-    return false;
-  }
-  std::string out() const { return Sandbox::read(out_); }
-  std::string err() const { return Sandbox::read(err_); }
+using test::CliProcess;
 
- private:
-  static inline int counter_ = 0;
-  std::string out_, err_;
-  pid_t pid_ = -1;
-};
+// tarvex-cli run from the bundled data.
+const test::CliOptions kAtData{.dir = kData};
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -104,12 +54,12 @@ bool rotor_reaches(int port, double az, double el, int ms, std::string& last) {
 }
 
 TEST(RotctldCli, StationMovesTheDummyRotatorAndParksIt) {
-  Sandbox box;
   test::RealRotctld daemon;
   ASSERT_TRUE(daemon.up());
   // One tick in the pass, then the run waits out its repetition time, ends and parks.
-  Cli run(box, {"station", "--sat", "NOAA 19", "--link", "rotctld:127.0.0.1:" + std::to_string(daemon.port()),
-                "--from", "2018-01-22 01:47:40", "--until", "2018-01-22 01:47:41", "--rep-time", "15"});
+  CliProcess run({"station", "--sat", "NOAA 19", "--link", "rotctld:127.0.0.1:" + std::to_string(daemon.port()),
+                  "--from", "2018-01-22 01:47:40", "--until", "2018-01-22 01:47:41", "--rep-time", "15"},
+                 kAtData);
   std::vector<std::string> log;
   for (int i = 0; i < 100 && (log = lines_of(run.out())).empty(); ++i) sleep_ms(50);
   ASSERT_FALSE(log.empty()) << run.err();
@@ -177,9 +127,9 @@ class RawClient {
 };
 
 TEST(RotctldCli, RotctlDrivesTheControllerAndBadClientsDoNotStopTheServer) {
-  Sandbox box;
   test::Sim sim;
-  Cli server(box, {"rotctld", "--listen", "127.0.0.1:0", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port())});
+  CliProcess server({"rotctld", "--listen", "127.0.0.1:0", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port())},
+                    kAtData);
   int port = 0;
   for (int i = 0; i < 100 && std::sscanf(server.out().c_str(), "listening on 127.0.0.1:%d", &port) != 1; ++i)
     sleep_ms(50);
@@ -234,10 +184,10 @@ TEST(RotctldCli, RotctlDrivesTheControllerAndBadClientsDoNotStopTheServer) {
 // Clients are served side by side: silent ones lock nobody out and are dropped after
 // the idle time; many at once are all answered.
 TEST(RotctldCli, SilentClientsLockNoOneOutAndManyAreServedAtOnce) {
-  Sandbox box;
   test::Sim sim;
-  Cli server(box, {"rotctld", "--listen", "127.0.0.1:0", "--idle", "3", "--link",
-                   "tcp:127.0.0.1:" + std::to_string(sim.port())});
+  CliProcess server({"rotctld", "--listen", "127.0.0.1:0", "--idle", "3", "--link",
+                     "tcp:127.0.0.1:" + std::to_string(sim.port())},
+                    kAtData);
   int port = 0;
   for (int i = 0; i < 100 && std::sscanf(server.out().c_str(), "listening on 127.0.0.1:%d", &port) != 1; ++i)
     sleep_ms(50);
@@ -286,13 +236,12 @@ TEST(RotctldCli, SilentClientsLockNoOneOutAndManyAreServedAtOnce) {
 }
 
 TEST(RotctldCli, ListensOnLoopbackUnlessToldAndRefusesBadOptions) {
-  Sandbox box;
-  Cli help(box, {"rotctld", "-h"});
+  CliProcess help({"rotctld", "-h"}, kAtData);
   EXPECT_EQ(help.wait(), 0);
   EXPECT_NE(help.out().find("default 127.0.0.1:4533"), std::string::npos);
-  Cli bad(box, {"rotctld", "--listen", "127.0.0.1", "--link", "tcp:127.0.0.1:1"});
+  CliProcess bad({"rotctld", "--listen", "127.0.0.1", "--link", "tcp:127.0.0.1:1"}, kAtData);
   EXPECT_EQ(bad.wait(), 2);
-  Cli badlink(box, {"rotctld", "--link", "udp:1.2.3.4"});
+  CliProcess badlink({"rotctld", "--link", "udp:1.2.3.4"}, kAtData);
   EXPECT_EQ(badlink.wait(), 2);
   EXPECT_NE(badlink.err().find("rotctld:HOST[:PORT]"), std::string::npos) << badlink.err();
 }

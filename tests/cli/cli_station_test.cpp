@@ -2,10 +2,7 @@
 // controller: the passes it follows, the parking position, the external programs, a
 // controller that drops the connection every few simulated minutes, a controller that
 // is not there yet, and the end on SIGTERM.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,9 +20,8 @@
 #include "platform/spawn.h"
 #include "rotor/remote_calc.h"
 #include "rotor/rotor_test_support.h"
+#include "support/cli_process.h"
 #include "support/sandbox.h"
-
-extern char** environ;
 
 namespace tarvex {
 namespace {
@@ -40,49 +36,10 @@ constexpr const char* kAos1 = "2018-01-22 01:47:22";
 constexpr const char* kLastUp1 = "2018-01-22 01:58:21";
 constexpr const char* kLos1 = "2018-01-22 01:58:22";
 
-// tarvex-cli started in `dir`, standard output and error into files of `box`.
-class CliProcess {
- public:
-  CliProcess(const Sandbox& box, const std::string& dir, const std::vector<std::string>& args)
-      : out_(box.path("out_" + std::to_string(::getpid()) + "_" + std::to_string(++counter_))),
-        err_(out_ + ".err") {
-    const std::string exe = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
-    std::vector<std::string> all{exe};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~CliProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  void signal(int sig) const { ::kill(pid_, sig); }
-  // The exit status, or -1.
-  int wait() {
-    int st = 0;
-    if (pid_ <= 0 || ::waitpid(pid_, &st, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  std::string out() const { return Sandbox::read(out_); }
-  std::string err() const { return Sandbox::read(err_); }
+using test::CliProcess;
 
- private:
-  static inline int counter_ = 0;
-  std::string out_, err_;
-  pid_t pid_ = -1;
-};
+// tarvex-cli run from the bundled data.
+const test::CliOptions kAtData{.dir = kData};
 
 struct LogLine {
   std::string time, sat, command, status;
@@ -124,8 +81,8 @@ void expect_clean(const std::string& err) {
 }
 
 // "look" for one satellite at one time: elevation and azimuth.
-std::pair<double, double> look_at(const Sandbox& box, const std::string& time) {
-  CliProcess look(box, kData, {"look", "--json", "--at", time, "NOAA 19"});
+std::pair<double, double> look_at(const std::string& time) {
+  CliProcess look({"look", "--json", "--at", time, "NOAA 19"}, kAtData);
   EXPECT_EQ(look.wait(), 0);
   const std::string j = look.out();
   std::smatch m;
@@ -137,11 +94,9 @@ std::pair<double, double> look_at(const Sandbox& box, const std::string& time) {
 }
 
 TEST(StationCli, FollowsAPassThenParksOnce) {
-  Sandbox box;
   test::Sim sim;
-  CliProcess run(box, kData,
-                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
-                  "2018-01-22 01:47:00", "--until", "2018-01-22 01:59:00", "--speed", "60", "--park-once"});
+  CliProcess run({"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 01:47:00", "--until", "2018-01-22 01:59:00", "--speed", "60", "--park-once"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   expect_clean(run.err());
   const std::vector<LogLine> log = log_lines(run.out());
@@ -165,7 +120,7 @@ TEST(StationCli, FollowsAPassThenParksOnce) {
   for (std::size_t i = 0; i < 660; ++i) EXPECT_NE(log[i].command, "gotopos=1,0.0,90.0") << i;
   // A few points against "look".
   for (const std::size_t i : {std::size_t{30}, std::size_t{330}, std::size_t{600}}) {
-    const auto [elev, azim] = look_at(box, log[i].time);
+    const auto [elev, azim] = look_at(log[i].time);
     float e = 0, a = 0;
     int east = -1;
     ASSERT_EQ(std::sscanf(log[i].command.c_str(), "gotopos=%d,%f,%f", &east, &a, &e), 3);
@@ -178,11 +133,9 @@ TEST(StationCli, FollowsAPassThenParksOnce) {
 }
 
 TEST(StationCli, ParkingAtEveryTickWhileOutOfViewByDefault) {
-  Sandbox box;
   test::Sim sim;
-  CliProcess run(box, kData,
-                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
-                  "2018-01-22 01:58:00", "--until", "2018-01-22 01:59:00", "--speed", "120"});
+  CliProcess run({"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 01:58:00", "--until", "2018-01-22 01:59:00", "--speed", "120"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   const std::vector<LogLine> log = log_lines(run.out());
   ASSERT_EQ(log.size(), 62u);  // 61 ticks and the parking at the end
@@ -206,9 +159,8 @@ TEST(StationCli, RemoteCalculationStartsAgainAfterABadReadBack) {
   f.wrong_kepler = kUploadAttempts;  // the whole first start fails
   test::Sim sim(f);
   box.write("tarvex.ini", edited_ini({{"Calc_remote", "y"}}));
-  CliProcess run(box, kData,
-                 {"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
-                  "--from", "2018-01-22 03:30:00", "--until", "2018-01-22 03:31:00", "--speed", "60"});
+  CliProcess run({"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 03:30:00", "--until", "2018-01-22 03:31:00", "--speed", "60"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   const std::string err = run.err();
   expect_clean(err);
@@ -245,10 +197,9 @@ TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
                                       {"Prog_up", script + " up %n %T"},
                                       {"Prog_down", script + " down %n %T %.1e"},
                                       {"Prog_trackup", script + " trackup %T"}}));
-  CliProcess run(box, box.dir(),
-                 {"--ini", box.path("tarvex.ini"), "--elements", box.path("hostile.txt"), "station", "--sat", hostile,
+  CliProcess run({"--ini", box.path("tarvex.ini"), "--elements", box.path("hostile.txt"), "station", "--sat", hostile,
                   "--no-output", "--rep-time", "10", "--from", "2018-01-22 01:47:00", "--until",
-                  "2018-01-22 01:59:00", "--speed", "60"});
+                  "2018-01-22 01:59:00", "--speed", "60"}, {.dir = box.dir()});
   ASSERT_EQ(run.wait(), 0) << run.err();
   expect_clean(run.err());
   EXPECT_FALSE(std::filesystem::exists(box.path("pwned")));
@@ -275,13 +226,11 @@ TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
 }
 
 TEST(StationCli, DropsEveryFewMinutesAreAccountedFor) {
-  Sandbox box;
   rotor_sim::Faults f;
   f.drop_every_ms = 300;  // three simulated minutes at speed 600
   test::Sim sim(f);
-  CliProcess run(box, kData,
-                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
-                  "2018-01-22 03:00:00", "--until", "2018-01-22 04:00:00", "--speed", "600"});
+  CliProcess run({"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--from",
+                  "2018-01-22 03:00:00", "--until", "2018-01-22 04:00:00", "--speed", "600"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   const std::string err = run.err();
   expect_clean(err);
@@ -314,15 +263,13 @@ TEST(StationCli, DropsEveryFewMinutesAreAccountedFor) {
 }
 
 TEST(StationCli, ControllerNotThereYet) {
-  Sandbox box;
   int port = 0;
   {
     test::RawTcpPeer probe;  // a free port, closed again
     port = probe.port();
   }
-  CliProcess run(box, kData,
-                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(port), "--from", "2018-01-22 03:30:00",
-                  "--until", "2018-01-22 03:37:00", "--speed", "60"});
+  CliProcess run({"station", "--link", "tcp:127.0.0.1:" + std::to_string(port), "--from", "2018-01-22 03:30:00",
+                  "--until", "2018-01-22 03:37:00", "--speed", "60"}, kAtData);
   sleep_ms(2000);
   rotor_sim::Options opt;
   opt.tcp_port = port;
@@ -354,11 +301,9 @@ TEST(StationCli, ControllerNotThereYet) {
 }
 
 TEST(StationCli, SigtermParksAndEnds) {
-  Sandbox box;
   test::Sim sim;
-  CliProcess run(box, kData,
-                 {"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--park-once", "--from",
-                  "2018-01-22 02:30:00", "--rep-time", "0.2"});  // between two passes: nothing is sent
+  CliProcess run({"station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()), "--park-once", "--from",
+                  "2018-01-22 02:30:00", "--rep-time", "0.2"}, kAtData);  // between two passes: nothing is sent
   for (int i = 0; i < 500 && run.err().find("link tcp:") == std::string::npos; ++i) sleep_ms(10);
   sleep_ms(600);
   EXPECT_TRUE(sim_positions(sim).empty());
@@ -377,9 +322,9 @@ TEST(StationCli, StopDuringALongExternalProgramParksAtOnce) {
   test::Sim sim;
   const std::string started = box.path("started");
   box.write("tarvex.ini", edited_ini({{"Ext_progs", "y"}, {"Prog_track", "\"touch " + started + "; exec sleep 20\""}}));
-  CliProcess run(box, kData,
-                 {"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
-                  "--from", "2018-01-22 01:50:00"});  // in a pass: the program runs at the first output
+  CliProcess run({"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 01:50:00"},  // in a pass: the program runs at the first output
+                 kAtData);
   for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) sleep_ms(10);
   ASSERT_TRUE(std::filesystem::exists(started)) << run.err();
   const std::int64_t signalled = monotonic_ms();
@@ -399,8 +344,7 @@ TEST(StationCli, StopDuringALongExternalProgramParksAtOnce) {
 // The program's times end with 2099: a simulated clock that gets there stops with a
 // word instead of running on into dates it cannot compute.
 TEST(StationCli, SimulatedClockStopsAt2100) {
-  Sandbox box;
-  CliProcess run(box, kData, {"station", "--no-output", "--from", "2099-12-31 23:59:00", "--speed", "1e6"});
+  CliProcess run({"station", "--no-output", "--from", "2099-12-31 23:59:00", "--speed", "1e6"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   EXPECT_NE(run.err().find("the station time has reached 2100-01-01"), std::string::npos) << run.err();
   for (const LogLine& l : log_lines(run.out())) EXPECT_TRUE(l.time.starts_with("2099-12-31 23:59:")) << l.time;
@@ -408,13 +352,11 @@ TEST(StationCli, SimulatedClockStopsAt2100) {
 }
 
 TEST(StationCli, AutoSelectionFollowsTheNextPass) {
-  Sandbox box;
   // Shown in the preference file: NOAA 15, 18, 19, METEOR-M 2 and METOP-B. NOAA 19's
   // pass ends at 03:42:42; then NOAA 15's (04:22:08 - 04:31:37) ends first, and after
   // it NOAA 19's next one.
-  CliProcess run(box, kData,
-                 {"station", "--auto", "--no-output", "--park-once", "--from", "2018-01-22 03:40:00", "--until",
-                  "2018-01-22 04:35:00", "--speed", "3000"});
+  CliProcess run({"station", "--auto", "--no-output", "--park-once", "--from", "2018-01-22 03:40:00", "--until",
+                  "2018-01-22 04:35:00", "--speed", "3000"}, kAtData);
   ASSERT_EQ(run.wait(), 0) << run.err();
   std::vector<std::pair<std::string, std::string>> runs;  // satellite, time of its last line
   int noaa15_up = 0;
@@ -434,13 +376,12 @@ TEST(StationCli, AutoSelectionFollowsTheNextPass) {
 }
 
 TEST(StationCli, UsageErrors) {
-  Sandbox box;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"station", "--sat", "NOAA 19", "--auto"},
            {"station", "--link", "udp:1.2.3.4"},
            {"station", "--sat", "NO SUCH SAT"},
            {"station", "--speed", "0"}}) {
-    CliProcess run(box, kData, args);
+    CliProcess run(args, kAtData);
     EXPECT_EQ(run.wait(), 2) << args[1];
     const std::string err = run.err();
     const std::size_t last = err.rfind('\n', err.size() - 2);

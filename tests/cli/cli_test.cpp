@@ -1,8 +1,5 @@
 // tarvex-cli as a user runs it: on the bundled data, from the data directory, with its
 // exit statuses, one-line errors and JSON output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,16 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "support/cli_process.h"
 #include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 std::string quoted(const std::string& s) {
   std::string q = "'";
@@ -32,26 +26,10 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
+// Runs the command line `args` as a user runs it: from the bundled data, in UTC and the
+// C locale.
 CliRun run_cli(const std::string& args, const std::string& dir = TARVEX_SOURCE_DIR "/data") {
-  // Tests run as parallel processes: the name carries the process id.
-  static int counter = 0;
-  const std::string err_path = ::testing::TempDir() + "cli_err_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  const std::string cmd = "cd " + quoted(dir) + " && TZ=UTC LC_ALL=C " + quoted(TARVEX_BIN_DIR "/tarvex-cli") +
-                          " " + args + " 2>" + quoted(err_path);
-  CliRun r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(err_path);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  r.err = ss.str();
-  std::remove(err_path.c_str());
-  return r;
+  return test::run_cli_line(args, {.dir = dir, .env = {"TZ=UTC", "LC_ALL=C"}});
 }
 
 std::string read_file(const std::string& path) {

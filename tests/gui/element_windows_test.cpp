@@ -1,5 +1,5 @@
-// The element windows on a plain parent window, with test hooks where the main window
-// will be: "Select satellite" with its two lists, sorting, cap and "Accept"; the
+// The element windows on a plain parent window, with a recording port where the main
+// window will be: "Select satellite" with its two lists, sorting, cap and "Accept"; the
 // element editor; "Kepler file" with its slots and a real download; and the main
 // window's "Download" of the followed satellite's files, with real curl and wget
 // against the loopback element server.
@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/window_wiring.h"
 #include "elements/download.h"
-#include "app/element_windows.h"
 #include "elements/gui/keped_window.h"
 #include "elements/gui/kepler_window.h"
 #include "elements/keplerfile.h"
 #include "elements/gui/satsel_window.h"
 #include "gui/gui_support.h"
 #include "orbit/angles.h"
+#include "orbit/timeconv.h"
 #include "platform/strformat.h"
 #include "prefs/pref_load.h"
 #include "prefs/pref_table.h"
@@ -29,6 +30,7 @@
 #include "station/station.h"
 #include "qwid/qwid.h"
 #include "support/element_server.h"
+#include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
@@ -37,7 +39,9 @@ namespace {
 using tarvex::Satellite;
 using tarvex::test::CwdGuard;
 using tarvex::test::ElementServer;
+using tarvex::test::RecordingPort;
 using tarvex::test::RecordingSink;
+using namespace tarvex::gui;
 using tarvex::test::Sandbox;
 
 constexpr std::int64_t kEpoch19 = 1516485852;  // epoch of NOAA 19 in data/weather.txt
@@ -109,6 +113,8 @@ std::string entry(GtkWidget* wnd, const char* id) {
 class ElementWindows : public ::testing::Test {
  protected:
   void SetUp() override {
+    set_now(now_);
+    port_.pref_file = box_.path("saved.ini");
     tarvex::build_pref_defaults(settings_);
     tarvex::to_internal_units(settings_);
     app_.dirs = {box_.dir(), box_.mkdir("home"), TARVEX_SOURCE_DIR "/data"};
@@ -122,13 +128,6 @@ class ElementWindows : public ::testing::Test {
     it->kind = tarvex::SAT_FIXED;
     load();
     parent_ = Create_Window(nullptr, 0, 0, "tarvex test main", nullptr);
-    host_.parent = parent_;
-    host_.now = [this] { return now_; };
-    host_.elements_changed = [this] { ++elements_changed_; };
-    host_.elements_edited = [this] { ++elements_edited_; };
-    host_.show_kepler_age = [this](const tarvex::KeplerAgeView& v) { ages_.push_back(v.text); };
-    host_.download_busy = [this](bool busy) { busy_.push_back(busy); };
-    host_.save_preferences = [this] { ++saves_; };
   }
   void TearDown() override {
     // Every window this test opened goes with the parent's list.
@@ -137,6 +136,11 @@ class ElementWindows : public ::testing::Test {
     gui_flush();
   }
 
+  // Element ages count to the run's tracking time.
+  void set_now(std::int64_t t) {
+    now_ = t;
+    app_.now = tarvex::unix_to_tm(t);
+  }
   void resolve_slots() {
     for (auto& slot : settings_.kepler_slots) slot.path = tarvex::resolve_data_file(slot.name, app_.dirs);
   }
@@ -146,12 +150,12 @@ class ElementWindows : public ::testing::Test {
 
   // Runs the main loop until the download has ended (at most 60 s).
   bool wait_download() {
-    for (int i = 0; i < 6000 && element_download_running(); ++i) {
+    for (int i = 0; i < 6000 && element_download_running(parent_); ++i) {
       gui_flush();
       g_usleep(10000);
     }
     gui_flush();
-    return !element_download_running();
+    return !element_download_running(parent_);
   }
 
   std::vector<std::string> main_names() const {
@@ -162,24 +166,24 @@ class ElementWindows : public ::testing::Test {
 
   Sandbox box_;
   RecordingSink sink_;
-  tarvex::AppState app_;
-  tarvex::Settings settings_;
+  tarvex::Run run_;
+  tarvex::AppState& app_ = run_.app();
+  tarvex::Settings& settings_ = run_.settings();
   std::int64_t now_ = kEpoch19 + 2 * kDay;
-  ElementWindowsHost host_{app_, settings_, sink_};
+  RecordingPort port_{sink_};
   GtkWidget* parent_ = nullptr;
-  int elements_changed_ = 0;
-  int elements_edited_ = 0;
-  int saves_ = 0;
-  std::vector<std::string> ages_;
-  std::vector<bool> busy_;
+  const int& elements_changed_ = port_.elements_changes;
+  const int& elements_edited_ = port_.element_edits;
+  const std::vector<std::string>& ages_ = port_.kepler_ages;
+  const std::vector<bool>& busy_ = port_.busy_states;
 };
 
 // ---- Select satellite ----------------------------------------------------------------------
 
 TEST_F(ElementWindows, SelectListsTheMainListOnTheRightAndSortsByTheClickedTitle) {
-  GtkWidget* wnd = select_sat_window(host_);
+  GtkWidget* wnd = select_sat_window(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
-  EXPECT_EQ(select_sat_window(host_), wnd) << "one instance";
+  EXPECT_EQ(select_sat_window(run_, port_, parent_), wnd) << "one instance";
   GtkWidget* left = Find_Widget(wnd, QWID_DLIST_LEFT);
   GtkWidget* right = Find_Widget(wnd, QWID_DLIST_RIGHT);
   EXPECT_EQ(column(right, 0), (std::vector<std::string>{"NOAA 19", "METOP-B"}));
@@ -209,7 +213,7 @@ TEST_F(ElementWindows, SelectShowsAThousandRowsAndOneMoreRowPerFileBeyond) {
   settings_.kepler_slots[1] = {true, box_.write("small.txt", tle_sets("SMALL", 2)), ""};
   resolve_slots();
   load();
-  GtkWidget* wnd = select_sat_window(host_);
+  GtkWidget* wnd = select_sat_window(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
   const std::vector<std::string> left = column(Find_Widget(wnd, QWID_DLIST_LEFT), 0);
   EXPECT_EQ(left.size(), 1002u);
@@ -222,7 +226,7 @@ TEST_F(ElementWindows, AcceptMakesTheRightListTheMainList) {
   follow("NOAA 19");
   sat("NOAA 19").vis = 1;
   const tarvex::SatId noaa = app_.followed;
-  GtkWidget* wnd = select_sat_window(host_);
+  GtkWidget* wnd = select_sat_window(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
   GtkWidget* left = Find_Widget(wnd, QWID_DLIST_LEFT);
   GtkWidget* right = Find_Widget(wnd, QWID_DLIST_RIGHT);
@@ -239,7 +243,9 @@ TEST_F(ElementWindows, AcceptMakesTheRightListTheMainList) {
   EXPECT_EQ(sat("NOAA 19").vis, 1);
   EXPECT_GT(sat("NOAA 18").orbit.height, 800000.0f);
   Set_Button(wnd, "Save", 0);
-  EXPECT_EQ(saves_, 1);
+  // The selection is saved with the preferences, to where the main window says.
+  const std::string saved = Sandbox::read(port_.pref_file);
+  EXPECT_NE(saved.find("NOAA 18"), std::string::npos) << saved;
 
   // An empty right list leaves the sun, the moon and the fixed point.
   while (GTK_CLIST(right)->rows > 0) {
@@ -256,11 +262,11 @@ TEST_F(ElementWindows, AcceptMakesTheRightListTheMainList) {
 
 TEST_F(ElementWindows, SelectWithoutElementFilesOnlyWarns) {
   tarvex::file_list_free(app_.kepler_files);
-  EXPECT_EQ(select_sat_window(host_), nullptr);
+  EXPECT_EQ(select_sat_window(run_, port_, parent_), nullptr);
   settings_.kepler_slots[0].path = box_.write("none.txt", "no sets here\n");
   tarvex::read_keplerfile(app_.kepler_files, settings_.kepler_slots[0].path, now_, sink_);
   ASSERT_EQ(app_.kepler_files.size(), 1u);
-  EXPECT_EQ(select_sat_window(host_), nullptr);
+  EXPECT_EQ(select_sat_window(run_, port_, parent_), nullptr);
   using Box = std::pair<std::string, std::string>;
   EXPECT_EQ(sink_.boxes, (std::vector<Box>{{"Warning1", "No kepler files loaded."}, {"Warning", "No Kepler-data found.\n"}}));
   EXPECT_EQ(Find_Window(parent_, "Select satellite"), nullptr);
@@ -269,11 +275,11 @@ TEST_F(ElementWindows, SelectWithoutElementFilesOnlyWarns) {
 // ---- Kepler data -------------------------------------------------------------------------------
 
 TEST_F(ElementWindows, EditorEditsTheFollowedSatelliteLiveAndRestoresIt) {
-  EXPECT_EQ(kepler_editor(host_), nullptr) << "nothing followed";
+  EXPECT_EQ(kepler_editor(run_, port_, parent_), nullptr) << "nothing followed";
   follow("NOAA 19");
   Satellite& s = sat("NOAA 19");
   const Satellite orig = s;
-  GtkWidget* wnd = kepler_editor(host_);
+  GtkWidget* wnd = kepler_editor(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
   EXPECT_EQ(Get_Adjust(wnd, "^Epoch year"), 118.0f);
   EXPECT_FLOAT_EQ(Get_Adjust(wnd, "^Inclination (deg)"), orig.kepler.incl_deg);
@@ -308,12 +314,12 @@ TEST_F(ElementWindows, EditorShowingASetChangesNothingInIt) {
   app_.sats.emplace_back().set_name("JPSS-1");
   load();
   follow("NOAA 19");
-  GtkWidget* wnd = kepler_editor(host_);
+  GtkWidget* wnd = kepler_editor(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
   follow("JPSS-1");
   const Satellite before = sat("JPSS-1");
   ASSERT_LT(before.kepler.ndot2, 0.0f);
-  EXPECT_EQ(kepler_editor(host_), wnd) << "the open window takes the new satellite";
+  EXPECT_EQ(kepler_editor(run_, port_, parent_), wnd) << "the open window takes the new satellite";
   EXPECT_EQ(entry(wnd, "Sat:"), "  JPSS-1");
   EXPECT_FLOAT_EQ(Get_Adjust(wnd, "^Decay"), before.kepler.ndot2);
   EXPECT_EQ(sat("JPSS-1").kepler.ndot2, before.kepler.ndot2);
@@ -328,9 +334,9 @@ TEST_F(ElementWindows, EditorShowingASetChangesNothingInIt) {
 // ---- Kepler file -----------------------------------------------------------------------------------
 
 TEST_F(ElementWindows, KeplerFileShowsTheSlotsAndReadsTheSelectedFiles) {
-  GtkWidget* wnd = open_kepler_file_window(host_);
+  GtkWidget* wnd = open_kepler_file_window(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
-  EXPECT_EQ(open_kepler_file_window(host_), wnd);
+  EXPECT_EQ(open_kepler_file_window(run_, port_, parent_), wnd);
   EXPECT_EQ(entry(wnd, "!Norad0"), "weather.txt");
   EXPECT_EQ(entry(wnd, "!Norad2"), "geo.txt");
   EXPECT_EQ(Get_Button(wnd, "!selectkep0"), 1);
@@ -376,7 +382,7 @@ TEST_P(KeplerFileDownload, ReplacesTheFileOrShowsTheStartOfTheRefusedReply) {
   std::string fresh = weather();
   server.serve("weather", "TLE", fresh);
 
-  GtkWidget* wnd = open_kepler_file_window(host_);
+  GtkWidget* wnd = open_kepler_file_window(run_, port_, parent_);
   ASSERT_NE(wnd, nullptr);
   Set_Button(wnd, "Download", 0);
   EXPECT_FALSE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd, "Download"))) << "one download at a time";
@@ -429,8 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Downloaders, KeplerFileDownload,
 
 TEST_F(ElementWindows, DownloadOfYoungElementsOnlyWarns) {
   follow("NOAA 19");
-  download_followed_elements(host_);
-  EXPECT_FALSE(element_download_running());
+  download_followed_elements(run_, port_, parent_);
+  EXPECT_FALSE(element_download_running(parent_));
   ASSERT_EQ(sink_.boxes.size(), 1u);
   EXPECT_EQ(sink_.boxes[0], (std::pair<std::string, std::string>{"Warning", "Up to date: age= 2 < 5 days."}));
   EXPECT_TRUE(busy_.empty());
@@ -443,15 +449,15 @@ TEST_F(ElementWindows, DownloadOfOldElementsReloadsAndKeepsTheFollowedSatellite)
   app_.download_tool = tarvex::probe_downloader();
   follow("NOAA 19");
   const tarvex::SatId noaa = app_.followed;
-  now_ = kEpoch19 + 40 * kDay;
+  set_now(kEpoch19 + 40 * kDay);
   // The service has NOAA 19 with another inclination; the old file is in the program
   // directory, the new one lands in the current directory.
   std::string fresh = weather();
   fresh.replace(fresh.find("2 33591  99.1238"), 16, "2 33591  98.0000");
   server.serve("weather", "TLE", fresh);
 
-  download_followed_elements(host_);
-  EXPECT_TRUE(element_download_running());
+  download_followed_elements(run_, port_, parent_);
+  EXPECT_TRUE(element_download_running(parent_));
   EXPECT_EQ(busy_, std::vector<bool>{true});
   ASSERT_TRUE(wait_download());
   EXPECT_EQ(busy_, (std::vector<bool>{true, false}));
@@ -466,7 +472,7 @@ TEST_F(ElementWindows, DownloadOfOldElementsReloadsAndKeepsTheFollowedSatellite)
 
   // A service that cannot be reached: "Error" and "ERR download", nothing reloaded.
   settings_.element_service = tarvex::test::refused_address();
-  download_followed_elements(host_);
+  download_followed_elements(run_, port_, parent_);
   ASSERT_TRUE(wait_download());
   ASSERT_EQ(sink_.boxes.size(), 1u);
   EXPECT_EQ(sink_.boxes[0], (std::pair<std::string, std::string>{"Error", "Can't download weather.txt."}));
@@ -480,7 +486,8 @@ TEST_F(ElementWindows, DownloadOfOldElementsReloadsAndKeepsTheFollowedSatellite)
 TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
   using namespace tarvex;
   Sandbox box;
-  Station st;
+  tarvex::Run run;
+  Station& st = run.station;
   std::vector<std::string> boxes;
   {
     CwdGuard data(TARVEX_SOURCE_DIR "/data");
@@ -496,14 +503,13 @@ TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
   CwdGuard cwd(box.dir());
   st.settings.element_service = test::refused_address();
   st.app.download_tool = probe_downloader();
-  app::MainWindowOptions options;
+  gui::MainWindowOptions options;
   options.message_box = [&](std::string_view title, std::string_view text) {
     boxes.push_back(std::string(title) + ": " + std::string(text));
   };
-  std::unique_ptr<ElementWindowsHost> host;
-  app::MainWindowPtr mw(app::main_window_create(st.app, st.settings, options));
-  host = add_element_windows(*mw, st.app, st.settings);
-  GtkWidget* wnd = app::main_window_widget(*mw);
+  gui::MainWindowPtr mw(gui::main_window_create(run, options));
+  gui::wire_windows(*mw, run);
+  GtkWidget* wnd = gui::main_window_widget(*mw);
   auto choose = [wnd](const char* item) {
     GtkWidget* w = Find_Widget(wnd, item);
     ASSERT_NE(w, nullptr) << item;
@@ -547,7 +553,7 @@ TEST(ElementWindowsInMainWindow, MenuEntriesAndButtonsOpenTheWindows) {
   // The bundled elements are 40 days old: "Download" fetches, the service refuses.
   choose("Download");
   EXPECT_FALSE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd, "Download")));
-  for (int i = 0; i < 3000 && element_download_running(); ++i) {
+  for (int i = 0; i < 3000 && element_download_running(wnd); ++i) {
     gui_flush();
     g_usleep(10000);
   }

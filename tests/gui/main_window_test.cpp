@@ -6,13 +6,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +20,15 @@
 #include "qwid/qwid.h"
 #include "rotor/rotor_test_support.h"
 #include "station/startup.h"
+#include "station/run.h"
 #include "station/station.h"
+#include "support/cli_process.h"
+#include "support/main_window_station.h"
 
 namespace {
 
 using namespace tarvex;
-using app::MainWindow;
+using gui::MainWindow;
 
 // NOAA 19 from 52 N 5 E on 2018-01-22 (tarvex-cli passes): a pass from 03:27:04 UTC.
 constexpr std::int64_t kInPass = 1516591624 + 300;
@@ -35,33 +36,10 @@ constexpr std::int64_t kInPass = 1516591624 + 300;
 // then NOAA 18 (06:32:53), then NOAA 19 (06:59:50).
 constexpr std::int64_t kLos3 = 1516598572;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowStation {
  protected:
-  void SetUp() override {
-    // The data files are found from the current directory, as for `./run`.
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir(TARVEX_SOURCE_DIR "/data"), 0);
-    StationFiles files;
-    files.program = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex";
-    files.ini = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
-    // Loaded today, as tarvex does: the element ages count to now.
-    ASSERT_EQ(load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, null_sink()), "");
-    research_map_path(app(), s());
-    app().pixels_per_degree = clamp_map_size(s().map_size);
-    s().wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-  }
-  void TearDown() override {
-    mw_.reset();
-    gui_flush();
-    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
-  }
-
   void open() {
-    mw_.reset(app::main_window_create(app(), s(), options_));
-    wnd_ = app::main_window_widget(*mw_);
+    create_main_window();
     settle();
   }
   // Runs events until the map has been rendered (the X server answers in its own time).
@@ -69,13 +47,11 @@ class MainWindowTest : public ::testing::Test {
     for (int i = 0; i < 2000; ++i) {
       gdk_flush();
       gui_flush();
-      const app::MainWindowStats st = app::main_window_stats(*mw_);
+      const gui::MainWindowStats st = gui::main_window_stats(*mw_);
       if (st.renderings > 0 && !st.map_busy && i > 5) return;
       g_usleep(5000);
     }
   }
-  AppState& app() { return st_.app; }
-  Settings& s() { return st_.settings; }
   int field(const char* id) { return static_cast<int>(Get_Adjust(wnd_, id)); }
   std::string entry(const char* id) {
     const char* t = Get_Entry(wnd_, id);
@@ -93,13 +69,6 @@ class MainWindowTest : public ::testing::Test {
     gtk_widget_event(wnd_, ev);
     gdk_event_free(ev);
   }
-
-  char cwd_[4096] = {};
-  Station st_;
-  app::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  app::MainWindowPtr mw_;
-  GtkWidget* wnd_ = nullptr;
 };
 
 TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) {
@@ -116,7 +85,7 @@ TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) 
   EXPECT_NE(entry("Kepler age").find("days"), std::string::npos) << entry("Kepler age");
 
   int called = 0;
-  app::main_window_add_action(*mw_, "Predict/Predict...", [&] { ++called; });
+  gui::main_window_add_action(*mw_, "Predict/Predict...", [&] { ++called; });
   EXPECT_TRUE(GTK_WIDGET_SENSITIVE(Find_Widget(wnd_, "Predict/Predict...")));
   choose("Predict/Predict...");
   EXPECT_EQ(called, 1);
@@ -124,7 +93,7 @@ TEST_F(MainWindowTest, OpensWithTheBundledSatellitesAndNoForeignEntrySensitive) 
 
 TEST_F(MainWindowTest, MinuteSixtyCarriesIntoTheNextHour) {
   open();
-  app::main_window_set_time(*mw_, 1516584600);  // 2018-01-22 01:30:00 UTC, 02:30 shown
+  gui::main_window_set_time(*mw_, 1516584600);  // 2018-01-22 01:30:00 UTC, 02:30 shown
   EXPECT_EQ(field("^hour"), 2);
   EXPECT_EQ(field("^min"), 30);
   Set_Adjust(wnd_, "^min", "%d", 60);
@@ -142,16 +111,16 @@ TEST_F(MainWindowTest, MinuteSixtyCarriesIntoTheNextHour) {
 TEST_F(MainWindowTest, ZoomMenuHasNoLimitButTheKeysStopAt32) {
   open();
   for (int i = 0; i < 6; ++i) choose("Zoom/In pos (i)");
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 64);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 64);
   choose("Zoom/100% (f)");
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 1);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 1);
   gtk_window_set_focus(GTK_WINDOW(wnd_), nullptr);
   for (int i = 0; i < 6; ++i) key(GDK_i);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 32);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_y, 32);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 32);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_y, 32);
   key(GDK_f);
-  EXPECT_EQ(app::main_window_map(*mw_).zoom_x, 1);
-  EXPECT_EQ(app::main_window_map(*mw_).origin_x, 0);
+  EXPECT_EQ(gui::main_window_map(*mw_).zoom_x, 1);
+  EXPECT_EQ(gui::main_window_map(*mw_).origin_x, 0);
 }
 
 TEST_F(MainWindowTest, RotorElevationAbove90ShowsBothReadings) {
@@ -168,18 +137,16 @@ TEST_F(MainWindowTest, RotorElevationAbove90ShowsBothReadings) {
 
 TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
   open();
-  app::main_window_set_time(*mw_, kInPass);
+  gui::main_window_set_time(*mw_, kInPass);
   // tarvex-cli on the same station at the same moment.
-  std::FILE* p = popen(TARVEX_BIN_DIR "/tarvex-cli look --at 2018-01-22T03:32:04 'NOAA 19' 2>/dev/null", "r");
-  ASSERT_NE(p, nullptr);
-  char line[512];
+  const test::CliRun look = test::run_cli({"look", "--at", "2018-01-22T03:32:04", "NOAA 19"});
   double lon = 0, lat = 0, elev = 0, azim = 0, x = 0, y = 0, range = 0, rate = 0, dopp = 0;
   int found = 0;
-  while (std::fgets(line, sizeof line, p))
-    if (std::strncmp(line, "NOAA 19 ", 8) == 0)
-      found = std::sscanf(line + 20, "%*s %*s %lf %lf %lf %lf %lf %lf %lf %lf %lf", &lon, &lat, &elev, &azim, &x, &y,
-                          &range, &rate, &dopp);
-  pclose(p);
+  std::istringstream lines(look.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("NOAA 19 ", 0) == 0 && line.size() > 20)
+      found = std::sscanf(line.c_str() + 20, "%*s %*s %lf %lf %lf %lf %lf %lf %lf %lf %lf", &lon, &lat, &elev, &azim,
+                          &x, &y, &range, &rate, &dopp);
   ASSERT_EQ(found, 9);
   auto one = [](double v) {
     char b[32];
@@ -198,9 +165,9 @@ TEST_F(MainWindowTest, StatusFieldsShowWhatTarvexCliLookGives) {
 
 TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
   open();
-  app::main_window_set_run(*mw_, true);
-  EXPECT_TRUE(app::main_window_run(*mw_));
-  EXPECT_TRUE(app::main_window_stats(*mw_).timer_running);
+  gui::main_window_set_run(*mw_, true);
+  EXPECT_TRUE(gui::main_window_run(*mw_));
+  EXPECT_TRUE(gui::main_window_stats(*mw_).timer_running);
   GtkWidget* led = Find_Widget(wnd_, "!TimingAlarm");
   ASSERT_NE(led, nullptr);
   bool green = false;
@@ -211,7 +178,7 @@ TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
             gtk_widget_get_style(led)->fg[GTK_STATE_NORMAL].red == 0;
   }
   EXPECT_TRUE(green);
-  EXPECT_GE(app::main_window_stats(*mw_).ticks, 2);
+  EXPECT_GE(gui::main_window_stats(*mw_).ticks, 2);
   // The fields show the clock in local display time ("Localtime_UTCOffset" 1 hour).
   const std::int64_t shown_utc = [&] {
     TimeRec t;
@@ -224,8 +191,8 @@ TEST_F(MainWindowTest, RunFollowsTheClockAndTheTimingTurnsGreen) {
     return static_cast<std::int64_t>(tm_to_unix(t));
   }();
   EXPECT_LE(std::llabs(shown_utc - static_cast<std::int64_t>(std::time(nullptr))), 2);
-  app::main_window_set_run(*mw_, false);
-  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+  gui::main_window_set_run(*mw_, false);
+  EXPECT_FALSE(gui::main_window_stats(*mw_).timer_running);
 }
 
 TEST_F(MainWindowTest, AutoSelSwitchesWhenTheFollowedSetsNeverToAGeostationary) {
@@ -240,7 +207,7 @@ TEST_F(MainWindowTest, AutoSelSwitchesWhenTheFollowedSetsNeverToAGeostationary) 
   const SatId noaa19 = sat_find(app().sats, "NOAA 19")->id;
   std::int64_t switched = 0;
   for (std::int64_t t = kLos3 - 5; t <= kLos3 + 10 && !switched; ++t) {
-    app::main_window_set_time(*mw_, t);
+    gui::main_window_set_time(*mw_, t);
     if (app().followed != noaa19) switched = t;
   }
   ASSERT_NE(switched, 0) << "the followed satellite never changed";
@@ -288,7 +255,7 @@ TEST_F(MainWindowTest, PointerShowsThePositionUnderIt) {
   open();
   GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
   ASSERT_NE(area, nullptr);
-  const MapView& v = app::main_window_map(*mw_);
+  const MapView& v = gui::main_window_map(*mw_);
   GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
   ev->motion.window = GDK_WINDOW(g_object_ref(area->window));
   ev->motion.x = v.ppl * 60;  // 60 degrees from the left edge: 120 W
@@ -319,13 +286,13 @@ TEST_F(MainWindowTest, OneFullUpdateIsFastAtBothMapSizes) {
     open();
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const int frames0 = app::main_window_stats(*mw_).frames;
+      const int frames0 = gui::main_window_stats(*mw_).frames;
       std::vector<double> ms;
       for (int i = 0; i < 21; ++i) {
-        app::main_window_set_time(*mw_, kInPass + 21 * run + i);
-        ms.push_back(app::main_window_stats(*mw_).last_update_ms);
+        gui::main_window_set_time(*mw_, kInPass + 21 * run + i);
+        ms.push_back(gui::main_window_stats(*mw_).last_update_ms);
       }
-      EXPECT_EQ(app::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
+      EXPECT_EQ(gui::main_window_stats(*mw_).frames - frames0, 21) << "every update showed its frame";
       std::sort(ms.begin(), ms.end());
       const double median = ms[ms.size() / 2];
       std::printf("full update at ppl %.0f: median %.2f ms, max %.2f ms\n", ppl, median, ms.back());
@@ -352,14 +319,14 @@ TEST_F(MainWindowTest, DisabledEnabledOpensAndClosesTheLink) {
 
   Set_Button(wnd_, "Disabled/Enabled", 1);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_TRUE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_TRUE(gui::main_window_link(*mw_).link_is_open());
   EXPECT_EQ(app().output_on, 1);
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Find_Widget(wnd_, "Disabled/Enabled"))), "Enabled");
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0xffff);
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].red, 0);
   // In a pass the followed satellite's position goes to the controller.
   sim.engine().clear_received();
-  app::main_window_set_time(*mw_, kInPass);
+  gui::main_window_set_time(*mw_, kInPass);
   bool sent = false;
   for (int i = 0; i < 200 && !sent; ++i) {
     sent = !sim.engine().received().empty();
@@ -368,7 +335,7 @@ TEST_F(MainWindowTest, DisabledEnabledOpensAndClosesTheLink) {
   EXPECT_TRUE(sent);
 
   Set_Button(wnd_, "Disabled/Enabled", 0);
-  EXPECT_FALSE(app::main_window_link(*mw_).link_is_open());
+  EXPECT_FALSE(gui::main_window_link(*mw_).link_is_open());
   EXPECT_EQ(app().output_on, 0);
   EXPECT_EQ(gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL].green, 0);
 
@@ -412,8 +379,8 @@ TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
   q.flip_elev = s().passflip_start_elev;
   ASSERT_EQ(find_pass(s().observer, *noaa19, pass, q, 0), 1);
   ASSERT_LT(pass.aos_time, kInPass);
-  app::main_window_set_time(*mw_, kInPass);
-  app::main_window_show_pass(*mw_, noaa19->id, pass);
+  gui::main_window_set_time(*mw_, kInPass);
+  gui::main_window_show_pass(*mw_, noaa19->id, pass);
   EXPECT_EQ(app().track.aos_time, pass.aos_time);
   EXPECT_FALSE(app().track.points.empty());
   // The polar plot counts down to LOS and names the satellite.
@@ -427,7 +394,7 @@ TEST_F(MainWindowTest, PickedPassIsMarkedAndItsTrackDrawn) {
       yellow += c.red == 255 && c.green == 255 && c.blue == 0;
     }
   EXPECT_GT(yellow, 100) << "track, countdown and name";
-  app::main_window_clear_pass(*mw_);
+  gui::main_window_clear_pass(*mw_);
 }
 
 TEST_F(MainWindowTest, RowsChooseTheFollowedAndTheShownSatellites) {
@@ -484,14 +451,14 @@ TEST_F(MainWindowTest, RunWithRemoteCalculationUploadsTheFollowedSatellite) {
   GtkWidget* uploaded = Find_Widget(wnd_, "^Sat. uploaded");
   ASSERT_NE(uploaded, nullptr);
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(uploaded));
-  app::main_window_set_run(*mw_, true);
+  gui::main_window_set_run(*mw_, true);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_TRUE(app::main_window_run(*mw_));
+  EXPECT_TRUE(gui::main_window_run(*mw_));
   EXPECT_EQ(entry("^Sat. uploaded"), "NOAA 19");
   EXPECT_TRUE(Get_Button(wnd_, "Disabled/Enabled"));
   for (int i = 0; i < 200 && !sim.saw("run_calc=1"); ++i) g_usleep(5000);
   EXPECT_TRUE(sim.saw("run_calc=1"));
-  app::main_window_set_run(*mw_, false);
+  gui::main_window_set_run(*mw_, false);
   for (int i = 0; i < 200 && !sim.saw("run_calc=0"); ++i) g_usleep(5000);
   EXPECT_TRUE(sim.saw("run_calc=0"));
 }
@@ -502,11 +469,11 @@ TEST_F(MainWindowTest, RunWithRemoteCalculationAndNoControllerStaysOff) {
   s().eth_ip = "127.0.0.1";
   s().eth_port = "1";
   open();
-  app::main_window_set_run(*mw_, true);
+  gui::main_window_set_run(*mw_, true);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "ERROR: cannot open connection!");
-  EXPECT_FALSE(app::main_window_run(*mw_));
-  EXPECT_FALSE(app::main_window_stats(*mw_).timer_running);
+  EXPECT_FALSE(gui::main_window_run(*mw_));
+  EXPECT_FALSE(gui::main_window_stats(*mw_).timer_running);
 }
 
 }  // namespace

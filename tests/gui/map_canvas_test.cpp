@@ -14,6 +14,7 @@
 namespace {
 
 using tarvex::RGBI;
+using namespace tarvex::gui;
 
 class MapCanvasTest : public ::testing::Test {
  protected:

@@ -18,13 +18,16 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/window_wiring.h"
 #include "gui/gui_support.h"
 #include "orbit/timeconv.h"
-#include "app/predict_menu.h"
 #include "predict/gui/predict_window.h"
 #include "qwid/qwid.h"
 #include "station/startup.h"
 #include "station/station.h"
+#include "support/cli_process.h"
+#include "support/main_window_station.h"
+#include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
@@ -33,27 +36,14 @@ namespace {
 using tarvex::PassInfo;
 using tarvex::Satellite;
 using tarvex::TimeRec;
+using tarvex::gui::open_predict_window;
+using tarvex::gui::predict_track_file_name;
 
 constexpr const char* kDataDir = TARVEX_SOURCE_DIR "/data";
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Standard output of tarvex-cli run from the data directory, as a user runs it.
 std::string run_cli(const std::string& args) {
-  const std::string cmd = "cd " + quoted(kDataDir) + " && TZ=UTC LC_ALL=C " + quoted(TARVEX_BIN_DIR "/tarvex-cli") +
-                          " " + args + " 2>/dev/null";
-  std::string out;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return tarvex::test::run_cli_line(args, {.dir = kDataDir, .env = {"TZ=UTC", "LC_ALL=C"}}).out;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -114,6 +104,16 @@ class PredictWindowTest : public ::testing::Test {
     st_.app.followed = noaa19().id;
     st_.app.now = start_;
     root_ = Create_Window(nullptr, 200, 100, "predict test root", nullptr);
+    port_.threads = 2;
+    // As the main window does: its time fields set the tracking time, and its "Run"
+    // handler switches a running simulation off.
+    port_.on_set_time = [this](std::int64_t t, int msec) {
+      st_.app.now = tarvex::unix_to_tm(t);
+      st_.app.now.msec = msec;
+    };
+    port_.on_set_run = [this](bool) {
+      if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
+    };
     cwd_.emplace(box_.dir());
   }
   void TearDown() override {
@@ -122,39 +122,9 @@ class PredictWindowTest : public ::testing::Test {
     gui_flush();
   }
 
-  PredictWindowHost host() {
-    PredictWindowHost h(st_.app, st_.settings, sink_);
-    h.parent = root_;
-    h.threads = 2;
-    h.now = [this] { return start_; };
-    h.set_time = [this](std::int64_t t, int msec) {
-      calls_.push_back("time");
-      times_.push_back(t);
-      st_.app.now = tarvex::unix_to_tm(t);
-      st_.app.now.msec = msec;
-    };
-    h.run = [this] { return run_on_; };
-    h.set_run = [this](bool on) {
-      calls_.push_back(on ? "run on" : "run off");
-      run_on_ = on;
-      // As the main window's "Run" handler does: a running simulation is switched off.
-      if (wnd_ && Get_Button(wnd_, "Simulate ")) Set_Button(wnd_, "Simulate ", 0);
-    };
-    h.show_pass = [this](const PassInfo* p) {
-      calls_.push_back(p ? "pass" : "no pass");
-      shown_ = p ? std::optional<PassInfo>(*p) : std::nullopt;
-    };
-    h.select_sat = [this](tarvex::SatId id) {
-      calls_.push_back("select");
-      selected_ = id;
-    };
-    h.track_changed = [this] { calls_.push_back("track"); };
-    h.send_remote_time = [this](const TimeRec& t) { remote_.push_back(unix_of(t)); };
-    return h;
-  }
-
   GtkWidget* open() {
-    wnd_ = open_predict_window(host());
+    port_.clock = start_;  // the window starts from the clock
+    wnd_ = open_predict_window(run_, port_, root_);
     return wnd_;
   }
   void click(const char* id) {
@@ -201,18 +171,19 @@ class PredictWindowTest : public ::testing::Test {
   Satellite& noaa19() { return *tarvex::sat_find(st_.app.sats, "NOAA 19"); }
 
   TimeRec start_ = utc(2018, 1, 22, 0, 0, 0);
-  tarvex::Station st_;
+  tarvex::Run run_;
+  tarvex::Station& st_ = run_.station;
   tarvex::test::RecordingSink sink_;
+  tarvex::test::RecordingPort port_{sink_};
   tarvex::test::Sandbox box_;
   std::optional<tarvex::test::CwdGuard> cwd_;
   GtkWidget* root_ = nullptr;
   GtkWidget* wnd_ = nullptr;
-  std::vector<std::string> calls_;
-  std::vector<std::int64_t> times_;
-  std::vector<std::int64_t> remote_;
-  bool run_on_ = true;
-  std::optional<PassInfo> shown_;
-  tarvex::SatId selected_ = tarvex::kNoSat;
+  std::vector<std::string>& calls_ = port_.calls;
+  std::vector<std::int64_t>& times_ = port_.times;
+  const std::vector<std::int64_t>& remote_ = port_.remote_times;
+  const std::optional<PassInfo>& shown_ = port_.shown_pass;
+  const tarvex::SatId& selected_ = port_.followed;
 };
 
 TEST_F(PredictWindowTest, OpensOnlyWithAFollowedSatelliteAndOnce) {
@@ -226,7 +197,7 @@ TEST_F(PredictWindowTest, OpensOnlyWithAFollowedSatelliteAndOnce) {
   ASSERT_NE(open(), nullptr);
   gtk_widget_realize(wnd_);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(wnd_)), "Predict ");
-  EXPECT_EQ(open_predict_window(host()), nullptr) << "a second opening raises the open window";
+  EXPECT_EQ(open_predict_window(run_, port_, root_), nullptr) << "a second opening raises the open window";
   EXPECT_STREQ(Get_Entry(wnd_, "Satellite"), "more than 1") << "five satellites are shown";
   // Start in local time (UTC + 1), range one month until the user sets one.
   EXPECT_EQ(spin("Start prediction", "^year"), 2018);
@@ -516,27 +487,13 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
 }
 
 // The same window opened from the main window's menu, wired to the real main window.
-class PredictFromMainWindowTest : public ::testing::Test {
+class PredictFromMainWindowTest : public tarvex::test::MainWindowStation {
  protected:
   void SetUp() override {
-    cwd_.emplace(kDataDir);  // the data files are found from here, as for ./run
-    tarvex::StationFiles files;
-    files.program = std::string(kDataDir) + "/tarvex";
-    files.ini = std::string(kDataDir) + "/tarvex.ini";
-    ASSERT_EQ(tarvex::load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, tarvex::null_sink()), "");
-    tarvex::research_map_path(st_.app, st_.settings);
-    st_.app.pixels_per_degree = tarvex::clamp_map_size(st_.settings.map_size);
-    st_.settings.wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-    mw_.reset(tarvex::app::main_window_create(st_.app, st_.settings, options_));
-    attach_predict_window(*mw_, st_.app, st_.settings);
-    main_ = tarvex::app::main_window_widget(*mw_);
-    gui_flush();
-  }
-  void TearDown() override {
-    mw_.reset();
+    MainWindowStation::SetUp();
+    if (HasFatalFailure()) return;
+    create_main_window();
+    tarvex::gui::wire_windows(*mw_, run_);
     gui_flush();
   }
   void click(GtkWidget* wnd, const char* id) {
@@ -544,21 +501,14 @@ class PredictFromMainWindowTest : public ::testing::Test {
     ASSERT_NE(b, nullptr) << id;
     gtk_button_clicked(GTK_BUTTON(b));
   }
-
-  tarvex::Station st_;
-  std::optional<tarvex::test::CwdGuard> cwd_;
-  tarvex::app::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  tarvex::app::MainWindowPtr mw_;
-  GtkWidget* main_ = nullptr;
 };
 
 TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMainWindow) {
-  GtkWidget* item = Find_Widget(main_, "Predict/Predict...");
+  GtkWidget* item = Find_Widget(wnd_, "Predict/Predict...");
   ASSERT_NE(item, nullptr);
   ASSERT_TRUE(GTK_WIDGET_IS_SENSITIVE(item));
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
-  GtkWidget* pw = Find_Window(main_, "Predict ");
+  GtkWidget* pw = Find_Window(wnd_, "Predict ");
   ASSERT_NE(pw, nullptr);
 
   // One day from 2018-01-22 01:00 local time.
@@ -580,13 +530,13 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   }
   ASSERT_LT(row, list->rows);
 
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   gtk_clist_select_row(list, row, 0);
   gui_flush();
   ASSERT_TRUE(st_.app.picked_pass);
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
-  EXPECT_FALSE(tarvex::app::main_window_run(*mw_)) << "Run goes off";
+  EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
   EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
   EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
 
@@ -594,19 +544,19 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   gui_flush();
   EXPECT_EQ(unix_of(st_.app.now), pass.aos_time - 2);
   TimeRec local = tarvex::unix_to_tm(pass.aos_time - 2 + 3600);
-  EXPECT_EQ(Get_Adjust(main_, "^hour"), local.hour) << "the time fields show local time";
-  EXPECT_EQ(Get_Adjust(main_, "^min"), local.min);
-  EXPECT_EQ(Get_Adjust(main_, "^sec"), local.sec);
+  EXPECT_EQ(Get_Adjust(wnd_, "^hour"), local.hour) << "the time fields show local time";
+  EXPECT_EQ(Get_Adjust(wnd_, "^min"), local.min);
+  EXPECT_EQ(Get_Adjust(wnd_, "^sec"), local.sec);
 
   // The simulated clock moves the main window's time; "Run" switched on stops it.
   Set_Adjust(pw, "^Speed", "%d", 20);
   Set_Button(pw, "Simulate ", 1);
   run_loop_for(500);
   EXPECT_GE(unix_of(st_.app.now), pass.aos_time + 2);
-  tarvex::app::main_window_set_run(*mw_, true);
+  tarvex::gui::main_window_set_run(*mw_, true);
   EXPECT_FALSE(Get_Button(pw, "Simulate "));
   EXPECT_FALSE(st_.app.simulating);
-  tarvex::app::main_window_set_run(*mw_, false);
+  tarvex::gui::main_window_set_run(*mw_, false);
   EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxes_[0]);
 }
 

@@ -1,50 +1,29 @@
 // The preferences, hardware preferences and debug windows opened from the main window's
 // menus on the bundled station, as tarvex wires them.
-#include "app/pref_windows.h"
+#include "app/window_wiring.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <unistd.h>
-
-#include <ctime>
 #include <string>
-#include <vector>
 
 #include "app/main_window.h"
 #include "gui/gui_support.h"
 #include "qwid/qwid.h"
-#include "station/startup.h"
-#include "station/station.h"
+#include "support/main_window_station.h"
 
 namespace {
 
 using namespace tarvex;
 
-class PrefWindowsTest : public ::testing::Test {
+class PrefWindowsTest : public test::MainWindowStation {
  protected:
   void SetUp() override {
-    ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(chdir(TARVEX_SOURCE_DIR "/data"), 0);
-    StationFiles files;
-    files.program = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex";
-    files.ini = std::string(TARVEX_SOURCE_DIR) + "/data/tarvex.ini";
-    ASSERT_EQ(load_station(files, static_cast<std::int64_t>(std::time(nullptr)), st_, null_sink()), "");
-    research_map_path(st_.app, st_.settings);
-    st_.app.pixels_per_degree = clamp_map_size(st_.settings.map_size);
-    st_.settings.wnd_autoplace = false;
-    options_.message_box = [this](std::string_view title, std::string_view text) {
-      boxes_.push_back(std::string(title) + ": " + std::string(text));
-    };
-    mw_.reset(app::main_window_create(st_.app, st_.settings, options_));
-    wnd_ = app::main_window_widget(*mw_);
-    app::install_pref_windows(*mw_, st_.app, st_.settings);
+    MainWindowStation::SetUp();
+    if (HasFatalFailure()) return;
+    create_main_window();
+    gui::wire_windows(*mw_, run_);
     gui_flush();
-  }
-  void TearDown() override {
-    mw_.reset();
-    gui_flush();
-    if (cwd_[0]) EXPECT_EQ(chdir(cwd_), 0);
   }
   void choose(const char* item) {
     GtkWidget* w = Find_Widget(wnd_, item);
@@ -53,13 +32,6 @@ class PrefWindowsTest : public ::testing::Test {
     gtk_menu_item_activate(GTK_MENU_ITEM(w));
     gui_flush();
   }
-
-  char cwd_[4096] = {};
-  Station st_;
-  app::MainWindowOptions options_;
-  std::vector<std::string> boxes_;
-  app::MainWindowPtr mw_;
-  GtkWidget* wnd_ = nullptr;
 };
 
 TEST_F(PrefWindowsTest, PreferencesFromTheEditMenuChangeTheRunningMainWindow) {

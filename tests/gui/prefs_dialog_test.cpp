@@ -1,4 +1,4 @@
-// The preferences dialog and the places window under X, with a host that records what
+// The preferences dialog and the places window under X, with a port that records what
 // the dialog asks of the main window.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,12 +17,15 @@
 #include "prefs/pref_table.h"
 #include "prefs/gui/prefs_dialog.h"
 #include "qwid/qwid.h"
+#include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
 namespace {
 
+using tarvex::test::RecordingPort;
 using tarvex::test::RecordingSink;
+using tarvex::gui::prefs_dialog;
 using tarvex::test::Sandbox;
 
 // The key/value lines of a written preference file.
@@ -46,13 +49,9 @@ class PrefsDialogTest : public ::testing::Test {
     tarvex::to_internal_units(settings_);
     app_.dirs = {box_.dir(), box_.dir(), box_.dir()};
     app_.pref_path = box_.path("tarvex.ini");
-    host_.save_path = box_.path("saved.ini");
-    host_.settings_changed = [this] { ++changed_; };
-    host_.output_enabled = [this] { return enabled_; };
-    host_.show_sat_uploaded = [this](bool on) { sat_uploaded_.push_back(on); };
-    host_.open_hw_prefs = [this] { ++hw_opened_; };
+    port_.pref_file = box_.path("saved.ini");
+    port_.output = false;
     main_ = Create_Window(nullptr, 0, 0, "main window stand-in", nullptr);
-    host_.parent = main_;
   }
   void TearDown() override {
     if (GtkWidget* w = Find_Window(main_, "Preferences")) gtk_widget_destroy(w);
@@ -69,22 +68,23 @@ class PrefsDialogTest : public ::testing::Test {
   }
 
   GtkWidget* open() {
-    GtkWidget* w = prefs_dialog(host_);
+    GtkWidget* w = prefs_dialog(run_, port_, main_);
     gui_flush();
     return w;
   }
 
   Sandbox box_;
-  tarvex::Settings settings_;
-  tarvex::AppState app_;
+  tarvex::Run run_;
+  tarvex::Settings& settings_ = run_.settings();
+  tarvex::AppState& app_ = run_.app();
   RecordingSink sink_;
-  tarvex::RotorLink link_;
-  PrefsDialogHost host_{app_, settings_, sink_, link_};
+  tarvex::RotorLink& link_ = run_.link;
+  RecordingPort port_{sink_};
   GtkWidget* main_ = nullptr;
-  int changed_ = 0;
-  bool enabled_ = false;
-  std::vector<bool> sat_uploaded_;
-  int hw_opened_ = 0;
+  const int& changed_ = port_.settings_changes;
+  bool& enabled_ = port_.output;
+  const std::vector<bool>& sat_uploaded_ = port_.sat_uploaded;
+  const int& hw_opened_ = port_.hw_prefs_opened;
 };
 
 enum class Do { Toggle, Spin, Entry, Option, Press, Colour };
@@ -219,6 +219,7 @@ const Change kChanges[] = {
 TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackTheSame) {
   GtkWidget* wnd = open();
   ASSERT_NE(wnd, nullptr);
+  app_.rep_time_given = 0.25f;  // as "-rep_time" gives it: the interval set below wins
   const std::string before = tarvex::format_pref_file(settings_);
   for (const Change& c : kChanges) {
     SCOPED_TRACE(std::string(c.page) + " / " + c.id);
@@ -232,7 +233,7 @@ TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackT
   Set_Button(wnd, "Save preferences", TRUE);
   gui_flush();
   ASSERT_TRUE(sink_.boxes.empty()) << sink_.boxes[0].second;
-  const std::string saved = Sandbox::read(host_.save_path);
+  const std::string saved = Sandbox::read(port_.pref_file);
   const auto values = file_values(saved);
   for (const Change& c : kChanges) {
     if (!*c.want) continue;
@@ -250,11 +251,11 @@ TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackT
   tarvex::Settings back;
   tarvex::build_pref_defaults(back);
   RecordingSink read_sink;
-  ASSERT_EQ(tarvex::read_pref_file(host_.save_path, back, read_sink), 0);
+  ASSERT_EQ(tarvex::read_pref_file(port_.pref_file, back, read_sink), 0);
   EXPECT_EQ(read_sink.diags, "");
   EXPECT_EQ(tarvex::format_pref_file(back), saved);
   // The running program took the values it uses at run time.
-  EXPECT_FLOAT_EQ(app_.rep_time, 2.5f);
+  EXPECT_FLOAT_EQ(tarvex::rep_time_in_force(app_, settings_), 2.5f);
   EXPECT_TRUE(app_.run_at_start);
   EXPECT_EQ(app_.output_on, 1);
   EXPECT_EQ(link_.params.link_type, tarvex::kLinkTcp);

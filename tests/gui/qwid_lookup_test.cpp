@@ -2,8 +2,6 @@
 // menus, the debug listing and removal of whole units.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <gdk/gdkkeysyms.h>
 
 #include "gui/gui_support.h"
@@ -307,16 +305,6 @@ TEST(Misc, CursorNeedsRealizedWindow) {
   gtk_widget_realize(wnd);
   EXPECT_NE(Create_Cursor(wnd, GDK_WATCH), nullptr);
   EXPECT_NE(Create_Cursor(wnd, GDK_LEFT_PTR), nullptr);
-}
-
-TEST(Misc, FloatLittleEndianRoundTrip) {
-  const float v = -123.456f;
-  EXPECT_EQ(float32_from_le(float32_to_le(v)), v);
-  const float le = float32_to_le(1.0f);
-  unsigned char bytes[4];
-  std::memcpy(bytes, &le, 4);
-  EXPECT_EQ(bytes[0], 0x00);
-  EXPECT_EQ(bytes[3], 0x3f);
 }
 
 }  // namespace

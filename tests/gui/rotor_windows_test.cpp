@@ -18,10 +18,14 @@
 #include "rotor/rotor_position.h"
 #include "station/tracking.h"
 #include "rotor/rotor_test_support.h"
+#include "station/run.h"
+#include "support/recording_port.h"
 
 namespace {
 
+using tarvex::test::RecordingPort;
 using tarvex::test::RecordingSink;
+using namespace tarvex::gui;
 using tarvex::test::ScopedEnv;
 using tarvex::test::Sim;
 using Prefs = std::vector<std::pair<std::string, std::string>>;
@@ -82,22 +86,22 @@ class RotorWindowTest : public ::testing::Test {
   }
 
   Sim sim_;
-  tarvex::Settings settings_;
-  tarvex::AppState app_;
+  tarvex::Run run_;
+  tarvex::Settings& settings_ = run_.settings();
+  tarvex::AppState& app_ = run_.app();
   RecordingSink sink_;
-  tarvex::RotorLink link_;
-  tarvex::PollShared polls_;
-  tarvex::TrackingCycle cycle_;
+  tarvex::RotorLink& link_ = run_.link;
+  tarvex::PollShared& polls_ = run_.polls;
+  tarvex::TrackingCycle& cycle_ = run_.cycle;
+  RecordingPort port_{sink_};
   GtkWidget* main_ = nullptr;
-  bool enabled_ = true;
+  bool& enabled_ = port_.output;
 };
 
 class HwPrefsTest : public RotorWindowTest {
  protected:
   GtkWidget* open() {
-    host_.parent = main_;
-    host_.output_enabled = [this] { return enabled_; };
-    GtkWidget* w = hw_prefs_window(host_);
+    GtkWidget* w = hw_prefs_window(run_, port_, main_);
     gui_flush();
     return w;
   }
@@ -115,7 +119,6 @@ class HwPrefsTest : public RotorWindowTest {
     }
     return out;
   }
-  HwPrefsHost host_{settings_, link_, sink_, polls_};
 };
 
 TEST_F(HwPrefsTest, DownloadUploadForcedAndRememberedChecksOverTcp) {
@@ -223,16 +226,13 @@ TEST_F(HwPrefsTest, ALineTheControllerWouldCutIsNotSent) {
 class DebugWindowTest : public RotorWindowTest {
  protected:
   GtkWidget* open() {
-    host_.parent = main_;
-    host_.show_fixed_row = [this](bool on) { fixed_row_.push_back(on); };
-    host_.set_debug_open = [this](bool on) { cycle_.debug_window_open = on; };
-    host_.last_sent_count = &cycle_.output.last_sent_count;
-    GtkWidget* w = debug_window(host_);
+    // As the main window does: the tracking output shows "Last sent:" while it is open.
+    port_.on_set_debug_open = [this](bool on) { cycle_.debug_window_open = on; };
+    GtkWidget* w = debug_window(run_, port_, main_, true);
     gui_flush();
     return w;
   }
-  DebugWindowHost host_{app_, settings_, link_, sink_, polls_};
-  std::vector<bool> fixed_row_;
+  const std::vector<bool>& fixed_row_ = port_.fixed_row;
 };
 
 TEST_F(DebugWindowTest, CommandSpeedsAndLastSentWithItsCounter) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orbit/angles.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
 
@@ -570,6 +571,80 @@ TEST(PrefTable, BundledSampleIsInTheWrittenForm) {
   ASSERT_EQ(s.satellite_entries.size(), 7u);
   EXPECT_EQ(s.satellite_entries[0].value, "SUN");
   EXPECT_EQ(s.satellite_entries[1].value, "MOON");
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// The file holds degrees and 1-based ports; these rows, and only these, hold other units
+// in the program, and the conversion goes both ways through the row.
+TEST(PrefTable, UnitsOfTheFieldsBesideTheFile) {
+  struct Case {
+    const char* key;
+    double file, field;
+  };
+  const Case cases[] = {
+      {"Observer_Lon", -180, -kPiD},
+      {"Observer_Lat", 45, kPiD / 4},
+      {"Elev_detect", 5, deg_to_rad(5.01)},  // thresholds carry a hundredth of a degree
+      {"Elev_horizon", -10, deg_to_rad(-9.99)},
+      {"Passflip_if_maxelev", 87, deg_to_rad(87.01)},
+      {"Passflip_start_elev", 83, deg_to_rad(83.01)},
+      {"Portnr", 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const PrefRow* row = find_pref_row(c.key);
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->unit, PrefUnit::Same);
+    EXPECT_NEAR(pref_to_field(*row, c.file), c.field, 1e-12);
+    const double margin = row->unit == PrefUnit::Threshold ? kPrefElevMargin : 0;
+    EXPECT_NEAR(pref_to_file(*row, c.field, true), c.file + margin, 1e-9);
+    EXPECT_NEAR(pref_to_file(*row, c.field, false), c.file, 1e-9);
+  }
+  int converted = 0;
+  for (const PrefRow& row : pref_table()) {
+    if (row.unit == PrefUnit::Same) {
+      EXPECT_EQ(pref_to_field(row, 12.5), 12.5) << row.name;
+      EXPECT_EQ(pref_to_file(row, 12.5, false), 12.5) << row.name;
+      continue;
+    }
+    ++converted;
+    EXPECT_TRUE(row.kind == PrefKind::Float || row.kind == PrefKind::Integer) << row.name;
+  }
+  EXPECT_EQ(converted, static_cast<int>(std::size(cases)));
+}
+
+// The test a port text passes before it is stored, as the reader applies it.
+TEST(PrefTable, TextAcceptedAsTheReaderWouldTakeIt) {
+  struct Case {
+    const char* key;
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Eth_PORT", "", true},  // no port chosen
+      {"Eth_PORT", "1", true},
+      {"Rotctld_PORT", "65535", true},
+      {"Rotctld_PORT", "0", false},
+      {"Eth_PORT", "65536", false},
+      {"Eth_PORT", "23x", false},
+      {"Eth_IP", "not a number", true},  // no range: any text
+  };
+  for (const Case& c : cases) {
+    const PrefRow* row = find_pref_row(c.key);
+    ASSERT_NE(row, nullptr) << c.key;
+    EXPECT_EQ(pref_text_accepted(*row, c.text), c.accepted) << c.key << " '" << c.text << "'";
+    // The reader agrees.
+    Settings s = defaults();
+    RecordingSink sink;
+    const std::string before = row->text(s);
+    read_pref_text(std::string(c.key) + " \"" + c.text + "\"\n", s, sink);
+    EXPECT_EQ(row->text(s) == c.text, c.accepted || before == c.text) << c.key << " '" << c.text << "'";
+  }
 }
 
 }  // namespace

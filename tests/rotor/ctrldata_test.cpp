@@ -11,41 +11,43 @@ namespace {
 TEST(ParseCtrldata, ItemsAndTheirTexts) {
   struct Row {
     const char* text;
-    const char* id;
+    const char* label;  // the name it goes by where it is shown
+    ControllerValue which;
     const char* shown;
   } rows[] = {
-      {"spd=[12.7,-3.2]", "!speed", "12 , -3"},  // truncated toward zero
-      {"subsat=[52.1,5.2]", "!subsat", "52.1 , 5.2"},
-      {"pos=[123.4,45.6]", "!curpos", "123.4 , 45.6"},
-      {"req=[-1.25,200]", "!reqpos", "-1.2 , 200.0"},
-      {"xy=[30,60]", "!X/Y", "30.0 , 60.0"},
-      {"ae=[1,2]", "!AZI/ELE", "1.0 , 2.0"},
-      {"ax/ey=[3,4]", "!to rot", "3.0 , 4.0"},
-      {"ew=1", "!east pass", "1"},
-      {"pos[7,8]", "!curpos", "7.0 , 8.0"},          // the name may end at "["
-      {"pos=[7]", "!curpos", "7.0 , 0.0"},           // a missing second number is 0
-      {"pos=5", "!curpos", "5.0 , 0.0"},             // a single value
-      {"pos=[abc,def]", "!curpos", "0.0 , 0.0"},     // unparsable numbers convert to 0
-      {"spd=[1e30,nan]", "!speed", "2147483647 , 0"}, // held in range, no undefined cast
+      {"spd=[12.7,-3.2]", "speed", ControllerValue::Speed, "12 , -3"},  // truncated toward zero
+      {"subsat=[52.1,5.2]", "subsat", ControllerValue::SubSat, "52.1 , 5.2"},
+      {"pos=[123.4,45.6]", "curpos", ControllerValue::CurPos, "123.4 , 45.6"},
+      {"req=[-1.25,200]", "reqpos", ControllerValue::ReqPos, "-1.2 , 200.0"},
+      {"xy=[30,60]", "X/Y", ControllerValue::XY, "30.0 , 60.0"},
+      {"ae=[1,2]", "AZI/ELE", ControllerValue::AziEle, "1.0 , 2.0"},
+      {"ax/ey=[3,4]", "to rot", ControllerValue::ToRot, "3.0 , 4.0"},
+      {"ew=1", "east pass", ControllerValue::EastPass, "1"},
+      {"pos[7,8]", "curpos", ControllerValue::CurPos, "7.0 , 8.0"},          // the name may end at "["
+      {"pos=[7]", "curpos", ControllerValue::CurPos, "7.0 , 0.0"},           // a missing second number is 0
+      {"pos=5", "curpos", ControllerValue::CurPos, "5.0 , 0.0"},             // a single value
+      {"pos=[abc,def]", "curpos", ControllerValue::CurPos, "0.0 , 0.0"},     // unparsable numbers convert to 0
+      {"spd=[1e30,nan]", "speed", ControllerValue::Speed, "2147483647 , 0"}, // held in range, no undefined cast
   };
   for (const auto& r : rows) {
     test::RotorRecorder sink;
     const CtrlData d = parse_ctrldata(r.text, &sink);
     ASSERT_EQ(d.shown.size(), 1u) << r.text;
-    EXPECT_EQ(d.shown[0].id, r.id) << r.text;
+    EXPECT_EQ(d.shown[0].which, r.which) << r.text;
+    EXPECT_EQ(controller_value_label(d.shown[0].which), r.label) << r.text;
     EXPECT_EQ(d.shown[0].text, r.shown) << r.text;
-    EXPECT_EQ(sink.field(r.id), r.shown) << r.text;
+    EXPECT_EQ(sink.value_shown(r.which), r.shown) << r.text;
   }
 }
 
 TEST(ParseCtrldata, TimeSplitsIntoDateAndTime) {
   test::RotorRecorder sink;
   parse_ctrldata("time=2024-05-01_12:00:00", &sink);
-  EXPECT_EQ(sink.field("!Date"), "2024-05-01");
-  EXPECT_EQ(sink.field("!Time"), "12:00:00");
+  EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::Date), "2024-05-01");
+  EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::Time), "12:00:00");
   parse_ctrldata("time=2024-05-02", &sink);
-  EXPECT_EQ(sink.field("!Date"), "2024-05-02");
-  EXPECT_EQ(sink.field("!Time"), "??");
+  EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::Date), "2024-05-02");
+  EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::Time), "??");
 }
 
 TEST(ParseCtrldata, WholeLineSubsatHeightAndUnknowns) {
@@ -58,9 +60,9 @@ TEST(ParseCtrldata, WholeLineSubsatHeightAndUnknowns) {
   EXPECT_FLOAT_EQ(*d.height, 812.5f);
   // "bogus" and "subsatellite" are not known names; a bare "ew" is an item without value.
   ASSERT_EQ(d.shown.size(), 3u);
-  EXPECT_EQ(d.shown[0].id, "!subsat");
-  EXPECT_EQ(d.shown[1].id, "!curpos");
-  EXPECT_EQ(d.shown[2].id, "!east pass");
+  EXPECT_EQ(d.shown[0].which, ControllerValue::SubSat);
+  EXPECT_EQ(d.shown[1].which, ControllerValue::CurPos);
+  EXPECT_EQ(d.shown[2].which, ControllerValue::EastPass);
   EXPECT_EQ(d.shown[2].text, "0");
   EXPECT_TRUE(parse_ctrldata(" \r\n", nullptr).shown.empty());
 }
@@ -88,12 +90,12 @@ TEST(ParseCtrldata, SubPointAndHeightOutsideTheirRangeAreRefused) {
     SCOPED_TRACE(r.text);
     test::RotorRecorder sink;
     const CtrlData d = parse_ctrldata(std::string("pos=[1,2] ") + r.text, &sink);
-    EXPECT_EQ(sink.field("!curpos"), "1.0 , 2.0");  // the rest of the reply is still shown
+    EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::CurPos), "1.0 , 2.0");  // the rest of the reply is still shown
     if (r.refused) {
       EXPECT_EQ(d.refused, r.refused);
       EXPECT_FALSE(d.has_subsat);
       EXPECT_FALSE(d.height);
-      EXPECT_EQ(sink.field("!subsat"), "<unset>");
+      EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::SubSat), "<unset>");
     } else {
       EXPECT_EQ(d.refused, "");
       EXPECT_TRUE(d.has_subsat || d.height);
@@ -124,10 +126,10 @@ TEST(StatusLine, CalibrationStatesAndCounts) {
   for (const auto& r : rows) {
     test::RotorRecorder sink;
     show_status_line(parse_status_line(r.line), sink);
-    EXPECT_EQ(sink.field("AX"), r.ax) << r.line;
-    EXPECT_EQ(sink.field("EY"), r.ey) << r.line;
-    EXPECT_EQ(sink.field("axcnt"), r.axcnt) << r.line;
-    EXPECT_EQ(sink.field("eycnt"), r.eycnt) << r.line;
+    EXPECT_EQ(sink.calibration_shown(tarvex::RotorAxis::X), r.ax) << r.line;
+    EXPECT_EQ(sink.calibration_shown(tarvex::RotorAxis::Y), r.ey) << r.line;
+    EXPECT_EQ(sink.pulses_shown(tarvex::RotorAxis::X), r.axcnt) << r.line;
+    EXPECT_EQ(sink.pulses_shown(tarvex::RotorAxis::Y), r.eycnt) << r.line;
   }
 }
 

@@ -47,8 +47,8 @@ TEST_P(FaultTest, GarbageLinesAreSkipped) {
   link_.set_read_wait_ms(300);
   EXPECT_EQ(query_version(link_, sink_), "1.7.3");
   ASSERT_TRUE(monitor_once(link_, sink_));
-  EXPECT_EQ(sink_.field("!speed"), "12 , -3");
-  EXPECT_EQ(sink_.field("!Time"), "12:00:00");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::Speed), "12 , -3");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::Time), "12:00:00");
   ASSERT_TRUE(start_config_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollConfig, 0};
@@ -71,9 +71,9 @@ TEST_P(FaultTest, FragmentedRepliesAreJoined) {
   EXPECT_EQ(version, "1.7.3");
   EXPECT_LT(ms, 4000);
   ASSERT_TRUE(monitor_once(link_, sink_));
-  EXPECT_EQ(sink_.field("!subsat"), "52.1 , 5.2");
-  EXPECT_EQ(sink_.field("!Date"), "2024-05-01");
-  EXPECT_EQ(sink_.field("!east pass"), "1");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::SubSat), "52.1 , 5.2");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::Date), "2024-05-01");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::EastPass), "1");
 }
 
 TEST_P(FaultTest, MegabyteWithoutLineEnd) {
@@ -133,8 +133,8 @@ TEST_P(FaultTest, NumbersToBeRefused) {
   open(f);
   link_.set_read_wait_ms(300);
   EXPECT_FALSE(monitor_once(link_, sink_));
-  EXPECT_EQ(sink_.field("!subsat"), "<unset>");
-  EXPECT_EQ(sink_.field("!curpos"), "123.4 , 45.6");  // what was sound is still shown
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::SubSat), "<unset>");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::CurPos), "123.4 , 45.6");  // what was sound is still shown
   EXPECT_NE(sink_.diags.find("Refused from the controller: subsat=[nan,inf]: latitude is not a number\n"),
             std::string::npos)
       << sink_.diags;
@@ -149,8 +149,8 @@ TEST_P(FaultTest, NumbersToBeRefused) {
     return status_reply_line(l, sink_);
   }, sink_, [&] { return seen; });
   EXPECT_TRUE(seen);
-  EXPECT_EQ(sink_.field("AX"), "<unset>");
-  EXPECT_EQ(sink_.field("axcnt"), "<unset>");
+  EXPECT_EQ(sink_.calibration_shown(tarvex::RotorAxis::X), "<unset>");
+  EXPECT_EQ(sink_.pulses_shown(tarvex::RotorAxis::X), "<unset>");
 }
 
 TEST(EndlessController, SequenceEndsWhileTextKeepsComing) {

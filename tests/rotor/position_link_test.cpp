@@ -63,7 +63,7 @@ TEST(PositionOverLinks, TcpSendsTheControllersCommand) {
   EXPECT_TRUE(r.attempted);
   EXPECT_EQ(r.written, 21);
   EXPECT_TRUE(sim_got(sim, "gotopos=1,123.4,45.6"));
-  EXPECT_EQ(o.sink.field("Last sent:").substr(0, 22), "gotopos=1,123.4,45.6\\n");
+  EXPECT_EQ(o.sink.last_sent_shown().substr(0, 22), "gotopos=1,123.4,45.6\\n");
 
   // Output off: nothing at all; no link open: the command is made, not written.
   RotorOutputEnv off;
@@ -73,7 +73,7 @@ TEST(PositionOverLinks, TcpSendsTheControllersCommand) {
   const RotorOutputResult closed = o.send(link);
   EXPECT_TRUE(closed.made);
   EXPECT_FALSE(closed.attempted);
-  EXPECT_EQ(o.sink.field("Last sent:"), "No connection!");
+  EXPECT_EQ(o.sink.last_sent_shown(), "No connection!");
 }
 
 TEST(PositionOverLinks, SerialSendsTheUsersFormat) {

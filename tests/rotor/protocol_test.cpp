@@ -61,12 +61,15 @@ TEST_P(ProtocolTest, MonitorShowsEveryItem) {
   const auto data = monitor_once(link_, sink_);
   ASSERT_TRUE(data);
   EXPECT_TRUE(sim_.saw("get_ctrldata"));
-  const std::pair<const char*, const char*> expected[] = {
-      {"!subsat", "52.1 , 5.2"},   {"!curpos", "123.4 , 45.6"},  {"!reqpos", "123.5 , 45.7"},
-      {"!speed", "12 , -3"},       {"!X/Y", "30.0 , 60.0"},      {"!AZI/ELE", "123.4 , 45.6"},
-      {"!to rot", "123.4 , 45.6"}, {"!east pass", "1"},          {"!Date", "2024-05-01"},
-      {"!Time", "12:00:00"},       {"!response", ""}};
-  for (const auto& [id, text] : expected) EXPECT_EQ(sink_.field(id), text) << id;
+  using V = ControllerValue;
+  const std::pair<V, const char*> expected[] = {
+      {V::SubSat, "52.1 , 5.2"},   {V::CurPos, "123.4 , 45.6"},  {V::ReqPos, "123.5 , 45.7"},
+      {V::Speed, "12 , -3"},       {V::XY, "30.0 , 60.0"},       {V::AziEle, "123.4 , 45.6"},
+      {V::ToRot, "123.4 , 45.6"},  {V::EastPass, "1"},           {V::Date, "2024-05-01"},
+      {V::Time, "12:00:00"}};
+  for (const auto& [which, text] : expected)
+    EXPECT_EQ(sink_.value_shown(which), text) << controller_value_label(which);
+  EXPECT_EQ(sink_.response_shown(), "");
   ASSERT_TRUE(data->height);
   EXPECT_FLOAT_EQ(*data->height, 812.5f);
   EXPECT_TRUE(data->has_subsat);
@@ -83,7 +86,7 @@ TEST_P(ProtocolTest, MonitorShowsEveryItem) {
 
 TEST_P(ProtocolTest, CalibrateThenStatusPoll) {
   ASSERT_TRUE(calibrate(link_, sink_));
-  EXPECT_EQ(sink_.field("Last sent:"), "cal");
+  EXPECT_EQ(sink_.last_sent_shown(), "cal");
   ASSERT_TRUE(start_status_request(link_, sink_));
   PollShared shared;
   ReplyPoll poll{kPollStatus, 0};
@@ -97,10 +100,10 @@ TEST_P(ProtocolTest, CalibrateThenStatusPoll) {
       },
       sink_, [&] { return seen; });
   EXPECT_EQ(ticks, 1);
-  EXPECT_EQ(sink_.field("AX"), "ready");
-  EXPECT_EQ(sink_.field("EY"), "ready");
-  EXPECT_EQ(sink_.field("axcnt"), "1200");
-  EXPECT_EQ(sink_.field("eycnt"), "800");
+  EXPECT_EQ(sink_.calibration_shown(tarvex::RotorAxis::X), "ready");
+  EXPECT_EQ(sink_.calibration_shown(tarvex::RotorAxis::Y), "ready");
+  EXPECT_EQ(sink_.pulses_shown(tarvex::RotorAxis::X), "1200");
+  EXPECT_EQ(sink_.pulses_shown(tarvex::RotorAxis::Y), "800");
   EXPECT_EQ(shared.owner, 0);
   EXPECT_TRUE(sim_.saw("cal"));
   EXPECT_TRUE(sim_.saw("gs"));
@@ -140,11 +143,11 @@ TEST_P(ProtocolTest, PrefsPoll) {
 
 TEST_P(ProtocolTest, DebugCommandsAndWifi) {
   EXPECT_GT(send_speed(link_, sink_, 'a', 150), 0);
-  EXPECT_EQ(sink_.field("Last sent:"), "a 100");  // held at the limit
+  EXPECT_EQ(sink_.last_sent_shown(), "a 100");  // held at the limit
   EXPECT_GT(send_speed(link_, sink_, 'b', -20), 0);
-  EXPECT_EQ(sink_.field("Last sent:"), "b -20");
+  EXPECT_EQ(sink_.last_sent_shown(), "b -20");
   EXPECT_GT(send_command(link_, sink_, "gotopos=0,10.0,20.0"), 0);
-  EXPECT_EQ(sink_.field("Last sent:"), "gotopos=0,10.0,20.0");
+  EXPECT_EQ(sink_.last_sent_shown(), "gotopos=0,10.0,20.0");
   EXPECT_GT(set_tracking(link_, sink_, true), 0);
   EXPECT_GT(set_tracking(link_, sink_, false), 0);
 
@@ -159,8 +162,8 @@ TEST_P(ProtocolTest, DebugCommandsAndWifi) {
     EXPECT_TRUE(sim_.saw(cmd)) << cmd;
   // The command went through: the controller now reports the new request.
   monitor_once(link_, sink_);
-  EXPECT_EQ(sink_.field("!reqpos"), "10.0 , 20.0");
-  EXPECT_EQ(sink_.field("!east pass"), "0");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::ReqPos), "10.0 , 20.0");
+  EXPECT_EQ(sink_.value_shown(tarvex::ControllerValue::EastPass), "0");
 }
 
 TEST_P(ProtocolTest, ReferencePositionBothWays) {
@@ -207,7 +210,7 @@ TEST_P(ProtocolTest, ReferencePositionThatIsNoPositionIsRefused) {
 TEST_P(ProtocolTest, ClosedLinkIsReportedNotUsed) {
   link_.link_close();
   EXPECT_FALSE(monitor_once(link_, sink_));
-  EXPECT_EQ(sink_.field("!response"), "ERR : Eth not opened!");
+  EXPECT_EQ(sink_.response_shown(), "ERR : Eth not opened!");
   EXPECT_FALSE(wifi_info(link_, sink_));
   EXPECT_FALSE(calibrate(link_, sink_));
   ASSERT_EQ(sink_.boxes.size(), 1u);

@@ -200,7 +200,7 @@ TEST(RotctldClient, ControllerExchangesAreRefusedWithAMessage) {
   EXPECT_NE(sink.diags.find("Not sent over the rotctld link: 'run_calc=1'"), std::string::npos);
   EXPECT_EQ(query_version(link, sink), "");
   EXPECT_GT(send_speed(link, sink, 'a', 0), 0);
-  EXPECT_EQ(sink.field("Last sent:"), "S");
+  EXPECT_EQ(sink.last_sent_shown(), "S");
   EXPECT_LE(send_speed(link, sink, 'a', 50), 0);
   // The link is still in step with the daemon.
   EXPECT_EQ(rotctld_command(link, "S\n"), 0);

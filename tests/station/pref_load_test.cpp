@@ -132,8 +132,8 @@ TEST_F(PrefLoad, LoadsConvertsResolvesAndBuildsTheSatelliteList) {
   EXPECT_EQ(sat_find(app.sats, "FIXED")->kind, SAT_FIXED);
 
   EXPECT_TRUE(app.run_at_start);
-  EXPECT_EQ(app.output_on, 1);
-  EXPECT_EQ(app.rep_time, 2.5f);
+  EXPECT_TRUE(app.output_on);
+  EXPECT_EQ(rep_time_in_force(app, s), 2.5f);
   EXPECT_EQ(loader_calls, 1);
 }
 
@@ -148,7 +148,7 @@ TEST_F(PrefLoad, NoFileKeepsTheDefaults) {
   EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
   EXPECT_EQ(app.map_path, "");  // earthmap.gif is nowhere
   EXPECT_EQ(names(app.sats), (std::vector<std::string>{"FIXED", "SUN", "MOON"}));
-  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 1.0f);
   EXPECT_EQ(loader_calls, 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(PrefLoad, CurrentDirectoryComesFirst) {
   box.write("home/tarvex.ini", "Rep_time 4\n");
   box.mkdir("prog/tarvex.ini");  // a directory is no preference file
   load();
-  EXPECT_EQ(app.rep_time, 3.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 3.0f);
 }
 
 // The values of the issue: they reached the repetition time of the run and the local
@@ -176,7 +176,7 @@ TEST_F(PrefLoad, WildNumbersAreRefusedBeforeTheRunSeesThem) {
             "Err in preferences: line 3: Eth_PORT 9999999999999999999 is out of range (1..65535); default 23 kept\n"
             "Err in preferences: line 4: Portnr -2147483648 is out of range (0..28); default 0 kept\n");
   EXPECT_EQ(s.localtime_utcoffset, 1.0f);
-  EXPECT_EQ(app.rep_time, 1.0f);
+  EXPECT_EQ(rep_time_in_force(app, s), 1.0f);
   EXPECT_EQ(link_params_from_settings(s).tcp_port, 23);
   EXPECT_EQ(s.portnr, -1);
 }
@@ -329,6 +329,40 @@ TEST_F(PrefLoad, NamesFromAnElementFileCannotBecomeSettings) {
   for (const PrefEntry& e : back.satellite_entries) saved.push_back(e.value);
   EXPECT_EQ(saved, (std::vector<std::string>{"x?Ext_progs y ", "x?Output_pos y ", "x?Prog_track id>P "}))
       << Sandbox::read(out);
+}
+
+// Loading converts every field whose row says so, and saving converts back, keeping
+// the thresholds' margin so that a saved file reads back to the same values.
+TEST_F(PrefLoad, UnitsGoToTheProgramAndBackToTheFile) {
+  s.observer.lon = -21.5f;
+  s.observer.lat = 64.0f;
+  s.elev_detect = 5;
+  s.elev_horizon = -2;
+  s.passflip_if_maxelev = 88;
+  s.passflip_start_elev = 70;
+  s.portnr = 3;
+  s.rep_time = 2.5f;
+  const Settings file = s;
+
+  to_internal_units(s);
+  EXPECT_FLOAT_EQ(s.observer.lon, static_cast<float>(deg_to_rad(-21.5)));
+  EXPECT_FLOAT_EQ(s.observer.lat, static_cast<float>(deg_to_rad(64.0)));
+  EXPECT_FLOAT_EQ(s.elev_detect, static_cast<float>(deg_to_rad(5.01)));
+  EXPECT_FLOAT_EQ(s.elev_horizon, static_cast<float>(deg_to_rad(-1.99)));
+  EXPECT_FLOAT_EQ(s.passflip_if_maxelev, static_cast<float>(deg_to_rad(88.01)));
+  EXPECT_FLOAT_EQ(s.passflip_start_elev, static_cast<float>(deg_to_rad(70.01)));
+  EXPECT_EQ(s.portnr, 2);
+  EXPECT_EQ(s.rep_time, 2.5f) << "a key without a unit is left alone";
+
+  to_file_units(s);
+  EXPECT_NEAR(s.observer.lon, file.observer.lon, 1e-4);
+  EXPECT_NEAR(s.observer.lat, file.observer.lat, 1e-4);
+  EXPECT_NEAR(s.elev_detect, file.elev_detect + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.elev_horizon, file.elev_horizon + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.passflip_if_maxelev, file.passflip_if_maxelev + kPrefElevMargin, 1e-4);
+  EXPECT_NEAR(s.passflip_start_elev, file.passflip_start_elev + kPrefElevMargin, 1e-4);
+  EXPECT_EQ(s.portnr, 3);
+  EXPECT_EQ(format_pref_file(s), format_pref_file(file));
 }
 
 }  // namespace

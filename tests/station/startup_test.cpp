@@ -57,7 +57,7 @@ struct Startup : ::testing::Test {
 // What the command line can change, as one comparable text.
 std::string snapshot(const AppState& app, const Settings& s) {
   return format_pref_file(s) + "|" + app.map_path + "|" + app.rotor_log_path + "|" +
-         std::to_string(app.rep_time) + "|" + std::to_string(app.pixels_per_degree) + "|" +
+         std::to_string(rep_time_in_force(app, s)) + "|" + std::to_string(app.pixels_per_degree) + "|" +
          std::to_string(app.run_at_start) + "|" + std::to_string(app.max_azimspeed) + "|" +
          s.kepler_slots[0].path + "|" + std::to_string(s.hour_offset);
 }
@@ -69,7 +69,7 @@ TEST_F(Startup, DefaultsPreferencesAndCanvas) {
   EXPECT_GT(app.now.year, 100);
   EXPECT_EQ(app.pref_path, box.path("tarvex.ini"));
   EXPECT_EQ(sink.diags, "Read preferences '" + box.path("tarvex.ini") + "'...\n");
-  EXPECT_EQ(app.rep_time, 1.5f);
+  EXPECT_EQ(rep_time_in_force(app, s), 1.5f);
   EXPECT_EQ(app.pixels_per_degree, 3.0f);
   EXPECT_EQ(r.canvas.width, 1080);
   EXPECT_EQ(r.canvas.height, 540);
@@ -101,8 +101,8 @@ TEST_F(Startup, CommandLineOptions) {
       {{"-f", "-rlon", "7"}, [](const AppState&, const Settings& got, CanvasSize) {
          EXPECT_EQ(got.kepler_slots[0].name, "-rlon"); EXPECT_EQ(got.observer.lon, rad(7)); }},
       {{"-rep_time", "0.25", "-run_at_start", "-log", "rotor.log", "-m", "other.gif"},
-       [](const AppState& a, const Settings&, CanvasSize) {
-         EXPECT_EQ(a.rep_time, 0.25f); EXPECT_TRUE(a.run_at_start);
+       [](const AppState& a, const Settings& got, CanvasSize) {
+         EXPECT_EQ(rep_time_in_force(a, got), 0.25f); EXPECT_TRUE(a.run_at_start);
          EXPECT_EQ(a.rotor_log_path, "rotor.log"); EXPECT_EQ(a.map_path, "other.gif"); }},
       {{"-offset", "-2.5", "-max_azimspeed", "3"}, [](const AppState& a, const Settings& got, CanvasSize) {
          EXPECT_EQ(got.hour_offset, -2.5f); EXPECT_EQ(a.max_azimspeed, 3.0f); }},

@@ -91,8 +91,8 @@ TEST_F(TrackingTest, PassThenParkingOnceThenTheNextPass) {
   follow_satellite(app(), settings(), sat("NOAA 19").id, sink_);
   EXPECT_EQ(sat("NOAA 19").pass.aos_time, kAos1);
   EXPECT_EQ(sink_.lines.front(), "Next pass: NOAA 19\n");
-  app().output_on = 1;
-  app().output_always = 0;
+  app().output_on = true;
+  app().output_always = false;
 
   const std::int64_t from = kAos1 - 100, to = kLos1 + 100;
   const std::vector<std::string> got = run(sim, from, to, 5);
@@ -110,7 +110,7 @@ TEST_F(TrackingTest, PassThenParkingOnceThenTheNextPass) {
   EXPECT_EQ(sat("NOAA 19").pass.aos_time, kAos2);
 
   // "send also if under horizon": the parking position at every tick out of view.
-  app().output_always = 1;
+  app().output_always = true;
   const std::vector<std::string> always = run(sim, kLos1 + 105, kLos1 + 200, 5);
   EXPECT_EQ(always.size(), 20u);
   EXPECT_TRUE(std::all_of(always.begin(), always.end(), [](const auto& l) { return l == "gotopos=1,0.0,90.0"; }));
@@ -120,15 +120,15 @@ TEST_F(TrackingTest, UpdateOrderAndForcedOutput) {
   sat("NOAA 18").vis = 1;
   app().now = unix_to_tm(kAos1 - 1000);
   follow_satellite(app(), settings(), sat("NOAA 19").id, sink_);
-  app().output_on = 1;
-  app().output_always = 0;
+  app().output_on = true;
+  app().output_always = false;
   update_all(app(), settings(), cycle_, unix_to_tm(kAos1 - 1000), sink_);
   // The Sun comes first for the shading and is shown once, in its place in the list.
   const std::vector<std::string> expected = {"shade", "SUN", "NOAA 19", "NOAA 18", "done"};  // list order
   EXPECT_EQ(view_.events, expected);
   EXPECT_TRUE(view_.commands.empty());  // out of view, nothing before: nothing sent
   // "Sat pos.": every tick counts as in view.
-  app().force_output = 1;
+  app().force_output = true;
   update_all(app(), settings(), cycle_, unix_to_tm(kAos1 - 995), sink_);
   ASSERT_EQ(view_.commands.size(), 1u);
   EXPECT_NE(view_.commands[0].find("(not written)"), std::string::npos);  // no link is open
@@ -213,7 +213,7 @@ TEST_F(TrackingTest, RemoteCalculationStartQueryAndStop) {
   app().now = unix_to_tm(kAos1);
   follow_satellite(app(), s, sat("NOAA 19").id, sink_);
   ASSERT_TRUE(remote_calc_run(true, app(), s, cycle_, sink_));
-  EXPECT_EQ(sink_.field("^Sat. uploaded"), "NOAA 19");
+  EXPECT_EQ(sink_.sat_uploaded_shown(), "NOAA 19");
   EXPECT_EQ(sink_.enabled, std::optional<bool>(true));
   EXPECT_TRUE(sim.saw("upload_time=2018-01-22_01:47:22"));
   for (int i = 0; i < 100 && !sim.saw("run_calc=1"); ++i) sleep_ms(10);
@@ -239,7 +239,7 @@ TEST_F(TrackingTest, RemoteCalculationStartQueryAndStop) {
   sim.engine().set_faults(f);
   link_.set_read_wait_ms(200);
   EXPECT_FALSE(remote_calc_run(true, app(), s, cycle_, sink_));
-  EXPECT_EQ(sink_.field("^Sat. uploaded"), "???");
+  EXPECT_EQ(sink_.sat_uploaded_shown(), "???");
   ASSERT_FALSE(sink_.boxes.empty());
   EXPECT_EQ(sink_.boxes.back(), (std::pair<std::string, std::string>{
                                     "ERROR", "Failed to prepare remote calc! Keplers not correctly uploaded."}));

@@ -30,9 +30,12 @@ class RecordingSink : public UiSink {
   }
   void progress_close() override { ++progress_closed; }
   void pump_events() override { ++pumps; }
-  void set_field(std::string_view id, std::string_view text) override {
-    fields[std::string(id)] = std::string(text);
-  }
+  void last_sent(std::string_view text) override { sent = text; }
+  void controller_response(std::string_view text) override { response = text; }
+  void sat_uploaded(std::string_view name) override { uploaded = name; }
+  void calibration_state(RotorAxis axis, std::string_view text) override { calibration[axis] = text; }
+  void pulse_count(RotorAxis axis, std::string_view text) override { pulses[axis] = text; }
+  void controller_value(ControllerValue which, std::string_view text) override { values[which] = text; }
   void specs_open() override { ++specs_opened; }
   void specs_clear() override { specs.clear(); }
   void specs_append(std::string_view text) override { specs += text; }
@@ -41,11 +44,13 @@ class RecordingSink : public UiSink {
   }
   void connection_enable(bool on) override { enabled = on; }
 
-  // The text of a field, or "<unset>" when it was never set.
-  std::string field(const std::string& id) const {
-    auto it = fields.find(id);
-    return it == fields.end() ? std::string("<unset>") : it->second;
-  }
+  // The last text shown, or "<unset>" when there was none.
+  std::string last_sent_shown() const { return sent.value_or(kUnset); }
+  std::string response_shown() const { return response.value_or(kUnset); }
+  std::string sat_uploaded_shown() const { return uploaded.value_or(kUnset); }
+  std::string calibration_shown(RotorAxis axis) const { return shown(calibration, axis); }
+  std::string pulses_shown(RotorAxis axis) const { return shown(pulses, axis); }
+  std::string value_shown(ControllerValue which) const { return shown(values, which); }
 
   std::vector<std::pair<std::string, std::string>> boxes;  // title, text
   std::vector<std::string> lines;   // the message area as it stands
@@ -56,11 +61,21 @@ class RecordingSink : public UiSink {
   int progress_closed = 0;
   int cancel_after = -1;            // progress_update asks to cancel after this many updates
   int pumps = 0;
-  std::map<std::string, std::string> fields;
+  std::optional<std::string> sent, response, uploaded;
+  std::map<RotorAxis, std::string> calibration, pulses;
+  std::map<ControllerValue, std::string> values;
   int specs_opened = 0;
   std::string specs;
   std::vector<std::pair<std::string, LabelColor>> labels;
   std::optional<bool> enabled;
+
+ private:
+  static constexpr const char* kUnset = "<unset>";
+  template <typename Key>
+  static std::string shown(const std::map<Key, std::string>& m, Key k) {
+    auto it = m.find(k);
+    return it == m.end() ? std::string(kUnset) : it->second;
+  }
 };
 
 }  // namespace tarvex::test

@@ -87,7 +87,7 @@ TEST(RotorSimProgram, ServesTcpAndPseudoTerminal) {
   serial.set_read_wait_ms(300);
   ASSERT_EQ(serial.link_open(), 0) << serial.serial_error();
   ASSERT_TRUE(monitor_once(serial, sink));
-  EXPECT_EQ(sink.field("!Date"), "2024-05-01");
+  EXPECT_EQ(sink.value_shown(tarvex::ControllerValue::Date), "2024-05-01");
   EXPECT_EQ(sim.line(), "rx: get_ctrldata");
   serial.link_close();
 

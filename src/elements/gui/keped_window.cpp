@@ -5,34 +5,44 @@
 #include "elements/kepler_edit.h"
 #include "qwid/qwid.h"
 
+namespace tarvex::gui {
+
 namespace {
 
-using tarvex::Satellite;
-
 constexpr const char* kTitle = "Kepler data";
+constexpr const char* kRecordKey = "kepler_editor_record";
 
-struct EditorWindow {
-  GtkWidget* window = nullptr;
-  ElementWindowsHost* host = nullptr;
-  tarvex::SatId sat = tarvex::kNoSat;
+// What the editor keeps, on the window and freed with it.
+struct EditorRecord {
+  Run* run = nullptr;
+  MainWindowPort* port = nullptr;
+  SatId sat = kNoSat;
   // Set while the window writes its own fields: their change is no edit.
   bool updating = false;
 };
-EditorWindow g_ed;
 
-Satellite* edited_sat() { return g_ed.host ? sat_by_id(g_ed.host->app.sats, g_ed.sat) : nullptr; }
+EditorRecord* editor_record(GtkWidget* any) {
+  GtkWidget* wnd = any ? Find_Parent_Window(any) : nullptr;
+  return wnd ? static_cast<EditorRecord*>(g_object_get_data(G_OBJECT(wnd), kRecordKey)) : nullptr;
+}
 
-void show_height(const Satellite& s, const char* format) {
-  Set_Entry(g_ed.window, "Height", format, s.orbit.height / 1000.0);
+void drop_record(gpointer p) { delete static_cast<EditorRecord*>(p); }
+
+Satellite* edited_sat(const EditorRecord& rec) { return sat_by_id(rec.run->app().sats, rec.sat); }
+
+void show_height(GtkWidget* wnd, const Satellite& s, const char* format) {
+  Set_Entry(wnd, "Height", format, s.orbit.height / 1000.0);
 }
 
 void editor_changed(GtkAdjustment* adj, gpointer data) {
   const char* id = static_cast<const char*>(data);
-  Satellite* s = edited_sat();
-  if (g_ed.updating || !id || !s) return;
-  tarvex::kepler_field_edit(*s, id, gtk_adjustment_get_value(adj), element_host_now(*g_ed.host));
-  show_height(*s, "%f");
-  if (g_ed.host->elements_edited) g_ed.host->elements_edited();
+  GtkWidget* wnd = Find_Parent_Window(static_cast<GtkWidget*>(gtk_object_get_data(GTK_OBJECT(adj), QWID_ADJ)));
+  EditorRecord* rec = editor_record(wnd);
+  Satellite* s = rec ? edited_sat(*rec) : nullptr;
+  if (!rec || rec->updating || !id || !s) return;
+  kepler_field_edit(*s, id, gtk_adjustment_get_value(adj), element_ages_at(*rec->run));
+  show_height(wnd, *s, "%f");
+  rec->port->elements_edited();
 }
 
 void editor_button(GtkWidget* button, gpointer data) {
@@ -41,30 +51,27 @@ void editor_button(GtkWidget* button, gpointer data) {
   if (std::strcmp(id, "Close") == 0) {
     Close_Window(button);
   } else if (std::strcmp(id, "Retore keps") == 0) {
-    Satellite* s = edited_sat();
+    GtkWidget* wnd = Find_Parent_Window(button);
+    EditorRecord* rec = editor_record(wnd);
+    Satellite* s = rec ? edited_sat(*rec) : nullptr;
     if (!s) return;
-    tarvex::kepler_restore(*s, element_host_now(*g_ed.host));
-    kepler_editor_update(g_ed.window, *s);
-    show_height(*s, "%f");
-    if (g_ed.host->elements_edited) g_ed.host->elements_edited();
+    kepler_restore(*s, element_ages_at(*rec->run));
+    kepler_editor_update(wnd, *s);
+    show_height(wnd, *s, "%f");
+    rec->port->elements_edited();
   }
 }
 
-void editor_destroyed(GtkWidget* w, gpointer) {
-  destroy_window(w);
-  if (g_ed.window == w) g_ed = {};
-}
+void editor_destroyed(GtkWidget* w, gpointer) { destroy_window(w); }
 
-double field(const Satellite& s, const char* id) { return tarvex::kepler_field_value(s.kepler, id).value_or(0); }
+double field(const Satellite& s, const char* id) { return kepler_field_value(s.kepler, id).value_or(0); }
 
-GtkWidget* build_editor(ElementWindowsHost& host, const Satellite& s) {
-  GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, editor_destroyed);
+GtkWidget* build_editor(Run& run, MainWindowPort& port, GtkWidget* parent, const Satellite& s) {
+  GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, editor_destroyed);
   if (!wnd) return nullptr;
-  element_window_attach(wnd, host.parent);
-  g_ed.window = wnd;
-  g_ed.host = &host;
-  g_ed.sat = s.id;
-  const auto& f = tarvex::kKeplerEditFields;
+  element_window_attach(wnd, parent);
+  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, new EditorRecord{&run, &port, s.id, false}, drop_record);
+  const auto& f = kKeplerEditFields;
   GtkWidget* spins = Create_ButtonArray(
       nullptr, editor_changed, 3,  //
       SPIN, f[0].id, f[0].format, static_cast<int>(field(s, f[0].id)), static_cast<int>(f[0].lower),
@@ -91,27 +98,29 @@ GtkWidget* build_editor(ElementWindowsHost& host, const Satellite& s) {
 
 }  // namespace
 
-GtkWidget* kepler_editor(ElementWindowsHost& host) {
-  const Satellite* s = tarvex::followed_sat(host.app);
-  if (!s || (s->kind != tarvex::SAT_NORMAL && s->kind != tarvex::SAT_GEO)) return nullptr;
-  if (g_ed.window) {
-    g_ed.host = &host;
-    kepler_editor_update(g_ed.window, *s);
-    gtk_window_present(GTK_WINDOW(g_ed.window));
-    return g_ed.window;
+GtkWidget* kepler_editor(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  const Satellite* s = followed_sat(run.app());
+  if (!s || (s->kind != SAT_NORMAL && s->kind != SAT_GEO)) return nullptr;
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr; open && editor_record(open)) {
+    kepler_editor_update(open, *s);
+    gtk_window_present(GTK_WINDOW(open));
+    return open;
   }
-  return build_editor(host, *s);
+  return build_editor(run, port, parent, *s);
 }
 
 void kepler_editor_update(GtkWidget* window, const Satellite& sat) {
-  if (!window || window != g_ed.window) return;
-  g_ed.sat = sat.id;
-  g_ed.updating = true;
-  for (const tarvex::KeplerEditField& f : tarvex::kKeplerEditFields)
+  EditorRecord* rec = editor_record(window);
+  if (!rec) return;
+  rec->sat = sat.id;
+  rec->updating = true;
+  for (const KeplerEditField& f : kKeplerEditFields)
     Set_Adjust(window, f.id, "%f", field(sat, f.id));
-  g_ed.updating = false;
+  rec->updating = false;
   Set_Entry(window, "BSTAR", "%f", static_cast<double>(sat.kepler.bstar));
   Set_Entry(window, "Sat:", "%8s", sat.name.c_str());
   Set_Entry(window, "Height", "%.3f", sat.orbit.height / 1000.0);
   Set_Entry(window, "days", "%d", static_cast<int>(sat.orbit.age_days));
 }
+
+}  // namespace tarvex::gui

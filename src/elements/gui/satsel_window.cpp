@@ -8,25 +8,33 @@
 #include "prefs/pref_load.h"
 #include "qwid/qwid.h"
 
+namespace tarvex::gui {
+
 namespace {
 
-using tarvex::SortMark;
-
 constexpr const char* kTitle = "Select satellite";
+constexpr const char* kRecordKey = "select_sat_record";
 constexpr const char* kColumn[2] = {"Satellite", "Ref time"};
 constexpr int kColumnWidth[2] = {12, 16};
 
-struct SelectWindow {
-  GtkWidget* window = nullptr;
-  ElementWindowsHost* host = nullptr;
+// What the window keeps, on the window and freed with it.
+struct SelectRecord {
+  Run* run = nullptr;
+  MainWindowPort* port = nullptr;
   int sort_column = 0;
   bool ascending = false;  // the first click on a title sorts ascending
 };
-SelectWindow g_sw;
+
+SelectRecord* select_record(gpointer any) {
+  GtkWidget* wnd = any ? Find_Parent_Window(any) : nullptr;
+  return wnd ? static_cast<SelectRecord*>(g_object_get_data(G_OBJECT(wnd), kRecordKey)) : nullptr;
+}
+
+void drop_record(gpointer p) { delete static_cast<SelectRecord*>(p); }
 
 void set_titles(GtkWidget* list, int sorted, SortMark mark) {
   for (int c = 0; c < 2; ++c) {
-    const std::string t = tarvex::sat_select_title(kColumn[c], c, c == sorted ? mark : SortMark::None);
+    const std::string t = sat_select_title(kColumn[c], c, c == sorted ? mark : SortMark::None);
     gtk_clist_set_column_title(GTK_CLIST(list), c, t.c_str());
   }
 }
@@ -40,9 +48,11 @@ void sort_list(GtkWidget* list, int column, bool ascending) {
 }
 
 void column_clicked(GtkCList* list, gint column, gpointer) {
-  g_sw.sort_column = column;
-  g_sw.ascending = !g_sw.ascending;
-  sort_list(GTK_WIDGET(list), column, g_sw.ascending);
+  SelectRecord* rec = select_record(list);
+  if (!rec) return;
+  rec->sort_column = column;
+  rec->ascending = !rec->ascending;
+  sort_list(GTK_WIDGET(list), column, rec->ascending);
 }
 
 std::vector<std::string> right_names(GtkWidget* window) {
@@ -56,27 +66,24 @@ std::vector<std::string> right_names(GtkWidget* window) {
   return names;
 }
 
-void save_selection(ElementWindowsHost& host) {
-  if (host.save_preferences) host.save_preferences();
-  else tarvex::save_preferences(host.settings, host.app.sats, true, host.sink);
+void save_selection(SelectRecord& rec) {
+  save_preferences(rec.run->settings(), rec.run->app().sats, true, rec.port->preference_file(), rec.port->sink());
 }
 
 void select_handler(GtkWidget* button, gpointer data) {
   const char* id = static_cast<const char*>(data);
-  if (!id || !g_sw.host) return;
+  SelectRecord* rec = select_record(button);
+  if (!id || !rec) return;
   if (std::strcmp(id, "Accept") == 0) accept_selection(button);
-  else if (std::strcmp(id, "Save") == 0) save_selection(*g_sw.host);
+  else if (std::strcmp(id, "Save") == 0) save_selection(*rec);
   else if (std::strcmp(id, "Close") == 0) Close_Window(button);
 }
 
-void select_destroyed(GtkWidget* w, gpointer) {
-  destroy_window(w);
-  if (g_sw.window == w) g_sw = {};
-}
+void select_destroyed(GtkWidget* w, gpointer) { destroy_window(w); }
 
-void append_rows(GtkWidget* list, const std::vector<tarvex::SatSelectRow>& rows) {
+void append_rows(GtkWidget* list, const std::vector<SatSelectRow>& rows) {
   gtk_clist_freeze(GTK_CLIST(list));
-  for (const tarvex::SatSelectRow& r : rows) {
+  for (const SatSelectRow& r : rows) {
     const gchar* texts[2] = {r.name.c_str(), r.ref_time.c_str()};
     gtk_clist_append(GTK_CLIST(list), const_cast<gchar**>(texts));
   }
@@ -85,25 +92,25 @@ void append_rows(GtkWidget* list, const std::vector<tarvex::SatSelectRow>& rows)
 
 }  // namespace
 
-GtkWidget* select_sat_window(ElementWindowsHost& host) {
-  if (g_sw.window) {
-    g_sw.host = &host;
-    gtk_window_present(GTK_WINDOW(g_sw.window));
-    return g_sw.window;
+GtkWidget* select_sat_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr; open && select_record(open)) {
+    gtk_window_present(GTK_WINDOW(open));
+    return open;
   }
-  if (host.app.kepler_files.empty()) {
-    host.sink.message_box("Warning1", "No kepler files loaded.");
+  const AppState& app = run.app();
+  if (app.kepler_files.empty()) {
+    port.sink().message_box("Warning1", "No kepler files loaded.");
     return nullptr;
   }
-  const tarvex::SatSelectRows rows = tarvex::sat_select_rows(host.app.kepler_files, host.app.sats);
+  const SatSelectRows rows = sat_select_rows(app.kepler_files, app.sats);
   if (rows.listed == 0) {
-    host.sink.message_box("Warning", "No Kepler-data found.\n");
+    port.sink().message_box("Warning", "No Kepler-data found.\n");
     return nullptr;
   }
-  GtkWidget* wnd = Create_Window(host.parent, 600, 200, kTitle, select_destroyed);
-  if (!wnd) return Find_Window(host.parent, kTitle);
-  element_window_attach(wnd, host.parent);
-  g_sw = {wnd, &host, 0, false};
+  GtkWidget* wnd = Create_Window(parent, 600, 200, kTitle, select_destroyed);
+  if (!wnd) return Find_Window(parent, kTitle);
+  element_window_attach(wnd, parent);
+  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, new SelectRecord{&run, &port, 0, false}, drop_record);
   GtkWidget* dlist = Create_Dlist(nullptr, column_clicked, kColumn[0], kColumnWidth[0], kColumn[1], kColumnWidth[1],
                                   NULL);
   GtkWidget* buttons = SPack(nullptr, "hH2", Create_Button("Accept", select_handler), "ef1",
@@ -121,10 +128,12 @@ GtkWidget* select_sat_window(ElementWindowsHost& host) {
 }
 
 void accept_selection(GtkWidget* window) {
-  if (!g_sw.host || !window) return;
-  ElementWindowsHost& host = *g_sw.host;
-  tarvex::SatList fresh =
-      tarvex::accepted_sats(host.app.kepler_files, right_names(window), element_host_now(host));
-  tarvex::replace_elements(host.app.sats, std::move(fresh));
-  if (host.elements_changed) host.elements_changed();
+  SelectRecord* rec = select_record(window);
+  if (!rec) return;
+  AppState& app = rec->run->app();
+  SatList fresh = accepted_sats(app.kepler_files, right_names(Find_Parent_Window(window)), element_ages_at(*rec->run));
+  replace_elements(app.sats, std::move(fresh));
+  rec->port->elements_changed();
 }
+
+}  // namespace tarvex::gui

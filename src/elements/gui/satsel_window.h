@@ -8,14 +8,18 @@
 
 #include "elements/gui/kepler_window.h"
 
+namespace tarvex::gui {
+
 // "Edit/Select sat..." and the main window's "Select sat": opens the window, or raises
 // it when it is open. Without loaded element files, or without any set in them, it
 // shows why ("Warning1" / "No kepler files loaded.", "Warning" / "No Kepler-data
 // found.\n") and no window. Returns the window, or null.
-GtkWidget* select_sat_window(ElementWindowsHost& host);
+GtkWidget* select_sat_window(Run& run, MainWindowPort& port, GtkWidget* parent);
 
 // "Accept" of the window `window`: the main list's orbiting satellites become those of
 // the right-hand list, in its order, made afresh from the first set of each name in
-// the files; "Vis", "Sel" and ids stay with the names that stay. Then the host rebuilds
-// the selection rows.
+// the files; "Vis", "Sel" and ids stay with the names that stay. Then the main window
+// rebuilds the selection rows. `window` may be any widget of the window.
 void accept_selection(GtkWidget* window);
+
+}  // namespace tarvex::gui

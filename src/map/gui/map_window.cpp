@@ -5,6 +5,8 @@
 #include "qwid/adjust.h"
 #include "qwid/canvas.h"
 
+namespace tarvex::gui {
+
 namespace {
 
 constexpr const char* kMapCanvasKey = "tarvex_map_canvas";
@@ -122,3 +124,5 @@ bool map_canvas_show_frame(MapCanvas& mc, const tarvex::MapScene& scene, const t
   refresh_all(mc);
   return true;
 }
+
+}  // namespace tarvex::gui

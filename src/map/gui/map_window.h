@@ -17,6 +17,8 @@
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 
+namespace tarvex::gui {
+
 struct MapCanvas {
   tarvex::MapView view;
   tarvex::MapRenderFlags flags;
@@ -59,3 +61,5 @@ void map_canvas_set_scroll(MapCanvas& mc);
 // The frame of a tick: night side, satellites and overlays, then shown. Does nothing,
 // and returns false, while a background rendering is under way or asked for.
 bool map_canvas_show_frame(MapCanvas& mc, const tarvex::MapScene& scene, const tarvex::TimeRec& now);
+
+}  // namespace tarvex::gui

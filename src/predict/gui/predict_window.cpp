@@ -28,13 +28,9 @@
 #include "qwid/qwid.h"
 #include "rotor/remote_calc.h"
 
-namespace {
+namespace tarvex::gui {
 
-using tarvex::AppState;
-using tarvex::PassInfo;
-using tarvex::Satellite;
-using tarvex::Settings;
-using tarvex::TimeRec;
+namespace {
 
 constexpr const char* kTitle = "Predict ";
 constexpr const char* kStateKey = "predict_window_record";
@@ -45,8 +41,9 @@ constexpr int kMinSpeed = 1;
 constexpr int kMaxSpeed = 20;
 
 struct PredictWindowRecord {
-  explicit PredictWindowRecord(const PredictWindowHost& h) : host(h) {}
-  PredictWindowHost host;
+  PredictWindowRecord(Run& r, MainWindowPort& p) : run(r), port(p) {}
+  Run& run;
+  MainWindowPort& port;
   GtkWidget* wnd = nullptr;
   float horizon = 0;         // rad, "^Horizon"
   float detect = 0;          // rad, "^Detect"
@@ -70,13 +67,6 @@ std::int64_t unix_of(const TimeRec& t) {
   return tarvex::tm_to_unix(c);
 }
 
-TimeRec clock_now(const PredictWindowRecord& r) {
-  if (r.host.now) return r.host.now();
-  const tarvex::ClockOffsets off = tarvex::clock_offsets(r.host.settings, r.host.app.rep_time);
-  TimeRec t = tarvex::now_utc(0, &off);
-  t.msec = 0;
-  return t;
-}
 
 // The inverse of local_time: the whole hours and the minutes of the fraction are taken
 // off again, so a start edited in local time lands on the UTC moment it shows.
@@ -135,11 +125,11 @@ std::string satellite_text(const AppState& app) {
 }
 
 void show_satellite_entry(PredictWindowRecord& r) {
-  Set_Entry(r.wnd, "Satellite", "%s", satellite_text(r.host.app).c_str());
+  Set_Entry(r.wnd, "Satellite", "%s", satellite_text(r.run.app()).c_str());
 }
 
 void show_start(PredictWindowRecord& r) {
-  const TimeRec l = tarvex::local_time(r.host.app.predict_start, r.host.settings.localtime_utcoffset);
+  const TimeRec l = tarvex::local_time(r.run.app().predict_start, r.run.settings().localtime_utcoffset);
   GtkWidget* box = Find_Widget(r.wnd, "Start prediction");
   r.syncing = true;
   Set_Adjust(box, "/^year", "%d", l.year + 1900);
@@ -152,9 +142,9 @@ void show_start(PredictWindowRecord& r) {
 void fill_list(PredictWindowRecord& r) {
   GtkWidget* list = Find_Widget(r.wnd, "Updown");
   if (!list) return;
-  const AppState& app = r.host.app;
+  const AppState& app = r.run.app();
   const std::vector<tarvex::PassRow> rows =
-      tarvex::prediction_rows(app.predictions, app.sats, r.host.settings.localtime_utcoffset, r.host.settings.freq_high);
+      tarvex::prediction_rows(app.predictions, app.sats, r.run.settings().localtime_utcoffset, r.run.settings().freq_high);
   GtkCList* cl = GTK_CLIST(list);
   gtk_clist_freeze(cl);
   gtk_clist_clear(cl);
@@ -183,8 +173,8 @@ void fill_list(PredictWindowRecord& r) {
 
 gboolean simulation_tick(gpointer data) {
   auto* r = static_cast<PredictWindowRecord*>(data);
-  AppState& app = r->host.app;
-  r->accumulator += app.rep_time;
+  AppState& app = r->run.app();
+  r->accumulator += r->run.rep_time();
   std::int64_t t = unix_of(app.now);
   if (r->accumulator >= 1.0) {
     const double whole = std::floor(r->accumulator);
@@ -196,26 +186,26 @@ gboolean simulation_tick(gpointer data) {
   const int msec = tarvex::trunc_to_int32(r->accumulator * 1000.0);
   app.now = tarvex::unix_to_tm(t);
   app.now.msec = msec;
-  const int every = r->host.settings.calc_remote ? 5 : 1;
+  const int every = r->run.settings().calc_remote ? 5 : 1;
   r->tick_counter = (r->tick_counter + 1) % every;
-  if (r->tick_counter == 0 && r->host.set_time) r->host.set_time(t, msec);
+  if (r->tick_counter == 0) r->port.set_time(t, msec);
   return TRUE;
 }
 
 void stop_simulation(PredictWindowRecord& r) {
   if (r.timer) g_source_remove(r.timer);
   r.timer = 0;
-  r.host.app.simulating = false;
+  r.run.app().simulating = false;
 }
 
 void start_simulation(PredictWindowRecord& r) {
   if (r.timer) return;
   const int speed = std::clamp(tarvex::trunc_to_int32(Get_Adjust(r.wnd, "^Speed")), kMinSpeed, kMaxSpeed);
-  const int period = tarvex::trunc_to_int32(r.host.app.rep_time * 1000.0 / speed);
+  const int period = tarvex::trunc_to_int32(r.run.rep_time() * 1000.0 / speed);
   r.accumulator = 0;
   r.tick_counter = 0;
   r.timer = g_timeout_add(static_cast<guint>(std::max(1, period)), simulation_tick, &r);
-  r.host.app.simulating = true;
+  r.run.app().simulating = true;
 }
 
 void on_simulate(GtkWidget* button, gpointer) {
@@ -229,7 +219,7 @@ void on_simulate(GtkWidget* button, gpointer) {
   // The main window's "Run" handler switches a running simulation off; this is the
   // start of one, so the toggle stays on whatever that handler did.
   r->starting_sim = true;
-  if (r->host.run && r->host.run() && r->host.set_run) r->host.set_run(false);
+  if (r->port.run_on()) r->port.set_run(false);
   r->starting_sim = false;
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
   start_simulation(*r);
@@ -257,7 +247,7 @@ bool build_text(std::string& out, Write write) {
 
 void do_predict(PredictWindowRecord& r) {
   if (r.predicting) return;
-  AppState& app = r.host.app;
+  AppState& app = r.run.app();
   show_satellite_entry(r);
   // The search runs on copies: events are handled while the progress window is up, and
   // an element reload then must not pull the satellites from under it; nor may the
@@ -265,10 +255,10 @@ void do_predict(PredictWindowRecord& r) {
   tarvex::SatList work;
   for (const Satellite& s : app.sats)
     if (s.kind != tarvex::SAT_GEO && (s.sel || s.vis)) work.push_back(s);
-  tarvex::PredictParams params = tarvex::predict_params(r.host.settings);
+  tarvex::PredictParams params = tarvex::predict_params(r.run.settings());
   params.horizon = r.horizon;
   params.detect = r.detect;
-  params.threads = std::max(1, r.host.threads);
+  params.threads = std::max(1, r.port.search_threads());
   r.predicting = true;
   Sense_Button(r.wnd, "Close", 0);
   Sense_Button(r.wnd, "Predict", 0);
@@ -277,7 +267,7 @@ void do_predict(PredictWindowRecord& r) {
   const TimeRec range = app.predict_range;
   tarvex::PassList passes;
   {
-    PredictProgressSink progress(r.host.sink, r.wnd);
+    PredictProgressSink progress(r.port.sink(), r.wnd);
     passes = tarvex::predict_all(work, true, start, range, params, progress);
   }
   Sense_Button(r.wnd, "Close", 1);
@@ -290,7 +280,7 @@ void do_predict(PredictWindowRecord& r) {
 }
 
 void save_track_selected(PredictWindowRecord& r) {
-  AppState& app = r.host.app;
+  AppState& app = r.run.app();
   if (!app.picked_pass) return;
   const PassInfo pass = *app.picked_pass;
   const Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat);
@@ -299,34 +289,34 @@ void save_track_selected(PredictWindowRecord& r) {
   std::string text;
   int samples = -1;
   const bool built = build_text(text, [&](std::FILE* f) {
-    samples = tarvex::write_track(f, *sat, pass.aos_tm, pass.los_tm, r.host.settings, tarvex::track_inputs(app),
-                                  nullptr, r.host.sink);
+    samples = tarvex::write_track(f, *sat, pass.aos_tm, pass.los_tm, r.run.settings(), tarvex::track_inputs(app),
+                                  nullptr, r.port.sink());
     return true;
   });
   if (samples < 0) return;  // a length the track refuses has been reported
   if (!built || !save_text(name, text)) {
-    r.host.sink.message_box("Error", "Can't create '" + name + "'.");
+    r.port.sink().message_box("Error", "Can't create '" + name + "'.");
     return;
   }
-  r.host.sink.message_box("Info", "Saved track of selected in " + name);
+  r.port.sink().message_box("Info", "Saved track of selected in " + name);
 }
 
 void save_as_txt(PredictWindowRecord& r) {
-  const AppState& app = r.host.app;
+  const AppState& app = r.run.app();
   std::string text;
   const bool built = build_text(text, [&](std::FILE* f) {
-    tarvex::write_pass_table(f, app.predictions, app.sats, r.host.settings.localtime_utcoffset);
+    tarvex::write_pass_table(f, app.predictions, app.sats, r.run.settings().localtime_utcoffset);
     return true;
   });
   if (!built || !save_text(kPassesFile, text)) {
-    r.host.sink.message_box("Error", std::string("Can't create '") + kPassesFile + "'.");
+    r.port.sink().message_box("Error", std::string("Can't create '") + kPassesFile + "'.");
     return;
   }
-  r.host.sink.message_box("Info", std::string("Saved passes of selected in '") + kPassesFile + "'");
+  r.port.sink().message_box("Info", std::string("Saved passes of selected in '") + kPassesFile + "'");
 }
 
 void save_as_ps(PredictWindowRecord& r) {
-  AppState& app = r.host.app;
+  AppState& app = r.run.app();
   const Satellite* f = tarvex::followed_sat(app);
   if (!f) return;
   tarvex::CalendarParams cp;
@@ -335,33 +325,33 @@ void save_as_ps(PredictWindowRecord& r) {
   // The months are counted from the start the list was searched from, whatever the
   // start spins show now.
   cp.start = app.predictions_start;
-  cp.utc_offset = r.host.settings.localtime_utcoffset;
-  cp.observer = r.host.settings.observer;
-  tarvex::save_calendar("", app.predictions, cp, r.host.sink);
+  cp.utc_offset = r.run.settings().localtime_utcoffset;
+  cp.observer = r.run.settings().observer;
+  tarvex::save_calendar("", app.predictions, cp, r.port.sink());
 }
 
 void reset_daynr(PredictWindowRecord& r) {
-  const float off = r.host.settings.localtime_utcoffset;
-  TimeRec l = tarvex::local_time(r.host.app.predict_start, off);
+  const float off = r.run.settings().localtime_utcoffset;
+  TimeRec l = tarvex::local_time(r.run.app().predict_start, off);
   l.mday = 1;
   l.hour = 0;
   l.min = 0;
   l.sec = 0;
-  r.host.app.predict_start = utc_of_local(l, off);
+  r.run.app().predict_start = utc_of_local(l, off);
   show_start(r);
 }
 
 void set_daynr(PredictWindowRecord& r) {
-  r.host.app.predict_start = clock_now(r);
+  r.run.app().predict_start = r.port.clock_now();
   show_start(r);
 }
 
 void set_time(PredictWindowRecord& r) {
-  const AppState& app = r.host.app;
-  const TimeRec base = app.picked_pass ? app.picked_pass->aos_tm : clock_now(r);
+  const AppState& app = r.run.app();
+  const TimeRec base = app.picked_pass ? app.picked_pass->aos_tm : r.port.clock_now();
   const std::int64_t t = unix_of(base) - 2;
-  if (r.host.set_time) r.host.set_time(t, 0);
-  if (r.host.settings.calc_remote && r.host.send_remote_time) r.host.send_remote_time(tarvex::unix_to_tm(t));
+  r.port.set_time(t, 0);
+  if (r.run.settings().calc_remote) r.port.send_remote_time(unix_to_tm(t));
 }
 
 void on_button(GtkWidget* button, gpointer data) {
@@ -395,14 +385,14 @@ void on_start_spin(GtkAdjustment* adj, gpointer data) {
   PredictWindowRecord* r = record_of(adj);
   const char* id = static_cast<const char*>(data);
   if (!r || !id || r->syncing) return;
-  const float off = r->host.settings.localtime_utcoffset;
-  TimeRec l = tarvex::local_time(r->host.app.predict_start, off);
+  const float off = r->run.settings().localtime_utcoffset;
+  TimeRec l = tarvex::local_time(r->run.app().predict_start, off);
   const int v = spin_value(adj);
   if (!std::strcmp(id, "^year")) l.year = v - 1900;
   else if (!std::strcmp(id, "^month")) l.mon = v - 1;
   else if (!std::strcmp(id, "^day")) l.mday = v;
   else if (!std::strcmp(id, "^hour")) l.hour = v;
-  r->host.app.predict_start = utc_of_local(l, off);
+  r->run.app().predict_start = utc_of_local(l, off);
   // A day beyond the month's end moves into the next month: show where it landed.
   show_start(*r);
 }
@@ -411,8 +401,8 @@ void on_range_spin(GtkAdjustment* adj, gpointer data) {
   PredictWindowRecord* r = record_of(adj);
   const char* id = static_cast<const char*>(data);
   if (!r || !id) return;
-  if (!std::strcmp(id, "^month")) r->host.app.predict_range.mon = spin_value(adj);
-  else if (!std::strcmp(id, "^day")) r->host.app.predict_range.mday = spin_value(adj);
+  if (!std::strcmp(id, "^month")) r->run.app().predict_range.mon = spin_value(adj);
+  else if (!std::strcmp(id, "^day")) r->run.app().predict_range.mday = spin_value(adj);
 }
 
 void on_elevation_spin(GtkAdjustment* adj, gpointer data) {
@@ -432,22 +422,22 @@ void on_row_picked(GtkWidget* list, gint row, gint, GdkEventButton*, gpointer) {
   gchar* text = nullptr;
   if (!gtk_clist_get_text(GTK_CLIST(list), row, kIndexColumn, &text) || !text) return;
   const long index = tarvex::parse_long(text).value_or(0);
-  AppState& app = r->host.app;
+  AppState& app = r->run.app();
   if (index <= 0 || index > static_cast<long>(app.predictions.size())) {
-    if (r->host.show_pass) r->host.show_pass(nullptr);
+    r->port.clear_pass();
     return;
   }
   const PassInfo pass = *std::next(app.predictions.begin(), index - 1);
   app.picked_pass = pass;
-  if (r->host.run && r->host.run() && r->host.set_run) r->host.set_run(false);
-  if (r->host.show_pass) r->host.show_pass(&pass);
+  if (r->port.run_on()) r->port.set_run(false);
+  r->port.show_pass(pass);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
-  if (r->host.select_sat) r->host.select_sat(pass.sat);
+  r->port.follow(pass.sat);
   // Looked up again: following a satellite may have touched the list.
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat))
-    tarvex::next_pass_text(r->host.sink, *sat, &pass, 0, app.now, r->host.settings, tarvex::track_inputs(app),
+    tarvex::next_pass_text(r->port.sink(), *sat, &pass, 0, app.now, r->run.settings(), tarvex::track_inputs(app),
                            &app.track);
-  if (r->host.track_changed) r->host.track_changed();
+  r->port.track_changed();
 }
 
 // ---- window life -----------------------------------------------------------------------
@@ -466,8 +456,8 @@ void on_destroy(GtkWidget* wnd, gpointer) {
 void free_record(gpointer p) { delete static_cast<PredictWindowRecord*>(p); }
 
 GtkWidget* build_content(PredictWindowRecord& r) {
-  const Settings& s = r.host.settings;
-  const AppState& app = r.host.app;
+  const Settings& s = r.run.settings();
+  const AppState& app = r.run.app();
   const TimeRec l = tarvex::local_time(app.predict_start, s.localtime_utcoffset);
   const int horizon_deg = static_cast<int>(std::lround(tarvex::rad_to_deg(s.elev_horizon)));
   const int detect_deg = static_cast<int>(std::lround(tarvex::rad_to_deg(s.elev_detect)));
@@ -513,25 +503,27 @@ std::string predict_track_file_name(std::string_view sat_name) {
   return tarvex::file_name_part(sat_name) + "_track.txt";
 }
 
-GtkWidget* open_predict_window(const PredictWindowHost& host) {
-  if (!tarvex::followed_sat(host.app)) {
-    host.sink.message_box("Error", "No satellite selected.");
+GtkWidget* open_predict_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  if (!followed_sat(run.app())) {
+    port.sink().message_box("Error", "No satellite selected.");
     return nullptr;
   }
-  GtkWidget* wnd = Create_Window(host.parent, 1000, 240, kTitle, on_destroy);
+  GtkWidget* wnd = Create_Window(parent, 1000, 240, kTitle, on_destroy);
   if (!wnd) return nullptr;
-  auto* r = new PredictWindowRecord(host);
+  auto* r = new PredictWindowRecord(run, port);
   r->wnd = wnd;
   g_object_set_data_full(G_OBJECT(wnd), kStateKey, r, free_record);
-  r->horizon = host.settings.elev_horizon;
-  r->detect = host.settings.elev_detect;
-  host.app.predict_start = clock_now(*r);
+  r->horizon = run.settings().elev_horizon;
+  r->detect = run.settings().elev_detect;
+  run.app().predict_start = port.clock_now();
   g_signal_connect(wnd, "delete-event", G_CALLBACK(on_delete), nullptr);
   // The window and its clock go with the main window (the connection ends with either).
-  if (host.parent) g_signal_connect_object(host.parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
+  if (parent) g_signal_connect_object(parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
   gtk_container_add(GTK_CONTAINER(wnd), build_content(*r));
   show_satellite_entry(*r);
   fill_list(*r);
   gtk_widget_show(wnd);
   return wnd;
 }
+
+}  // namespace tarvex::gui

@@ -8,15 +8,14 @@
 #include "platform/strformat.h"
 #include "prefs/places.h"
 #include "prefs/pref_load.h"
-#include "prefs/gui/prefs_dialog.h"
 #include "qwid/qwid.h"
 
-using namespace tarvex;
+namespace tarvex::gui {
 
 namespace {
 
 constexpr const char* kSelKey = "places_selection";
-constexpr const char* kHostKey = "places_host";
+constexpr const char* kPortKey = "places_port";
 
 struct PlacesSelection {
   std::string name, lat, lon;  // all empty until a row is selected
@@ -45,11 +44,11 @@ void on_select(GtkWidget* list, gint row, gint, GdkEvent*, gpointer) {
 void on_set_location(GtkWidget* button, gpointer) {
   PlacesSelection* sel = selection_of(button);
   GtkWidget* wnd = Find_Parent_Window(button);
-  auto* host = wnd ? static_cast<PrefsDialogHost*>(g_object_get_data(G_OBJECT(wnd), kHostKey)) : nullptr;
-  if (!sel || !host) return;
+  auto* port = wnd ? static_cast<MainWindowPort*>(g_object_get_data(G_OBJECT(wnd), kPortKey)) : nullptr;
+  if (!sel || !port) return;
   GtkWidget* prefs = Find_Window(wnd, "Preferences");
   if (sel->name.empty() && sel->lat.empty()) {
-    host->sink.message_box("Warning", "Nothing slected");
+    port->sink().message_box("Warning", "Nothing slected");
     return;
   }
   if (!prefs) return;
@@ -61,15 +60,16 @@ void on_set_location(GtkWidget* button, gpointer) {
 
 }  // namespace
 
-int open_places_window(PrefsDialogHost& host, GtkWidget* prefs_wnd) {
-  const std::string path = resolve_data_file(host.settings.places_file, host.app.dirs);
-  if (host.settings.places_file.empty() || path.empty()) return 1;
-  std::optional<std::vector<Waypoint>> places = read_places_file(path, host.sink);
+int open_places_window(Run& run, MainWindowPort& port, GtkWidget* prefs_wnd) {
+  const Settings& s = run.settings();
+  const std::string path = resolve_data_file(s.places_file, run.app().dirs);
+  if (s.places_file.empty() || path.empty()) return 1;
+  std::optional<std::vector<Waypoint>> places = read_places_file(path, port.sink());
   if (!places) return 1;
 
   GtkWidget* wnd = Create_Window(prefs_wnd, 300, 200, "", nullptr);
   g_object_set_data_full(G_OBJECT(wnd), kSelKey, new PlacesSelection, delete_selection);
-  g_object_set_data(G_OBJECT(wnd), kHostKey, &host);
+  g_object_set_data(G_OBJECT(wnd), kPortKey, &port);
   GtkWidget* list = Create_Clist("Places", on_select, nullptr, nullptr, 3, "Name", 15, "lat", 12, "lon", 12, NULL);
   for (const Waypoint& w : *places) {
     const std::string lat = strprintf("%f", w.lat), lon = strprintf("%f", w.lon);
@@ -81,3 +81,5 @@ int open_places_window(PrefsDialogHost& host, GtkWidget* prefs_wnd) {
   gtk_widget_show_all(wnd);
   return 0;
 }
+
+}  // namespace tarvex::gui

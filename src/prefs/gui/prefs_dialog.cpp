@@ -1,14 +1,16 @@
 // The preferences dialog. Controls are built from the settings and found again by
 // identifier; one handler, prefs_changed, writes each control's setting. The dialog's
-// host lives on the window as object data, so the handler needs no global.
+// record lives on the window as object data, so the handler needs no global.
 #include "prefs/gui/prefs_dialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "orbit/angles.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
 #include "platform/numbers.h"
@@ -20,27 +22,41 @@
 #include "qwid/qwid.h"
 #include "rotor/link.h"
 
-using namespace tarvex;
+namespace tarvex::gui {
 
 namespace {
 
 constexpr const char* kTitle = "Preferences";
-constexpr const char* kHostKey = "prefs_host";
+constexpr const char* kRecordKey = "prefs_record";
 // Set while the dialog writes its own controls: their handlers then leave the settings
 // alone (building, and keeping "!Limit" and "!Limit deg" in step).
 constexpr const char* kQuietKey = "prefs_quiet";
 
-// Elevation thresholds carry the same hundredth of a degree as after loading, so a
-// value set here behaves as it will after the next start.
-constexpr double kElevMargin = 0.01;
-
+// Where a control offers less than its row: the name entry is shorter than the key
+// allows, and the serial ports offered are COM1..COM16.
 constexpr std::size_t kObserverNameMax = 90;
+constexpr NumberRange kPortsOffered{1, 16};
 constexpr std::size_t kHostTextMax = kHostCap - 1;
 
-PrefsDialogHost* host_of(GtkWidget* any) {
+// What the dialog works on, on the window and freed with it.
+struct PrefsDialogRecord {
+  PrefsDialogRecord(Run& r, MainWindowPort& p)
+      : run(r), port(p), app(r.app()), settings(r.settings()), link(r.link), sink(p.sink()) {}
+  Run& run;
+  MainWindowPort& port;
+  AppState& app;
+  Settings& settings;
+  // A link type switched on here is the one the next open uses.
+  RotorLink& link;
+  UiSink& sink;
+};
+
+PrefsDialogRecord* record_of(GtkWidget* any) {
   GtkWidget* wnd = Find_Parent_Window(any);
-  return wnd ? static_cast<PrefsDialogHost*>(g_object_get_data(G_OBJECT(wnd), kHostKey)) : nullptr;
+  return wnd ? static_cast<PrefsDialogRecord*>(g_object_get_data(G_OBJECT(wnd), kRecordKey)) : nullptr;
 }
+
+void drop_record(gpointer p) { delete static_cast<PrefsDialogRecord*>(p); }
 
 bool quiet(GtkWidget* wnd) { return g_object_get_data(G_OBJECT(wnd), kQuietKey) != nullptr; }
 
@@ -58,13 +74,156 @@ class Quiet {
   bool was_;
 };
 
-float rad(double deg) { return static_cast<float>(deg_to_rad(deg)); }
-double deg(float r) { return rad_to_deg(r); }
-float elev_rad(double deg) { return rad(deg + kElevMargin); }
-// What an elevation spin shows: the degrees without the margin, to the tenth it shows
-// (and never "-0.0").
-double elev_deg(float r) {
-  const double d = std::round((deg(r) - kElevMargin) * 10.0) / 10.0;
+// ---- the controls and their rows of the settings table -----------------------------------
+
+// How a control holds its row's value.
+enum class Shows {
+  Button,        // a check or toggle button: a flag
+  Spin,          // a number in file units (degrees, 1-based)
+  QuarterHours,  // a spin whose typed value is cut to whole quarter hours, toward zero
+  Entry,         // text
+  Menu,          // an option menu: an option's word by its place, or one of kBauds
+  Colour,        // a colour button
+};
+
+struct PrefControl {
+  const char* id;
+  std::string_view key;
+  Shows shows;
+};
+
+constexpr int kBauds[] = {9600, 19200, 115200};
+
+// Every control that holds a setting of the file. The link radio buttons are not here:
+// they set four keys as a group (link_choice).
+constexpr PrefControl kControls[] = {
+    {"!Name       ", "Observer_Name", Shows::Entry},
+    {"!Longitude     ", "Observer_Lon", Shows::Spin},
+    {"!Latitude   ", "Observer_Lat", Shows::Spin},
+    {"!Only track if reaches ", "Elev_detect", Shows::Spin},
+    {"!Start tracking at ", "Elev_horizon", Shows::Spin},
+    {"Radio horizon", "Radio_horizon", Shows::Button},
+    {"Radio horizon observator", "Radio_horizon_obs", Shows::Button},
+    {"Sat visual area", "Sat_visual_area", Shows::Button},
+    {"!Offset UTC time (hours)", "Hour_Offset", Shows::QuarterHours},
+    {"!Presented time: offset UTC ", "Localtime_UTCOffset", Shows::Spin},
+
+    {"Elev-Azim/ X-Y ", "Rotortype", Shows::Button},
+    {"  Y  /  X  ", "X_at_Disc", Shows::Button},
+    {"east/west", "X_Dir_0", Shows::Button},
+    {"north/south", "Y_Dir_0", Shows::Button},
+    {"No pass flip/Do Flip if:", "Highpass_flip", Shows::Button},
+    {"max. elev pass >", "Passflip_if_maxelev", Shows::Spin},
+    {"Interpolate during elev >=", "Passflip_start_elev", Shows::Spin},
+    {"!AX speed min.", "AX_minspeed", Shows::Spin},
+    {"!AX speed max.", "AX_maxspeed", Shows::Spin},
+    {"!EY speed min.", "EY_minspeed", Shows::Spin},
+    {"!EY speed max.", "EY_maxspeed", Shows::Spin},
+    {"deg2step", "DiSEqC_Deg2step", Shows::Spin},
+    {"!Limit", "DiSEqC_Limit", Shows::Spin},
+    {"Flip X", "Flip_X", Shows::Button},
+    {"Flip Y", "Flip_Y", Shows::Button},
+    {"!X pos:", "Stormpos_x", Shows::Spin},
+    {"!Y pos:", "Stormpos_y", Shows::Spin},
+    {"!Wait X:", "Storm_wait_x", Shows::Spin},
+    {"!Wait Y:", "Storm_wait_y", Shows::Spin},
+    {"!E pos:", "Stormpos_elev", Shows::Spin},
+    {"!A pos:", "Stormpos_azim", Shows::Spin},
+    {"!Offset X", "Offset_x", Shows::Spin},
+    {"!Offset Y", "Offset_y", Shows::Spin},
+    {"!Offset Elev", "Offset_elev", Shows::Spin},
+    {"!Offset Azim", "Offset_azim", Shows::Spin},
+    {"Offset UTC time (secs)", "Sec_Offset", Shows::Spin},
+
+    {"!ena0", "use_Norad_file", Shows::Button},
+    {"!ena1", "use_Norad_file1", Shows::Button},
+    {"!ena2", "use_Norad_file2", Shows::Button},
+    {"!ena3", "use_Norad_file3", Shows::Button},
+    {"!Kepler file", "Norad_file", Shows::Entry},
+    {"!Kepler file1", "Norad_file1", Shows::Entry},
+    {"!Kepler file2", "Norad_file2", Shows::Entry},
+    {"!Kepler file3", "Norad_file3", Shows::Entry},
+    {"!Ext.pos    ", "sat_posfile", Shows::Entry},
+    {"!Map file   ", "Map_file", Shows::Entry},
+    {"!Locations  ", "Places_file", Shows::Entry},
+    {"Days:", "nor_elem.max_age", Shows::Spin},
+
+    {"Run at program start", "Run_at_start", Shows::Button},
+    {"Interval [sec]", "Rep_time", Shows::Spin},
+    {"Enable", "Ena_lookahead", Shows::Button},
+    {"Max. degrees", "Look_ahead", Shows::Spin},
+    {"Enable at program start", "Output_pos", Shows::Button},
+    {"Use external progs", "Ext_progs", Shows::Button},
+    {"L Freq/H Freq", "Freq", Shows::Button},
+
+    {"!UART portnr  ", "Portnr", Shows::Spin},
+    {"UART baudrate", "Baudrate", Shows::Menu},
+    {"!IP", "Eth_IP", Shows::Entry},
+    {"!Port", "Eth_PORT", Shows::Entry},
+    {"!IP1", "Eth_IP1", Shows::Entry},
+    {"!IP2", "Eth_IP2", Shows::Entry},
+    {"!IP3", "Eth_IP3", Shows::Entry},
+    {"!IP4", "Eth_IP4", Shows::Entry},
+    {"!IPA", "Eth_IPA", Shows::Entry},
+    {"!Rotctld IP", "Rotctld_IP", Shows::Entry},
+    {"!Rotctld port", "Rotctld_PORT", Shows::Entry},
+    {"!Command format", "Poscmd", Shows::Entry},
+
+    {"!Run always          ", "Prog_track", Shows::Entry},
+    {"!Run 1x at sat. up   ", "Prog_up", Shows::Entry},
+    {"!Run 1x at sat. down ", "Prog_down", Shows::Entry},
+    {"!Run during sat. up  ", "Prog_trackup", Shows::Entry},
+    {"!Format track  ", "frmt_track", Shows::Entry},
+
+    {"!Satpos", "Clr.sat_mark_sel", Shows::Colour},
+    {"!Area", "Clr.sat_area_sel", Shows::Colour},
+    {"!Track", "Clr.sat_track_sel", Shows::Colour},
+    {"!Scanline", "Clr.sat_scanline_sel", Shows::Colour},
+    {"!extSatpos", "Clr.sat_mark_ext", Shows::Colour},
+    {"!uSatpos", "Clr.sat_mark_nsel", Shows::Colour},
+    {"!uArea", "Clr.sat_area_nsel", Shows::Colour},
+    {"!uTrack", "Clr.sat_track_nsel", Shows::Colour},
+    {"!uScanline", "Clr.sat_scanline_nsel", Shows::Colour},
+    {"!Refpos", "Clr.ref_mark", Shows::Colour},
+    {"!Radiohor", "Clr.radio_hor", Shows::Colour},
+    {"!Radiohor_obs", "Clr.radio_hor_obs", Shows::Colour},
+    {"!Raster", "Clr.raster", Shows::Colour},
+    {"!Number", "Clr.number", Shows::Colour},
+    {"Sun shadow", "Sunshadow", Shows::Button},
+    {"Shadow fact", "Shadow_fact", Shows::Spin},
+    {"Size map", "Map_size", Shows::Spin},
+    {"Size compass", "Compass_size", Shows::Spin},
+    {"Button position", "Buttonsatsel_position", Shows::Menu},
+    {"Show rotors & observator surrounding", "show_rot_surr", Shows::Button},
+    {"Autoplace Windows", "wnd_autoplace", Shows::Button},
+};
+
+const PrefControl* find_control(const char* id) {
+  for (const PrefControl& c : kControls)
+    if (std::strcmp(c.id, id) == 0) return &c;
+  return nullptr;
+}
+
+// The row of control `id`; every id the pages build from a row is in kControls, and
+// every key there is in the table.
+const PrefRow& row_of(const char* id) {
+  const PrefControl* c = find_control(id);
+  const PrefRow* row = c ? find_pref_row(c->key) : nullptr;
+  if (!row) std::abort();
+  return *row;
+}
+
+bool flag_of(Settings& s, const char* id) { return row_of(id).flag(s); }
+const std::string& text_of(Settings& s, const char* id) { return row_of(id).text(s); }
+
+// What a spin shows: the value in file units. A threshold shows the degrees without its
+// margin, to the tenth the spin shows (and never "-0.0").
+double number_of(Settings& s, const char* id) {
+  const PrefRow& row = row_of(id);
+  if (row.kind == PrefKind::Integer) return pref_to_file(row, row.integer(s), false);
+  const double v = pref_to_file(row, row.real(s), false);
+  if (row.unit != PrefUnit::Threshold) return v;
+  const double d = std::round(v * 10.0) / 10.0;
   return d == 0 ? 0.0 : d;
 }
 
@@ -87,24 +246,36 @@ void on_close(GtkWidget* w, gpointer) { Close_Window(w); }
 
 // ---- builders -------------------------------------------------------------------------
 
-// A spin of floats: `decimals` shown, stepping `step`.
-GtkWidget* fspin(const char* id, double value, double lo, double hi, double step, int decimals) {
+// A spin of floats over its row's range: `decimals` shown, stepping `step`.
+GtkWidget* fspin(Settings& s, const char* id, double step, int decimals) {
   const std::string fmt = strprintf("%%5.%df%%f%%f%%f", decimals);
-  return Create_Spin(id, on_adjust, fmt.c_str(), step, value, lo, hi);
+  const NumberRange r = row_of(id).range;
+  return Create_Spin(id, on_adjust, fmt.c_str(), step, number_of(s, id), r.min, r.max);
 }
 
 GtkWidget* ispin(const char* id, int value, int lo, int hi) {
   return Create_Spin(id, on_adjust, "%5d%d%d", value, lo, hi);
 }
 
+// A spin of whole numbers over `range` (its row's unless the control offers less).
+GtkWidget* ispin(Settings& s, const char* id, NumberRange range) {
+  return ispin(id, static_cast<int>(number_of(s, id)), static_cast<int>(range.min), static_cast<int>(range.max));
+}
+GtkWidget* ispin(Settings& s, const char* id) { return ispin(s, id, row_of(id).range); }
+
+GtkWidget* check(Settings& s, const char* id) { return Create_Check(id, on_control, flag_of(s, id)); }
+GtkWidget* toggle(Settings& s, const char* id) { return Create_Toggle(id, on_control, flag_of(s, id)); }
+
 // A control whose identifier shows no label, with a label beside it.
 GtkWidget* labelled(const char* label, GtkWidget* control) {
   return Pack(nullptr, 'h', Create_Label("%s", label), 2, control, 2, NULL);
 }
 
-GtkWidget* entry(const char* id, const std::string& text, int width, std::size_t max_len) {
+// An entry of `width` characters taking at most `max_len` (its row's capacity unless
+// the control takes less).
+GtkWidget* entry(Settings& s, const char* id, int width, std::size_t max_len) {
   // The text goes in as it stands: a command holding "%" is shown, and kept, as typed.
-  GtkWidget* unit = Create_Entry_text(id, on_control, text.c_str());
+  GtkWidget* unit = Create_Entry_text(id, on_control, text_of(s, id).c_str());
   GtkWidget* e = Find_Widget1(unit, id, FALSE);
   if (!e) e = unit;
   if (GTK_IS_ENTRY(e)) {
@@ -130,31 +301,8 @@ GdkColor colour8(const RgbColor& c) {
   return g;
 }
 
-struct ColourKey {
-  const char* id;
-  const char* key;
-};
-constexpr ColourKey kColours[] = {
-    {"!Satpos", "Clr.sat_mark_sel"},       {"!Area", "Clr.sat_area_sel"},
-    {"!Track", "Clr.sat_track_sel"},       {"!Scanline", "Clr.sat_scanline_sel"},
-    {"!extSatpos", "Clr.sat_mark_ext"},    {"!uSatpos", "Clr.sat_mark_nsel"},
-    {"!uArea", "Clr.sat_area_nsel"},       {"!uTrack", "Clr.sat_track_nsel"},
-    {"!uScanline", "Clr.sat_scanline_nsel"}, {"!Refpos", "Clr.ref_mark"},
-    {"!Radiohor", "Clr.radio_hor"},        {"!Radiohor_obs", "Clr.radio_hor_obs"},
-    {"!Raster", "Clr.raster"},             {"!Number", "Clr.number"},
-};
-
-RgbColor* colour_field(Settings& s, const char* id) {
-  for (const ColourKey& c : kColours)
-    if (std::strcmp(c.id, id) == 0) {
-      const PrefRow* row = find_pref_row(c.key);
-      return row ? &row->colour(s) : nullptr;
-    }
-  return nullptr;
-}
-
 GtkWidget* colour_button(Settings& s, const char* id, const char* label) {
-  const GdkColor c = colour8(*colour_field(s, id));
+  const GdkColor c = colour8(row_of(id).colour(s));
   return labelled(label, Create_Colorsel(id, &c, on_colour));
 }
 
@@ -166,26 +314,14 @@ constexpr SlotIds kSlots[4] = {{"!ena0", "!Kepler file", "!fnkeps0"},
                                {"!ena2", "!Kepler file2", "!fnkeps2"},
                                {"!ena3", "!Kepler file3", "!fnkeps3"}};
 
-struct ProgIds {
-  const char* id;
-  std::string Settings::*field;
-};
-const ProgIds kProgs[] = {{"!Run always          ", &Settings::prog_track},
-                          {"!Run 1x at sat. up   ", &Settings::prog_up},
-                          {"!Run 1x at sat. down ", &Settings::prog_down},
-                          {"!Run during sat. up  ", &Settings::prog_trackup}};
+constexpr const char* kProgs[] = {"!Run always          ", "!Run 1x at sat. up   ", "!Run 1x at sat. down ",
+                                  "!Run during sat. up  "};
 
 struct IpIds {
   const char *entry, *button;
-  std::string Settings::*field;
 };
-const IpIds kIps[] = {{"!IP1", "Use IP1", &Settings::eth_ip1},
-                      {"!IP2", "Use IP2", &Settings::eth_ip2},
-                      {"!IP3", "Use IP3", &Settings::eth_ip3},
-                      {"!IP4", "Use IP4", &Settings::eth_ip4},
-                      {"!IPA", "Use IPA", &Settings::eth_ipa}};
-
-constexpr int kBauds[] = {9600, 19200, 115200};
+constexpr IpIds kIps[] = {{"!IP1", "Use IP1"}, {"!IP2", "Use IP2"}, {"!IP3", "Use IP3"}, {"!IP4", "Use IP4"},
+                          {"!IPA", "Use IPA"}};
 
 std::string com_name(int index) { return std::string(com_port_name(index)); }
 
@@ -193,97 +329,90 @@ std::string shown_path(const std::string& p) { return p.empty() ? std::string("N
 
 // ---- pages ----------------------------------------------------------------------------
 
-GtkWidget* page_observer(const Settings& s) {
+GtkWidget* page_observer(Settings& s) {
   GtkWidget* where = SPack("Observator", "v",
-      labelled("Name", entry("!Name       ", s.observer_name, 30, kObserverNameMax)), "1",
-      labelled("Longitude", fspin("!Longitude     ", deg(s.observer.lon), -180, 180, 0.001, 3)), "1",
-      labelled("Latitude", fspin("!Latitude   ", deg(s.observer.lat), -90, 90, 0.001, 3)), "1",
+      labelled("Name", entry(s, "!Name       ", 30, kObserverNameMax)), "1",
+      labelled("Longitude", fspin(s, "!Longitude     ", 0.001, 3)), "1",
+      labelled("Latitude", fspin(s, "!Latitude   ", 0.001, 3)), "1",
       Create_Button("!Cities", on_control), "1", NULL);
   GtkWidget* cities = Find_Widget1(where, "!Cities", FALSE);
   if (cities) gtk_button_set_label(GTK_BUTTON(cities), "Cities");
   GtkWidget* elev = SPack("Elevation (degrees)", "v",
-      labelled("Only track if reaches ", fspin("!Only track if reaches ", elev_deg(s.elev_detect), -10, 90, 1, 1)), "1",
-      labelled("Start tracking at ", fspin("!Start tracking at ", elev_deg(s.elev_horizon), -10, 90, 1, 1)), "1",
+      labelled("Only track if reaches ", fspin(s, "!Only track if reaches ", 1, 1)), "1",
+      labelled("Start tracking at ", fspin(s, "!Start tracking at ", 1, 1)), "1",
       NULL);
   GtkWidget* areas = SPack("Areas shown", "v",
-      Create_Check("Radio horizon", on_control, s.radio_horizon), "1",
-      Create_Check("Radio horizon observator", on_control, s.radio_horizon_obs), "1",
-      Create_Check("Sat visual area", on_control, s.sat_visual_area), "1", NULL);
+      check(s, "Radio horizon"), "1", check(s, "Radio horizon observator"), "1", check(s, "Sat visual area"), "1",
+      NULL);
   GtkWidget* time = SPack("Time", "v", Create_Label("Time used for calc. is UTC."), "1",
-      labelled("Offset UTC time (hours)", fspin("!Offset UTC time (hours)", s.hour_offset, -23, 23, 0.25, 2)), "1",
-      labelled("Presented time: offset UTC ",
-               fspin("!Presented time: offset UTC ", s.localtime_utcoffset, -23, 23, 0.25, 2)), "1",
+      labelled("Offset UTC time (hours)", fspin(s, "!Offset UTC time (hours)", 0.25, 2)), "1",
+      labelled("Presented time: offset UTC ", fspin(s, "!Presented time: offset UTC ", 0.25, 2)), "1",
       NULL);
   return SPack(nullptr, "v", where, "2", elev, "2", areas, "2", time, "2", NULL);
 }
 
-GtkWidget* page_rotor(const Settings& s) {
+GtkWidget* page_rotor(Settings& s) {
   GtkWidget* mount = SPack("Mount", "v",
-      Create_Toggle("Elev-Azim/ X-Y ", on_control, s.rotortype_xy), "1",
-      SPack(nullptr, "h", Create_Label("Dish at:"), "2", Create_Toggle("  Y  /  X  ", on_control, s.x_at_disc), "2",
-            NULL), "1",
-      SPack(nullptr, "h", Create_Label("X=0: "), "2", Create_Toggle("east/west", on_control, s.x_dir_0_west), "2",
-            Create_Label("Y=0: "), "2", Create_Toggle("north/south", on_control, s.y_dir_0_south), "2", NULL), "1",
+      toggle(s, "Elev-Azim/ X-Y "), "1",
+      SPack(nullptr, "h", Create_Label("Dish at:"), "2", toggle(s, "  Y  /  X  "), "2", NULL), "1",
+      SPack(nullptr, "h", Create_Label("X=0: "), "2", toggle(s, "east/west"), "2", Create_Label("Y=0: "), "2",
+            toggle(s, "north/south"), "2", NULL), "1",
       Create_Label("Prevent high rotation speed azimut:"), "1",
-      Create_Toggle("No pass flip/Do Flip if:", on_control, s.highpass_flip), "1",
-      fspin("max. elev pass >", elev_deg(s.passflip_if_maxelev), 80, 90, 1, 1), "1",
-      fspin("Interpolate during elev >=", elev_deg(s.passflip_start_elev), 60, 90, 1, 1), "1", NULL);
+      toggle(s, "No pass flip/Do Flip if:"), "1",
+      fspin(s, "max. elev pass >", 1, 1), "1",
+      fspin(s, "Interpolate during elev >=", 1, 1), "1", NULL);
   GtkWidget* firmware = SPack("Rotor firmware", "v", Create_Label("Connection must be 'Open'.\nSee main window:\n"),
                               "1", Create_Button("HW settings", on_control), "1", NULL);
   GtkWidget* speeds = SPack("Only for 'Save track selected' (Predict).", "v",
       SPack("rotor speed limits (0=unlimited)", "v",
             SPack("AX rotor speeds (deg/sec)", "h",
-                  labelled("min.", fspin("!AX speed min.", s.ax_minspeed, 0, 50, 0.1, 1)), "1",
-                  labelled("max.", fspin("!AX speed max.", s.ax_maxspeed, 0, 50, 0.1, 1)), "1", NULL), "1",
+                  labelled("min.", fspin(s, "!AX speed min.", 0.1, 1)), "1",
+                  labelled("max.", fspin(s, "!AX speed max.", 0.1, 1)), "1", NULL), "1",
             SPack("EY rotor speeds (deg/sec)", "h",
-                  labelled("min.", fspin("!EY speed min.", s.ey_minspeed, 0, 50, 0.1, 1)), "1",
-                  labelled("max.", fspin("!EY speed max.", s.ey_maxspeed, 0, 50, 0.1, 1)), "1", NULL), "1",
+                  labelled("min.", fspin(s, "!EY speed min.", 0.1, 1)), "1",
+                  labelled("max.", fspin(s, "!EY speed max.", 0.1, 1)), "1", NULL), "1",
             NULL), "1", NULL);
   const int d2s = s.diseqc_deg2step > 0 ? s.diseqc_deg2step : 16;
   GtkWidget* diseqc = SPack("DiSEqC config", "v",
-      ispin("deg2step", s.diseqc_deg2step, 8, 16), "1",
-      SPack(nullptr, "h", labelled("Limit", ispin("!Limit", s.diseqc_limit, 0, 65535)), "1",
+      ispin(s, "deg2step"), "1",
+      SPack(nullptr, "h", labelled("Limit", ispin(s, "!Limit")), "1",
             labelled("Limit deg.", ispin("!Limit deg", s.diseqc_limit / d2s, 0, 91)), "1", NULL), "1",
       Create_Button("Set lim HH390", on_control), "1",
-      SPack(nullptr, "h", Create_Check("Flip X", on_control, s.flip_x), "1",
-            Create_Check("Flip Y", on_control, s.flip_y), "1", NULL), "1", NULL);
+      SPack(nullptr, "h", check(s, "Flip X"), "1", check(s, "Flip Y"), "1", NULL), "1", NULL);
   GtkWidget* storm = SPack("Storm position", "v",
-      SPack(nullptr, "h", labelled("X pos:", fspin("!X pos:", s.stormpos_x, 0, 180, 1, 1)), "1",
-            labelled("Y pos:", fspin("!Y pos:", s.stormpos_y, 0, 180, 1, 1)), "1", NULL), "1",
-      SPack(nullptr, "h", labelled("Wait X:", ispin("!Wait X:", s.storm_wait_x, 0, 120)), "1",
-            labelled("Wait Y:", ispin("!Wait Y:", s.storm_wait_y, 0, 120)), "1", NULL), "1",
-      SPack(nullptr, "h", labelled("E pos:", fspin("!E pos:", s.stormpos_elev, -30, 180, 1, 1)), "1",
-            labelled("A pos:", fspin("!A pos:", s.stormpos_azim, 0, 180, 1, 1)), "1", NULL), "1", NULL);
+      SPack(nullptr, "h", labelled("X pos:", fspin(s, "!X pos:", 1, 1)), "1",
+            labelled("Y pos:", fspin(s, "!Y pos:", 1, 1)), "1", NULL), "1",
+      SPack(nullptr, "h", labelled("Wait X:", ispin(s, "!Wait X:")), "1",
+            labelled("Wait Y:", ispin(s, "!Wait Y:")), "1", NULL), "1",
+      SPack(nullptr, "h", labelled("E pos:", fspin(s, "!E pos:", 1, 1)), "1",
+            labelled("A pos:", fspin(s, "!A pos:", 1, 1)), "1", NULL), "1", NULL);
   GtkWidget* offset = SPack("Offset", "v",
-      SPack(nullptr, "h", labelled("X", fspin("!Offset X", s.offset_x, -30, 30, 0.1, 1)), "1",
-            labelled("Y", fspin("!Offset Y", s.offset_y, -30, 30, 0.1, 1)), "1", NULL), "1",
-      SPack(nullptr, "h", labelled("Elev", fspin("!Offset Elev", s.offset_elev, -30, 30, 0.1, 1)), "1",
-            labelled("Azim", fspin("!Offset Azim", s.offset_azim, -30, 30, 0.1, 1)), "1", NULL), "1", NULL);
+      SPack(nullptr, "h", labelled("X", fspin(s, "!Offset X", 0.1, 1)), "1",
+            labelled("Y", fspin(s, "!Offset Y", 0.1, 1)), "1", NULL), "1",
+      SPack(nullptr, "h", labelled("Elev", fspin(s, "!Offset Elev", 0.1, 1)), "1",
+            labelled("Azim", fspin(s, "!Offset Azim", 0.1, 1)), "1", NULL), "1", NULL);
   GtkWidget* delay = SPack("Compensate rotor delay", "v",
-                           fspin("Offset UTC time (secs)", s.sec_offset, -60, 60, 0.1, 1), "1", NULL);
+                           fspin(s, "Offset UTC time (secs)", 0.1, 1), "1", NULL);
   GtkWidget* left = SPack(nullptr, "v", mount, "2", firmware, "2", speeds, "2", NULL);
   GtkWidget* right = SPack(nullptr, "v", diseqc, "2", storm, "2", offset, "2", delay, "2", NULL);
   return SPack(nullptr, "h", left, "2", right, "2", NULL);
 }
 
-GtkWidget* page_files(const Settings& s, const AppState& app, bool ext_pos_use) {
+GtkWidget* page_files(Settings& s, const AppState& app, bool ext_pos_use) {
   GtkWidget* slots = SPack("Kepler files", "v", NULL);
   GtkWidget* box = Find_Widget1(slots, "GTK_BOX", FALSE);
-  for (int i = 0; i < 4; ++i) {
-    const KeplerFileSlot& k = s.kepler_slots[static_cast<std::size_t>(i)];
+  for (const SlotIds& slot : kSlots)
     gtk_box_pack_start(GTK_BOX(box),
-                       Pack(nullptr, 'h', Create_Check(kSlots[i].ena, on_control, k.use), 1,
-                            entry(kSlots[i].name, k.name, 15, kPathCap - 1), 1, display(kSlots[i].path, "", 40), -1,
-                            NULL),
+                       Pack(nullptr, 'h', check(s, slot.ena), 1, entry(s, slot.name, 15, kPathCap - 1), 1,
+                            display(slot.path, "", 40), -1, NULL),
                        FALSE, FALSE, 1);
-  }
   gtk_widget_show_all(slots);
   GtkWidget* others = SPack("Other files", "v",
       Pack(nullptr, 'h', Create_Check("!enaext", on_control, ext_pos_use), 1, Create_Label("Ext.pos"), 1,
-           entry("!Ext.pos    ", s.sat_posfile, 15, kPathCap - 1), 1, display("!fnpext", "", 40), -1, NULL), "1",
-      Pack(nullptr, 'h', Create_Label("Map file"), 1, entry("!Map file   ", s.map_file, 15, kPathCap - 1), 1,
+           entry(s, "!Ext.pos    ", 15, kPathCap - 1), 1, display("!fnpext", "", 40), -1, NULL), "1",
+      Pack(nullptr, 'h', Create_Label("Map file"), 1, entry(s, "!Map file   ", 15, kPathCap - 1), 1,
            display("!fnmaps", "", 40), -1, NULL), "1",
-      Pack(nullptr, 'h', Create_Label("Locations"), 1, entry("!Locations  ", s.places_file, 15, kPathCap - 1), 1,
+      Pack(nullptr, 'h', Create_Label("Locations"), 1, entry(s, "!Locations  ", 15, kPathCap - 1), 1,
            display("!fnlocs", "", 40), -1, NULL), "1",
       NULL);
   const char* tool = app.download_tool == DL_CURL ? "curl" : app.download_tool == DL_WGET ? "wget" : "???";
@@ -291,7 +420,7 @@ GtkWidget* page_files(const Settings& s, const AppState& app, bool ext_pos_use) 
                            ? SPack("Program", "h", display("!xx", tool, 10), "1",
                                    Create_Label("Can't find/run %s or %s", "curl", "wget"), "1", NULL)
                            : SPack("Program", "h", display("!xx", tool, 10), "1", NULL);
-  GtkWidget* aging = SPack("Aging", "h", ispin("Days:", s.nor_elem_max_age, 1, 30), "1", NULL);
+  GtkWidget* aging = SPack("Aging", "h", ispin(s, "Days:"), "1", NULL);
   GtkWidget* search = SPack("Search locations", "v",
       display("1. Current location .....", app.dirs.current, 40), "1",
       display("2. Program location ...", app.dirs.program, 40), "1",
@@ -301,49 +430,47 @@ GtkWidget* page_files(const Settings& s, const AppState& app, bool ext_pos_use) 
                search, "2", NULL);
 }
 
-GtkWidget* page_run(const Settings& s, const AppState& app) {
-  GtkWidget* start = SPack("Start", "v", Create_Check("Run at program start", on_control, s.run_at_start), "1",
+GtkWidget* page_run(Settings& s, const AppState& app) {
+  GtkWidget* start = SPack("Start", "v", check(s, "Run at program start"), "1",
                            Create_Check("send also if under horizon\n(setting not saved)", on_control,
                                         app.output_always != 0), "1", NULL);
-  GtkWidget* calc = SPack("Calculations", "h", fspin("Interval [sec]", s.rep_time, 0.1, 100, 0.1, 1), "1", NULL);
-  GtkWidget* look = SPack("Look ahead", "h", Create_Check("Enable", on_control, s.ena_lookahead), "1",
-                          fspin("Max. degrees", s.look_ahead, 0, 5, 0.01, 2), "1", NULL);
+  GtkWidget* calc = SPack("Calculations", "h", fspin(s, "Interval [sec]", 0.1, 1), "1", NULL);
+  GtkWidget* look = SPack("Look ahead", "h", check(s, "Enable"), "1", fspin(s, "Max. degrees", 0.01, 2), "1", NULL);
   GtkWidget* output = SPack("Rotor control to output:", "v",
-      Create_Check("Enable at program start", on_control, s.output_pos), "1",
-      Create_Check("Use external progs", on_control, s.ext_progs), "1",
+      check(s, "Enable at program start"), "1", check(s, "Use external progs"), "1",
       Create_Radio("None of below", TRUE, on_control), "1",
       Create_Radio("Use serial/COM", FALSE, on_control), "1",
       Create_Radio("Use ethernet", FALSE, on_control), "1",
       Create_Radio("Use remote SGP4-calc.", FALSE, on_control), "1",
       Create_Radio("Use rotctld", FALSE, on_control), "1", NULL);
   GtkWidget* freq = SPack("Receiver freq.: (just shown in predict window)", "h",
-                          Create_Toggle("L Freq/H Freq", on_control, s.freq_high), "1", NULL);
+                          toggle(s, "L Freq/H Freq"), "1", NULL);
   return SPack(nullptr, "v", start, "2", calc, "2", look, "2", output, "2", freq, "2", NULL);
 }
 
-GtkWidget* page_link(const Settings& s) {
+GtkWidget* page_link(Settings& s) {
   int baud = -1;
   for (int i = 0; i < 3; ++i)
-    if (kBauds[i] == s.baudrate) baud = i;
+    if (kBauds[i] == row_of("UART baudrate").integer(s)) baud = i;
   GtkWidget* uart = SPack("UART", "v",
-      SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin("!UART portnr  ", s.portnr + 1, 1, 16), "1",
+      SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin(s, "!UART portnr  ", kPortsOffered), "1",
             display("!portname", com_name(s.portnr < 0 ? 0 : s.portnr), 12), "1", NULL), "1",
       Create_Optionmenu("UART baudrate", on_option, baud, "9600", "19200", "115200", NULL), "1",
       SPack(nullptr, "h", Create_Label("parity,stop: fixed"), "1", Create_Label("parity=N,stop=1"), "1", NULL), "1",
       NULL);
   GtkWidget* eth = SPack("Ethernet", "v",
-      SPack(nullptr, "h", Create_Label("Used IP"), "1", entry("!IP", s.eth_ip, 20, kHostTextMax), "1",
-            Create_Label("Port"), "1", entry("!Port", s.eth_port, 6, kHostTextMax), "1", NULL), "1", NULL);
+      SPack(nullptr, "h", Create_Label("Used IP"), "1", entry(s, "!IP", 20, kHostTextMax), "1",
+            Create_Label("Port"), "1", entry(s, "!Port", 6, kHostTextMax), "1", NULL), "1", NULL);
   for (const IpIds& ip : kIps)
     gtk_box_pack_start(GTK_BOX(Find_Widget1(eth, "GTK_BOX", FALSE)),
-                       Pack(nullptr, 'h', entry(ip.entry, s.*ip.field, 20, kHostTextMax), 1,
+                       Pack(nullptr, 'h', entry(s, ip.entry, 20, kHostTextMax), 1,
                             Create_Button(ip.button, on_control), 1, NULL),
                        FALSE, FALSE, 1);
   GtkWidget* rotctld = SPack("rotctld", "h", Create_Label("Host"), "1",
-                             entry("!Rotctld IP", s.rotctld_ip, 20, kHostTextMax), "1", Create_Label("Port"), "1",
-                             entry("!Rotctld port", s.rotctld_port, 6, kHostTextMax), "1", NULL);
+                             entry(s, "!Rotctld IP", 20, kHostTextMax), "1", Create_Label("Port"), "1",
+                             entry(s, "!Rotctld port", 6, kHostTextMax), "1", NULL);
   GtkWidget* cmd = SPack("Command formatting UART, Ethernet", "v",
-                         entry("!Command format", s.poscmd, 30, kPoscmdCap - 1), "1", NULL);
+                         entry(s, "!Command format", 30, kPoscmdCap - 1), "1", NULL);
   GtkWidget* examples = SPack("Generate UART command format examples", "v",
       SPack(nullptr, "h", Create_Label("2 numbers:"), "1", Create_Button("2 integers", on_control), "1",
             Create_Button("2 floats", on_control), "1", Create_Label("azim+elev or x+y"), "1", NULL), "1",
@@ -378,17 +505,16 @@ GtkWidget* help_text(const char* id, const char* text) {
   return t;
 }
 
-GtkWidget* page_progs(const Settings& s) {
+GtkWidget* page_progs(Settings& s) {
   GtkWidget* cmds = SPack("Commands: program name + arguments", "v", NULL);
   GtkWidget* box = Find_Widget1(cmds, "GTK_BOX", FALSE);
-  for (const ProgIds& p : kProgs) {
-    std::string label(p.id + 1);
-    gtk_box_pack_start(GTK_BOX(box), labelled(label.c_str(), entry(p.id, s.*p.field, 30, kCommandCap - 1)), FALSE,
-                       FALSE, 1);
+  for (const char* id : kProgs) {
+    std::string label(id + 1);
+    gtk_box_pack_start(GTK_BOX(box), labelled(label.c_str(), entry(s, id, 30, kCommandCap - 1)), FALSE, FALSE, 1);
   }
   gtk_widget_show_all(cmds);
   GtkWidget* track = SPack("Format for 'save track selected' (see Predict):", "v",
-                           labelled("Format track  ", entry("!Format track  ", s.frmt_track, 60, kCommandCap - 1)),
+                           labelled("Format track  ", entry(s, "!Format track  ", 60, kCommandCap - 1)),
                            "1", NULL);
   return SPack(nullptr, "v", cmds, "2", track, "2", help_text("!args help", kArgsHelp), "ef2",
                help_text("!track help", kTrackHelp), "ef2", NULL);
@@ -407,14 +533,14 @@ GtkWidget* page_colours(Settings& s) {
                          colour_button(s, "!Radiohor_obs", "Radiohor_obs"), "1",
                          colour_button(s, "!Raster", "Raster"), "1", colour_button(s, "!Number", "Number"), "1",
                          Create_Button("Reset to default", on_control), "1", NULL);
-  GtkWidget* shade = SPack("Night", "h", Create_Check("Sun shadow", on_control, s.sunshadow), "1",
-                           fspin("Shadow fact", s.shadow_fact, 0.1, 1, 0.1, 1), "1", NULL);
-  GtkWidget* sizes = SPack("Windows", "v", fspin("Size map", s.map_size, 1, 4, 0.1, 1), "1",
-                           ispin("Size compass", s.compass_size, 100, 600), "1",
-                           Create_Optionmenu("Button position", on_option, s.buttonsatsel_bottom ? 1 : 0, "Right",
+  GtkWidget* shade = SPack("Night", "h", check(s, "Sun shadow"), "1",
+                           fspin(s, "Shadow fact", 0.1, 1), "1", NULL);
+  GtkWidget* sizes = SPack("Windows", "v", fspin(s, "Size map", 0.1, 1), "1",
+                           ispin(s, "Size compass"), "1",
+                           Create_Optionmenu("Button position", on_option, flag_of(s, "Button position") ? 1 : 0, "Right",
                                              "Bottom", NULL), "1",
-                           Create_Check("Show rotors & observator surrounding", on_control, s.show_rot_surr), "1",
-                           Create_Check("Autoplace Windows", on_control, s.wnd_autoplace), "1", NULL);
+                           check(s, "Show rotors & observator surrounding"), "1", check(s, "Autoplace Windows"), "1",
+                           NULL);
   return SPack(nullptr, "h", SPack(nullptr, "v", sel, "2", other, "2", NULL), "2",
                SPack(nullptr, "v", map, "2", shade, "2", sizes, "2", NULL), "2", NULL);
 }
@@ -436,7 +562,7 @@ void show_mount(GtkWidget* wnd, const Settings& s) {
 }
 
 // The resolved paths of every data file, or "Not found".
-void search_files(GtkWidget* wnd, PrefsDialogHost& h) {
+void search_files(GtkWidget* wnd, PrefsDialogRecord& h) {
   const Settings& s = h.settings;
   for (int i = 0; i < 4; ++i)
     Set_Entry1(wnd, kSlots[i].path,
@@ -457,7 +583,7 @@ void set_radio_from_settings(GtkWidget* wnd, const Settings& s) {
 
 // The link choices, read from the radio group as a whole (the handlers of the button
 // switched off and the one switched on run in either order).
-void link_choice(GtkWidget* wnd, PrefsDialogHost& h, const char* id) {
+void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   const bool serial = Get_Button(wnd, "Use serial/COM");
   const bool eth = Get_Button(wnd, "Use ethernet");
@@ -469,7 +595,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogHost& h, const char* id) {
   if (!Get_Button(wnd, id)) return;
   // The link type in use changes only when one of these is switched on.
   if (std::strcmp(id, "None of below") != 0) h.link.params = link_params_from_settings(s);
-  if (h.show_sat_uploaded) h.show_sat_uploaded(remote);
+  h.port.show_sat_uploaded(remote);
 }
 
 void set_limit_deg(GtkWidget* wnd, const Settings& s) {
@@ -496,32 +622,32 @@ bool is(const char* id, const char* want) { return std::strcmp(id, want) == 0; }
 
 // Handles the controls that are not a plain value: buttons and linked controls.
 // Returns true when `id` was one of them.
-bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* id) {
+bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   if (is(id, "!Cities")) {
-    if (open_places_window(h, wnd) != 0)
+    if (open_places_window(h.run, h.port, wnd) != 0)
       h.sink.message_box("Error", "Waypoint file '" + s.places_file + "' not found.");
   } else if (is(id, "HW settings")) {
-    if (!(h.output_enabled && h.output_enabled()))
+    if (!h.port.output_enabled())
       h.sink.message_box("Error", "Open connection!\n(main window, click 'Disabled')");
-    else if (h.open_hw_prefs)
-      h.open_hw_prefs();
+    else
+      h.port.open_hw_prefs();
   } else if (is(id, "Search")) {
     search_files(wnd, h);
   } else if (is(id, "Save preferences")) {
-    save_preferences(s, h.app.sats, true, h.save_path, h.sink);
+    save_preferences(s, h.app.sats, true, h.port.preference_file(), h.sink);
   } else if (is(id, "Close")) {
     Close_Window(wnd);
   } else if (is(id, "Set lim HH390")) {
     set_limit(wnd, s, std::min(s.diseqc_deg2step * 91, 1279));
   } else if (is(id, "Reset to default")) {
-    for (const ColourKey& c : kColours) {
-      const PrefRow* row = find_pref_row(c.key);
-      if (!row) continue;
-      RgbColor& f = row->colour(s);
-      f.red = static_cast<std::uint16_t>((row->def_colour >> 16) & 0xff);
-      f.green = static_cast<std::uint16_t>((row->def_colour >> 8) & 0xff);
-      f.blue = static_cast<std::uint16_t>(row->def_colour & 0xff);
+    for (const PrefControl& c : kControls) {
+      if (c.shows != Shows::Colour) continue;
+      const PrefRow& row = row_of(c.id);
+      RgbColor& f = row.colour(s);
+      f.red = static_cast<std::uint16_t>((row.def_colour >> 16) & 0xff);
+      f.green = static_cast<std::uint16_t>((row.def_colour >> 8) & 0xff);
+      f.blue = static_cast<std::uint16_t>(row.def_colour & 0xff);
       GtkWidget* b = Find_Widget(wnd, c.id);
       if (b && GTK_IS_COLOR_BUTTON(b)) {
         const GdkColor g = gdkclr_8216(colour8(f));
@@ -536,217 +662,117 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* 
     Set_Entry1(wnd, "!Command format", fmt);
   } else if (std::strncmp(id, "Use IP", 6) == 0) {
     for (const IpIds& ip : kIps)
-      if (is(id, ip.button)) Set_Entry1(wnd, "!IP", (s.*ip.field).c_str());
+      if (is(id, ip.button)) Set_Entry1(wnd, "!IP", text_of(s, ip.entry).c_str());
   } else if (is(id, "None of below") || is(id, "Use serial/COM") || is(id, "Use ethernet") ||
              is(id, "Use remote SGP4-calc.") || is(id, "Use rotctld")) {
     link_choice(wnd, h, id);
-  } else if (GTK_IS_COLOR_BUTTON(control)) {
-    RgbColor* f = colour_field(s, id);
-    if (!f) return true;
-    GdkColor g{};
-    gtk_color_button_get_color(GTK_COLOR_BUTTON(control), &g);
-    f->red = static_cast<std::uint16_t>(g.red / 257);
-    f->green = static_cast<std::uint16_t>(g.green / 257);
-    f->blue = static_cast<std::uint16_t>(g.blue / 257);
+  } else if (is(id, "!enaext")) {
+    h.app.ext_pos_use = Get_Button(wnd, id) != 0;
+  } else if (is(id, "send also if under horizon\n(setting not saved)")) {
+    h.app.output_always = Get_Button(wnd, id) ? 1 : 0;
+  } else if (is(id, "!Limit deg")) {
+    if (!qwid_get_adjustment(control)) return false;
+    set_limit(wnd, s, static_cast<std::int32_t>(std::lround(Get_Adjustc(control))) * s.diseqc_deg2step);
   } else {
     return false;
   }
   return true;
 }
 
-bool toggle_value(GtkWidget* wnd, const char* id, bool& field) {
-  field = Get_Button(wnd, id) != 0;
+// Stores the value control `id` shows in its row of the settings table, as the file
+// would hold it: in the field's units, cut to the capacity, a port the file would refuse
+// not at all. Returns false when the control holds no setting, else whether the value
+// was stored.
+std::optional<bool> store(GtkWidget* wnd, GtkWidget* control, Settings& s, const char* id) {
+  const PrefControl* c = find_control(id);
+  if (!c) return std::nullopt;
+  const PrefRow& row = row_of(id);
+  switch (c->shows) {
+    case Shows::Button:
+      row.flag(s) = Get_Button(wnd, id) != 0;
+      return true;
+    case Shows::Menu: {
+      const int i = Get_Optionsmenu(wnd, id);
+      if (row.kind != PrefKind::Integer) {
+        row.flag(s) = i == 1;  // the menu lists the row's false word, then its true word
+        return true;
+      }
+      if (i < 0 || i >= static_cast<int>(std::size(kBauds))) return false;
+      row.integer(s) = kBauds[i];
+      return true;
+    }
+    case Shows::Entry: {
+      // An entry may take less than its row; the text is cut as the entry is.
+      const gint max_len = GTK_IS_ENTRY(control) ? gtk_entry_get_max_length(GTK_ENTRY(control)) : 0;
+      const std::size_t cap = max_len > 0 ? std::min(row.capacity, static_cast<std::size_t>(max_len) + 1) : row.capacity;
+      std::string text = cut_to_capacity(entry_text(control), cap);
+      // A port the file could not take back is not stored: the setting keeps the last
+      // good one (empty is allowed: no port chosen).
+      if (!pref_text_accepted(row, text)) return false;
+      row.text(s) = std::move(text);
+      return true;
+    }
+    case Shows::Colour: {
+      GdkColor g{};
+      gtk_color_button_get_color(GTK_COLOR_BUTTON(control), &g);
+      RgbColor& f = row.colour(s);
+      f.red = static_cast<std::uint16_t>(g.red / 257);
+      f.green = static_cast<std::uint16_t>(g.green / 257);
+      f.blue = static_cast<std::uint16_t>(g.blue / 257);
+      return true;
+    }
+    case Shows::Spin:
+    case Shows::QuarterHours:
+      break;
+  }
+  if (!qwid_get_adjustment(control)) return std::nullopt;
+  const double v = Get_Adjustc(control);
+  if (row.kind == PrefKind::Integer) {
+    row.integer(s) = static_cast<std::int32_t>(pref_to_field(row, static_cast<double>(std::lround(v))));
+  } else if (c->shows == Shows::QuarterHours) {
+    const double q = std::trunc(v * 4.0) / 4.0;
+    row.real(s) = static_cast<float>(pref_to_field(row, q));
+    if (q != v) Set_Adjustc(control, "%f", q);
+  } else {
+    row.real(s) = static_cast<float>(pref_to_field(row, v));
+  }
   return true;
 }
 
-// Plain values: checks, toggles, spins, entries and option menus.
-bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* id) {
+// What follows a setting stored from the dialog: the link's parameters, the run's copy,
+// the controls that depend on it.
+void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
   Settings& s = h.settings;
   AppState& app = h.app;
-  struct Flag {
-    const char* id;
-    bool Settings::*field;
-  };
-  static const Flag kFlags[] = {
-      {"Radio horizon", &Settings::radio_horizon},
-      {"Radio horizon observator", &Settings::radio_horizon_obs},
-      {"Sat visual area", &Settings::sat_visual_area},
-      {"  Y  /  X  ", &Settings::x_at_disc},
-      {"east/west", &Settings::x_dir_0_west},
-      {"north/south", &Settings::y_dir_0_south},
-      {"Flip X", &Settings::flip_x},
-      {"Flip Y", &Settings::flip_y},
-      {"Enable", &Settings::ena_lookahead},
-      {"Use external progs", &Settings::ext_progs},
-      {"L Freq/H Freq", &Settings::freq_high},
-      {"Sun shadow", &Settings::sunshadow},
-      {"Show rotors & observator surrounding", &Settings::show_rot_surr},
-      {"Autoplace Windows", &Settings::wnd_autoplace},
-  };
-  for (const Flag& f : kFlags)
-    if (is(id, f.id)) return toggle_value(wnd, id, s.*f.field);
-  for (int i = 0; i < 4; ++i) {
-    KeplerFileSlot& k = s.kepler_slots[static_cast<std::size_t>(i)];
-    if (is(id, kSlots[i].ena)) return toggle_value(wnd, id, k.use);
-    if (is(id, kSlots[i].name)) {
-      k.name = cut_to_capacity(entry_text(control), kPathCap);
-      return true;
-    }
-  }
-  if (is(id, "!enaext")) return toggle_value(wnd, id, h.ext_pos_use);
-  if (is(id, "Elev-Azim/ X-Y ")) {
-    toggle_value(wnd, id, s.rotortype_xy);
-    show_mount(wnd, s);
-    return true;
-  }
-  if (is(id, "No pass flip/Do Flip if:")) {
-    toggle_value(wnd, id, s.highpass_flip);
-    show_mount(wnd, s);
-    return true;
-  }
-  if (is(id, "Run at program start")) {
-    toggle_value(wnd, id, s.run_at_start);
-    app.run_at_start = s.run_at_start;
-    return true;
-  }
-  if (is(id, "send also if under horizon\n(setting not saved)")) {
-    app.output_always = Get_Button(wnd, id) ? 1 : 0;
-    return true;
-  }
-  if (is(id, "Enable at program start")) {
-    toggle_value(wnd, id, s.output_pos);
-    app.output_on = s.output_pos ? 1 : 0;
-    return true;
-  }
-  if (is(id, "UART baudrate")) {
-    const int i = Get_Optionsmenu(wnd, id);
-    if (i >= 0 && i < 3) {
-      s.baudrate = kBauds[i];
-      h.link.params.serial_baud = s.baudrate;
-    }
-    return true;
-  }
-  if (is(id, "Button position")) {
-    s.buttonsatsel_bottom = Get_Optionsmenu(wnd, id) == 1;
-    return true;
-  }
-  // Entries.
-  struct Text {
-    const char* id;
-    std::string Settings::*field;
-    std::size_t cap;
-  };
-  static const Text kTexts[] = {
-      {"!Name       ", &Settings::observer_name, kObserverNameMax + 1},
-      {"!Ext.pos    ", &Settings::sat_posfile, kPathCap},
-      {"!Map file   ", &Settings::map_file, kPathCap},
-      {"!Locations  ", &Settings::places_file, kPathCap},
-      {"!IP", &Settings::eth_ip, kHostCap},
-      {"!IP1", &Settings::eth_ip1, kHostCap},
-      {"!IP2", &Settings::eth_ip2, kHostCap},
-      {"!IP3", &Settings::eth_ip3, kHostCap},
-      {"!IP4", &Settings::eth_ip4, kHostCap},
-      {"!IPA", &Settings::eth_ipa, kHostCap},
-      {"!Rotctld IP", &Settings::rotctld_ip, kHostCap},
-      {"!Command format", &Settings::poscmd, kPoscmdCap},
-      {"!Run always          ", &Settings::prog_track, kCommandCap},
-      {"!Run 1x at sat. up   ", &Settings::prog_up, kCommandCap},
-      {"!Run 1x at sat. down ", &Settings::prog_down, kCommandCap},
-      {"!Run during sat. up  ", &Settings::prog_trackup, kCommandCap},
-      {"!Format track  ", &Settings::frmt_track, kCommandCap},
-  };
-  for (const Text& t : kTexts)
-    if (is(id, t.id)) {
-      s.*t.field = cut_to_capacity(entry_text(control), t.cap);
-      if (is(id, "!IP")) h.link.params.tcp_host = s.eth_ip;
-      if (is(id, "!Rotctld IP")) h.link.params.rotctld_host = s.rotctld_ip;
-      return true;
-    }
-  if (is(id, "!Port") || is(id, "!Rotctld port")) {
-    // A port the file could not take back is not stored: the setting keeps the last
-    // good one (empty is allowed: no port chosen).
-    const std::string t = entry_text(control);
+  LinkParams& link = h.link.params;
+  auto port_of = [](const std::string& t) {
     const auto n = parse_long(t);
-    if (t.empty() || (n && *n >= 1 && *n <= 65535)) {
-      const std::int32_t port = n ? static_cast<std::int32_t>(*n) : 0;
-      if (is(id, "!Port")) {
-        s.eth_port = t;
-        h.link.params.tcp_port = port;
-      } else {
-        s.rotctld_port = t;
-        h.link.params.rotctld_port = port;
-      }
-    }
-    return true;
-  }
-
-  // Spins.
-  if (!qwid_get_adjustment(control)) return false;
-  const double v = Get_Adjustc(control);
-  struct Real {
-    const char* id;
-    float Settings::*field;
+    return n ? static_cast<std::int32_t>(*n) : 0;
   };
-  static const Real kReals[] = {
-      {"!AX speed min.", &Settings::ax_minspeed}, {"!AX speed max.", &Settings::ax_maxspeed},
-      {"!EY speed min.", &Settings::ey_minspeed}, {"!EY speed max.", &Settings::ey_maxspeed},
-      {"!X pos:", &Settings::stormpos_x},         {"!Y pos:", &Settings::stormpos_y},
-      {"!E pos:", &Settings::stormpos_elev},      {"!A pos:", &Settings::stormpos_azim},
-      {"!Offset X", &Settings::offset_x},         {"!Offset Y", &Settings::offset_y},
-      {"!Offset Elev", &Settings::offset_elev},   {"!Offset Azim", &Settings::offset_azim},
-      {"Offset UTC time (secs)", &Settings::sec_offset},
-      {"Max. degrees", &Settings::look_ahead},    {"Shadow fact", &Settings::shadow_fact},
-      {"Size map", &Settings::map_size},
-      {"!Presented time: offset UTC ", &Settings::localtime_utcoffset},
-  };
-  for (const Real& r : kReals)
-    if (is(id, r.id)) {
-      s.*r.field = static_cast<float>(v);
-      return true;
-    }
-  struct Int {
-    const char* id;
-    std::int32_t Settings::*field;
-  };
-  static const Int kInts[] = {{"!Wait X:", &Settings::storm_wait_x},
-                              {"!Wait Y:", &Settings::storm_wait_y},
-                              {"Days:", &Settings::nor_elem_max_age},
-                              {"Size compass", &Settings::compass_size}};
-  for (const Int& n : kInts)
-    if (is(id, n.id)) {
-      s.*n.field = static_cast<std::int32_t>(std::lround(v));
-      return true;
-    }
-  if (is(id, "!Longitude     ")) s.observer.lon = rad(v);
-  else if (is(id, "!Latitude   ")) s.observer.lat = rad(v);
-  else if (is(id, "!Only track if reaches ")) s.elev_detect = elev_rad(v);
-  else if (is(id, "!Start tracking at ")) s.elev_horizon = elev_rad(v);
-  else if (is(id, "max. elev pass >")) s.passflip_if_maxelev = elev_rad(v);
-  else if (is(id, "Interpolate during elev >=")) s.passflip_start_elev = elev_rad(v);
-  else if (is(id, "!Offset UTC time (hours)")) {
-    // Clock offsets are whole quarter hours: a typed value is cut toward zero.
-    const double q = std::trunc(v * 4.0) / 4.0;
-    s.hour_offset = static_cast<float>(q);
-    if (q != v) Set_Adjustc(control, "%f", q);
+  if (is(id, "Elev-Azim/ X-Y ") || is(id, "No pass flip/Do Flip if:")) {
+    show_mount(wnd, s);
+  } else if (is(id, "Run at program start")) {
+    app.run_at_start = s.run_at_start;
+  } else if (is(id, "Enable at program start")) {
+    app.output_on = s.output_pos ? 1 : 0;
   } else if (is(id, "Interval [sec]")) {
-    s.rep_time = static_cast<float>(v);
-    app.rep_time = s.rep_time;
+    app.rep_time_given.reset();  // the interval set here is the running one, over "-rep_time"
+  } else if (is(id, "UART baudrate")) {
+    link.serial_baud = s.baudrate;
   } else if (is(id, "!UART portnr  ")) {
-    s.portnr = static_cast<std::int32_t>(std::lround(v)) - 1;
-    h.link.params.serial_index = s.portnr;
+    link.serial_index = s.portnr;
     Set_Entry1(wnd, "!portname", com_name(s.portnr).c_str());
-  } else if (is(id, "deg2step")) {
-    s.diseqc_deg2step = static_cast<std::int32_t>(std::lround(v));
+  } else if (is(id, "!IP")) {
+    link.tcp_host = s.eth_ip;
+  } else if (is(id, "!Port")) {
+    link.tcp_port = port_of(s.eth_port);
+  } else if (is(id, "!Rotctld IP")) {
+    link.rotctld_host = s.rotctld_ip;
+  } else if (is(id, "!Rotctld port")) {
+    link.rotctld_port = port_of(s.rotctld_port);
+  } else if (is(id, "deg2step") || is(id, "!Limit")) {
     set_limit_deg(wnd, s);
-  } else if (is(id, "!Limit")) {
-    s.diseqc_limit = static_cast<std::int32_t>(std::lround(v));
-    set_limit_deg(wnd, s);
-  } else if (is(id, "!Limit deg")) {
-    set_limit(wnd, s, static_cast<std::int32_t>(std::lround(v)) * s.diseqc_deg2step);
-  } else {
-    return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -754,30 +780,35 @@ bool value(GtkWidget* wnd, GtkWidget* control, PrefsDialogHost& h, const char* i
 void prefs_changed(GtkWidget* control, const char* id) {
   if (!control || !id) return;
   GtkWidget* wnd = Find_Parent_Window(control);
-  PrefsDialogHost* h = host_of(control);
+  PrefsDialogRecord* h = record_of(control);
   if (!wnd || !h || quiet(wnd)) return;
   if (GTK_IS_TOGGLE_BUTTON(control)) Update_Togglelabel(control);
-  if (!action(wnd, control, *h, id) && !value(wnd, control, *h, id)) return;
+  if (!action(wnd, control, *h, id)) {
+    const std::optional<bool> stored = store(wnd, control, h->settings, id);
+    if (!stored) return;
+    if (*stored) follow(wnd, *h, id);
+  }
   if (is(id, "Close")) return;  // the window is gone
-  if (h->settings_changed) h->settings_changed();
+  h->port.settings_changed();
 }
 
-GtkWidget* prefs_dialog(PrefsDialogHost& host) {
-  if (GtkWidget* open = host.parent ? Find_Window(host.parent, kTitle) : nullptr) {
+GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr) {
     gtk_window_present(GTK_WINDOW(open));
     return open;
   }
-  Settings& s = host.settings;
-  GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, nullptr);
-  g_object_set_data(G_OBJECT(wnd), kHostKey, &host);
+  Settings& s = run.settings();
+  GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
+  auto* rec = new PrefsDialogRecord(run, port);
+  g_object_set_data_full(G_OBJECT(wnd), kRecordKey, rec, drop_record);
   Quiet building(wnd);
 
   const std::string local = is_regular_file(std::string(kPrefFileName)) ? std::string(kPrefFileName) : "Not found.";
   GtkWidget* file = SPack("Preference file", "v", display("Local preference file", local, 40), "1",
-                          display("Used preference file", host.app.pref_path.empty() ? "Not found" : host.app.pref_path,
+                          display("Used preference file", run.app().pref_path.empty() ? "Not found" : run.app().pref_path,
                                   40), "1", NULL);
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "Observator", page_observer(s), "Rotorconfig", page_rotor(s),
-                                  "Files", page_files(s, host.app, host.ext_pos_use), "Run options", page_run(s, host.app),
+                                  "Files", page_files(s, run.app(), run.app().ext_pos_use), "Run options", page_run(s, run.app()),
                                   "UART/Ethernet", page_link(s), "Ext programs", page_progs(s),
                                   "Colours, windows etc.", page_colours(s), NULL);
   GtkWidget* buttons = SPack(nullptr, "h", Create_Button("Save preferences", on_control), "1",
@@ -786,6 +817,8 @@ GtkWidget* prefs_dialog(PrefsDialogHost& host) {
   gtk_widget_show_all(wnd);
   set_radio_from_settings(wnd, s);
   show_mount(wnd, s);
-  search_files(wnd, host);
+  search_files(wnd, *rec);
   return wnd;
 }
+
+}  // namespace tarvex::gui

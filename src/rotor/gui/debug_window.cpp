@@ -16,7 +16,7 @@
 #include "rotor/remote_calc.h"
 #include "rotor/rotor_position.h"
 
-using namespace tarvex;
+namespace tarvex::gui {
 
 namespace {
 
@@ -29,42 +29,58 @@ constexpr int kMonitorMs = 1000;
 // sink. "Last sent:" carries the cycle's counter, as the tracking output's does.
 class DebugSink : public UiSink {
  public:
-  DebugSink(GtkWidget* wnd, DebugWindowHost& host) : wnd_(wnd), host_(host) {}
+  DebugSink(GtkWidget* wnd, UiSink& outer, std::int32_t* shared_count)
+      : wnd_(wnd), outer_(outer), shared_count_(shared_count) {}
 
-  void message_box(std::string_view t, std::string_view x) override { host_.sink.message_box(t, x); }
-  void text_window(std::string_view t, std::string_view x) override { host_.sink.text_window(t, x); }
-  void message_line(std::string_view l, bool c) override { host_.sink.message_line(l, c); }
-  void console(std::string_view t) override { host_.sink.console(t); }
-  void diag(std::string_view t) override { host_.sink.diag(t); }
-  void pump_events() override { host_.sink.pump_events(); }
-  void set_field(std::string_view id, std::string_view text) override {
-    if (id == "Last sent:") {
-      std::int32_t& count = host_.last_sent_count ? *host_.last_sent_count : own_count_;
-      const std::string shown = last_sent_text(text, count++);
-      Set_Entry1(wnd_, "Last sent:", shown.c_str());
-      return;
-    }
-    const std::string i(id), t(text);
-    if (Find_Widget(wnd_, i.c_str()))
-      Set_Entry1(wnd_, i.c_str(), t.c_str());
-    else
-      host_.sink.set_field(id, text);
+  void message_box(std::string_view t, std::string_view x) override { outer_.message_box(t, x); }
+  void text_window(std::string_view t, std::string_view x) override { outer_.text_window(t, x); }
+  void message_line(std::string_view l, bool c) override { outer_.message_line(l, c); }
+  void console(std::string_view t) override { outer_.console(t); }
+  void diag(std::string_view t) override { outer_.diag(t); }
+  void pump_events() override { outer_.pump_events(); }
+  void last_sent(std::string_view text) override {
+    std::int32_t& count = shared_count_ ? *shared_count_ : own_count_;
+    const std::string shown = last_sent_text(text, count++);
+    Set_Entry1(wnd_, kLastSentEntry, shown.c_str());
+  }
+  void controller_response(std::string_view text) override {
+    if (!show(kResponseEntry, text)) outer_.controller_response(text);
+  }
+  void sat_uploaded(std::string_view name) override { outer_.sat_uploaded(name); }
+  void calibration_state(RotorAxis axis, std::string_view text) override {
+    if (!show(calibration_entry(axis), text)) outer_.calibration_state(axis, text);
+  }
+  void pulse_count(RotorAxis axis, std::string_view text) override {
+    if (!show(pulse_count_entry(axis), text)) outer_.pulse_count(axis, text);
+  }
+  void controller_value(ControllerValue which, std::string_view text) override {
+    if (!show(controller_value_entry(which), text)) outer_.controller_value(which, text);
   }
   void specs_open() override { rotor_specs_open(wnd_); }
   void specs_clear() override { rotor_specs_clear(wnd_); }
   void specs_append(std::string_view text) override { rotor_specs_append(wnd_, text); }
-  void connection_label(std::string_view text, LabelColor bg) override { host_.sink.connection_label(text, bg); }
-  void connection_enable(bool on) override { host_.sink.connection_enable(on); }
+  void connection_label(std::string_view text, LabelColor bg) override { outer_.connection_label(text, bg); }
+  void connection_enable(bool on) override { outer_.connection_enable(on); }
 
  private:
   GtkWidget* wnd_;
-  DebugWindowHost& host_;
+  UiSink& outer_;
+  std::int32_t* shared_count_;  // the cycle's, or null: the window counts on its own
   std::int32_t own_count_ = 0;
+
+  // Sets the entry `id` of this window; false when it has none.
+  bool show(const char* id, std::string_view text) {
+    if (!Find_Widget(wnd_, id)) return false;
+    Set_Entry1(wnd_, id, std::string(text).c_str());
+    return true;
+  }
 };
 
 struct DebugState {
-  DebugState(GtkWidget* wnd, DebugWindowHost& h) : host(&h), sink(wnd, h) {}
-  DebugWindowHost* host;
+  DebugState(GtkWidget* wnd, Run& r, MainWindowPort& p, bool count_with_cycle)
+      : run(r), port(p), sink(wnd, p.sink(), count_with_cycle ? &r.cycle.output.last_sent_count : nullptr) {}
+  Run& run;
+  MainWindowPort& port;
   DebugSink sink;
   ReplyPoll status{kPollStatus, 0};
   ReplyPoll config{kPollConfig, 0};
@@ -77,16 +93,16 @@ void drop_state(gpointer p) {
   auto* st = static_cast<DebugState*>(p);
   for (guint* t : {&st->status_timer, &st->config_timer, &st->monitor_timer})
     if (*t) g_source_remove(*t);
-  PollShared& polls = st->host->polls;
+  PollShared& polls = st->run.polls;
   if ((st->status_timer && polls.owner == kPollStatus) || (st->config_timer && polls.owner == kPollConfig))
     polls = PollShared{};
   // Forcing and the east/west choice apply only while the window is open.
-  AppState& app = st->host->app;
+  AppState& app = st->run.app();
   app.ew_mode = 0;
   app.force_output = 0;
   app.rotor_forced = 0;
-  if (st->host->set_debug_open) st->host->set_debug_open(false);
-  if (st->host->show_fixed_row) st->host->show_fixed_row(false);
+  st->port.set_debug_open(false);
+  st->port.show_fixed_row(false);
   delete st;
 }
 
@@ -106,7 +122,7 @@ void on_adjust(GtkAdjustment* adj, gpointer id) {
 gboolean status_tick(gpointer wnd) {
   DebugState* st = state_of(static_cast<GtkWidget*>(wnd));
   if (!st) return FALSE;
-  const bool more = reply_poll(st->host->link, st->host->polls, st->status,
+  const bool more = reply_poll(st->run.link, st->run.polls, st->status,
                                [&](std::string_view line) { return status_reply_line(line, st->sink); });
   if (!more) st->status_timer = 0;
   return more;
@@ -115,16 +131,16 @@ gboolean status_tick(gpointer wnd) {
 gboolean config_tick(gpointer wnd) {
   DebugState* st = state_of(static_cast<GtkWidget*>(wnd));
   if (!st) return FALSE;
-  const bool more = reply_poll(st->host->link, st->host->polls, st->config,
+  const bool more = reply_poll(st->run.link, st->run.polls, st->config,
                                [&](std::string_view line) { return config_reply_line(line, st->sink); });
   if (!more) st->config_timer = 0;
   return more;
 }
 
 void monitor_once_shown(DebugState& st) {
-  std::optional<CtrlData> d = st.monitor.tick(st.host->link, st.sink);
+  std::optional<CtrlData> d = st.monitor.tick(st.run.link, st.sink);
   // The controller's "height" goes where the first record of the list keeps its own.
-  if (d && d->height && !st.host->app.sats.empty()) st.host->app.sats.front().orbit.height = *d->height;
+  if (d && d->height && !st.run.app().sats.empty()) st.run.app().sats.front().orbit.height = *d->height;
 }
 
 gboolean monitor_tick(gpointer wnd) {
@@ -137,21 +153,21 @@ gboolean monitor_tick(gpointer wnd) {
 float rad(double deg) { return static_cast<float>(deg_to_rad(deg)); }
 
 void set_forcing(GtkWidget* wnd, DebugState& st) {
-  AppState& app = st.host->app;
+  AppState& app = st.run.app();
   const bool sat = Get_Button(wnd, "Sat pos.");
   const bool rotor = Get_Button(wnd, "Rotor");
   app.force_output = sat ? 1 : 0;
   app.rotor_forced = rotor ? 1 : 0;
-  if (st.host->show_fixed_row) st.host->show_fixed_row(sat);
+  st.port.show_fixed_row(sat);
 }
 
 void handler(GtkWidget* control, const char* id) {
   GtkWidget* wnd = Find_Parent_Window(control);
   DebugState* st = state_of(control);
   if (!wnd || !st || !id) return;
-  DebugWindowHost& h = *st->host;
-  AppState& app = h.app;
-  RotorLink& link = h.link;
+  AppState& app = st->run.app();
+  Settings& settings = st->run.settings();
+  RotorLink& link = st->run.link;
   UiSink& sink = st->sink;
 
   if (is(id, "auto eastwest") || is(id, "force east") || is(id, "force west")) {
@@ -213,11 +229,11 @@ void handler(GtkWidget* control, const char* id) {
     Set_Entry1(wnd, "!response", strprintf("%d items", items).c_str());
   } else if (is(id, "upload refpos")) {
     if (!remote_page_ready(link, sink)) return;
-    upload_refpos(link, h.settings);
+    upload_refpos(link, settings);
   } else if (is(id, "download refpos")) {
     if (!remote_page_ready(link, sink)) return;
     std::pair<float, float> ll{};
-    if (download_refpos(link, sink, h.settings, &ll) == 0)
+    if (download_refpos(link, sink, settings, &ll) == 0)
       Set_Entry1(wnd, "!response", strprintf("%.1f , %.1f", ll.first, ll.second).c_str());
   } else if (is(id, "WiFi info")) {
     wifi_info(link, sink);
@@ -292,25 +308,38 @@ GtkWidget* page_remote() {
 
 }  // namespace
 
-GtkWidget* debug_window(DebugWindowHost& host) {
-  if (GtkWidget* open = host.parent ? Find_Window(host.parent, kTitle) : nullptr) {
+GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool count_with_cycle) {
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr) {
     gtk_window_present(GTK_WINDOW(open));
     return open;
   }
-  GtkWidget* wnd = Create_Window(host.parent, 0, 0, kTitle, nullptr);
-  g_object_set_data_full(G_OBJECT(wnd), kStateKey, new DebugState(wnd, host), drop_state);
+  GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
+  g_object_set_data_full(G_OBJECT(wnd), kStateKey, new DebugState(wnd, run, port, count_with_cycle), drop_state);
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "rotorctrl", page_rotorctrl(), "remote", page_remote(), NULL);
   gtk_container_add(GTK_CONTAINER(wnd), nb);
   gtk_widget_show_all(wnd);
-  if (host.set_debug_open) host.set_debug_open(true);
+  port.set_debug_open(true);
   return wnd;
 }
 
-void debug_window_set_field(GtkWidget* any, std::string_view id, std::string_view text) {
-  GtkWidget* wnd = any ? Find_Window(any, kTitle) : nullptr;
-  if (!wnd) return;
-  const std::string i(id), t(text);
-  Set_Entry1(wnd, i.c_str(), t.c_str());
+const char* calibration_entry(RotorAxis axis) { return axis == RotorAxis::X ? "AX" : "EY"; }
+
+const char* pulse_count_entry(RotorAxis axis) { return axis == RotorAxis::X ? "axcnt" : "eycnt"; }
+
+const char* controller_value_entry(ControllerValue which) {
+  switch (which) {
+    case ControllerValue::Date: return "!Date";
+    case ControllerValue::Time: return "!Time";
+    case ControllerValue::SubSat: return "!subsat";
+    case ControllerValue::CurPos: return "!curpos";
+    case ControllerValue::ReqPos: return "!reqpos";
+    case ControllerValue::Speed: return "!speed";
+    case ControllerValue::XY: return "!X/Y";
+    case ControllerValue::AziEle: return "!AZI/ELE";
+    case ControllerValue::ToRot: return "!to rot";
+    case ControllerValue::EastPass: return "!east pass";
+  }
+  return "";
 }
 
 void rotor_specs_open(GtkWidget* any) {
@@ -344,3 +373,5 @@ bool debug_window_polling(GtkWidget* wnd) {
   DebugState* st = state_of(wnd);
   return st && (st->status_timer || st->config_timer);
 }
+
+}  // namespace tarvex::gui

@@ -6,47 +6,28 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
-#include <functional>
 #include <string_view>
 
-#include "platform/ui_sink.h"
-#include "prefs/settings.h"
-#include "rotor/link.h"
-#include "rotor/reply_poll.h"
-#include "station/app_state.h"
+#include "station/main_window_port.h"
+#include "station/run.h"
 
-// What the window needs from the running program.
-struct DebugWindowHost {
-  DebugWindowHost(tarvex::AppState& a, tarvex::Settings& s, tarvex::RotorLink& l, tarvex::UiSink& k,
-                  tarvex::PollShared& p)
-      : app(a), settings(s), link(l), sink(k), polls(p) {}
-  tarvex::AppState& app;
-  tarvex::Settings& settings;
-  tarvex::RotorLink& link;
-  tarvex::UiSink& sink;
-  // Shared by every reply poll of the run.
-  tarvex::PollShared& polls;
-  // A window of the program's window list (the main window).
-  GtkWidget* parent = nullptr;
-  // Shows or hides the "FIXED" row of the satellite selection ("Sat pos.").
-  std::function<void(bool)> show_fixed_row;
-  // Told when the window opens and closes: the tracking output shows "Last sent:" only
-  // while it is open (TrackingCycle::debug_window_open).
-  std::function<void(bool open)> set_debug_open;
-  // The number behind "Last sent:", shared with the tracking output
-  // (TrackingCycle::output.last_sent_count); null: the window counts on its own.
-  std::int32_t* last_sent_count = nullptr;
-};
+namespace tarvex::gui {
 
-// Opens "Debug" (or raises it). Closing it puts the east/west mode back to automatic
-// and ends the forcing. The host must outlive the window.
-GtkWidget* debug_window(DebugWindowHost& host);
+// Opens "Debug" in the window list of `parent` (the main window), or raises it. It
+// drives the run's link and shares the run's polls; it tells the port when it opens
+// and closes, and shows the "FIXED" row while "Sat pos." forces the output. Closing it
+// puts the east/west mode back to automatic and ends the forcing. The number behind
+// "Last sent:" is the tracking output's (TrackingCycle::output.last_sent_count) with
+// `count_with_cycle`, else the window counts its own commands. `run` and `port` must
+// outlive the window.
+GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool count_with_cycle = false);
 
-// Shows `text` in the field `id` of the open "Debug" window (the main window's sink
-// hands "Last sent:" and the status fields on to it); nothing when it is not open.
-// `any` is any window of the program's list.
-void debug_window_set_field(GtkWidget* any, std::string_view id, std::string_view text);
+// The entries of "Debug" that show what a sink is told about the controller.
+inline constexpr const char* kLastSentEntry = "Last sent:";
+inline constexpr const char* kResponseEntry = "!response";
+const char* calibration_entry(RotorAxis axis);  // "AX", "EY"
+const char* pulse_count_entry(RotorAxis axis);  // "axcnt", "eycnt"
+const char* controller_value_entry(ControllerValue which);  // "!Date", "!subsat", ...
 
 // The window "Rotor specs" with its text area "text": opened, cleared, appended to.
 void rotor_specs_open(GtkWidget* any);
@@ -55,3 +36,5 @@ void rotor_specs_append(GtkWidget* any, std::string_view text);
 
 // A status or configuration poll is still reading.
 bool debug_window_polling(GtkWidget* wnd);
+
+}  // namespace tarvex::gui

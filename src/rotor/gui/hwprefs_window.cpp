@@ -1,4 +1,4 @@
-// The controller's settings window. Its state (the host, the reply poll, the row count
+// The controller's settings window. Its state (the run and port, the reply poll, the row count
 // and the remembered names) lives on the window and goes with it; a poll still running
 // when the window closes is stopped and gives the link back.
 #include "rotor/gui/hwprefs_window.h"
@@ -13,7 +13,7 @@
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
 
-using namespace tarvex;
+namespace tarvex::gui {
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr const char* kTitle = "HW Preferences";
 constexpr const char* kStateKey = "hwprefs_state";
 
 struct HwPrefsState {
-  HwPrefsHost* host = nullptr;
+  Run* run = nullptr;
+  MainWindowPort* port = nullptr;
   ReplyPoll poll{kPollPrefs, 0};
   guint timer = 0;
   int rows = 0;       // rows shown
@@ -34,7 +35,7 @@ void drop_state(gpointer p) {
   auto* st = static_cast<HwPrefsState*>(p);
   if (st->timer) {
     g_source_remove(st->timer);
-    if (st->host->polls.owner == st->poll.id) st->host->polls = PollShared{};
+    if (st->run->polls.owner == st->poll.id) st->run->polls = PollShared{};
   }
   delete st;
 }
@@ -51,7 +52,7 @@ void on_button(GtkWidget* w, gpointer id) { hw_prefs_handler(w, static_cast<cons
 gboolean poll_tick(gpointer wnd) {
   HwPrefsState* st = state_of(static_cast<GtkWidget*>(wnd));
   if (!st) return FALSE;
-  const bool more = reply_poll(st->host->link, st->host->polls, st->poll, [&](std::string_view line) {
+  const bool more = reply_poll(st->run->link, st->run->polls, st->poll, [&](std::string_view line) {
     if (is_reply_end(line)) return true;
     hw_prefs_add_line(static_cast<GtkWidget*>(wnd), line);
     return false;
@@ -61,13 +62,13 @@ gboolean poll_tick(gpointer wnd) {
 }
 
 // "Not connected: ..." for the link the settings choose; empty when it is open.
-std::string not_connected(const HwPrefsHost& h) {
-  if (h.link.link_is_open()) return {};
-  switch (h.link.params.link_type) {
+std::string not_connected(const Run& run) {
+  if (run.link.link_is_open()) return {};
+  switch (run.link.params.link_type) {
     case kLinkSerial:
-      return "Not connected: " + std::string(com_port_name(h.link.params.serial_index));
+      return "Not connected: " + std::string(com_port_name(run.link.params.serial_index));
     case kLinkTcp:
-      return "Not connected: " + h.settings.eth_ip;
+      return "Not connected: " + run.settings().eth_ip;
     default:
       return "? Unexpected, no uart, no ethernet?";
   }
@@ -89,29 +90,30 @@ std::vector<std::pair<std::string, std::string>> checked_rows(GtkWidget* wnd, co
 
 // Sends one "PREF:" or "SAVE:" line and shows what became of it. A line the controller
 // could only take cut short is not sent: a cut value would be stored as the setting.
-void send_line(GtkWidget* wnd, HwPrefsHost& h, const std::string& cmd, bool to_console) {
+void send_line(GtkWidget* wnd, HwPrefsState& st, const std::string& cmd, bool to_console) {
+  UiSink& sink = st.port->sink();
   if (cmd.size() > kHwPrefsLineMax) {
     Set_Entry1(wnd, "!message",
                strprintf("Not sent, longer than %zu: %s", kHwPrefsLineMax, cmd.c_str()).c_str());
-    h.sink.diag(strprintf("HW Preferences: not sent, longer than %zu characters: %s\n", kHwPrefsLineMax,
+    sink.diag(strprintf("HW Preferences: not sent, longer than %zu characters: %s\n", kHwPrefsLineMax,
                           cmd.c_str()));
     return;
   }
-  if (to_console) h.sink.console(cmd + "\n");
-  const long r = send_cmd(h.link, cmd + "\n");
+  if (to_console) sink.console(cmd + "\n");
+  const long r = send_cmd(st.run->link, cmd + "\n");
   Set_Entry1(wnd, "!message", strprintf("%ld: %s", r, cmd.c_str()).c_str());
 }
 
 void download(GtkWidget* wnd, HwPrefsState& st) {
-  HwPrefsHost& h = *st.host;
-  const std::string why = not_connected(h);
+  Run& run = *st.run;
+  const std::string why = not_connected(run);
   if (!why.empty()) {
     Set_Entry1(wnd, "!message", why.c_str());
     return;
   }
   if (st.timer) return;  // a download is being read
   hw_prefs_clear(wnd);
-  if (!start_prefs_request(h.link, h.sink)) return;
+  if (!start_prefs_request(run.link, st.port->sink())) return;
   st.timer = g_timeout_add(static_cast<guint>(poll_interval_ms(kPollPrefs)), poll_tick, wnd);
 }
 
@@ -161,42 +163,45 @@ void hw_prefs_handler(GtkWidget* control, const char* id) {
   GtkWidget* wnd = Find_Parent_Window(control);
   HwPrefsState* st = state_of(control);
   if (!wnd || !st || !id) return;
-  HwPrefsHost& h = *st->host;
-  if (!(h.output_enabled && h.output_enabled())) {
-    h.sink.message_box("Error", "Open connection!\n(main window, click 'Disabled')");
+  Run& run = *st->run;
+  const Settings& s = run.settings();
+  UiSink& sink = st->port->sink();
+  if (!st->port->output_enabled()) {
+    sink.message_box("Error", "Open connection!\n(main window, click 'Disabled')");
     return;
   }
-  if (h.settings.serial && (h.settings.portnr < 0 || h.settings.portnr > 29)) {
-    h.sink.message_box("Error", strprintf("Unexpected port nr.: %d\n(should be >=0, <=29)", h.settings.portnr));
+  if (s.serial && (s.portnr < 0 || s.portnr > 29)) {
+    sink.message_box("Error", strprintf("Unexpected port nr.: %d\n(should be >=0, <=29)", s.portnr));
     return;
   }
-  h.link.params = link_params_from_settings(h.settings);
+  run.link.params = link_params_from_settings(s);
 
   if (std::strcmp(id, "Download settings") == 0) {
     download(wnd, *st);
   } else if (std::strcmp(id, "Upload settings") == 0) {
-    const std::string why = not_connected(h);
+    const std::string why = not_connected(run);
     if (!why.empty()) {
       Set_Entry1(wnd, "!message", why.c_str());
       return;
     }
     for (const auto& [name, value] : checked_rows(wnd, *st))
-      send_line(wnd, h, prefix(wnd) + "PREF: " + name + "=" + value, false);
+      send_line(wnd, *st, prefix(wnd) + "PREF: " + name + "=" + value, false);
     // Show what the controller holds now.
     download(wnd, *st);
   } else if (std::strcmp(id, "Save settings") == 0) {
-    for (const auto& [name, value] : checked_rows(wnd, *st)) send_line(wnd, h, prefix(wnd) + "SAVE: " + name, true);
+    for (const auto& [name, value] : checked_rows(wnd, *st)) send_line(wnd, *st, prefix(wnd) + "SAVE: " + name, true);
   }
 }
 
-GtkWidget* hw_prefs_window(HwPrefsHost& host) {
-  if (GtkWidget* open = host.parent ? Find_Window(host.parent, kTitle) : nullptr) {
+GtkWidget* hw_prefs_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
+  if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr) {
     gtk_window_present(GTK_WINDOW(open));
     return open;
   }
-  GtkWidget* wnd = Create_Window(host.parent, 100, 400, kTitle, nullptr);
+  GtkWidget* wnd = Create_Window(parent, 100, 400, kTitle, nullptr);
   auto* st = new HwPrefsState;
-  st->host = &host;
+  st->run = &run;
+  st->port = &port;
   g_object_set_data_full(G_OBJECT(wnd), kStateKey, st, drop_state);
 
   GtkWidget* force = Create_Check("Force", nullptr, FALSE);
@@ -221,3 +226,5 @@ GtkWidget* hw_prefs_window(HwPrefsHost& host) {
   gtk_widget_show_all(wnd);
   return wnd;
 }
+
+}  // namespace tarvex::gui

@@ -1,4 +1,4 @@
-// Widget identity and lookup, colours, fonts, cursors and key polling.
+// Widget identity and lookup.
 //
 // The application keeps no widget pointers: every control carries a string identifier
 // as object data ("qwid_id" on the working widget, "qwid_top_id" on the outermost
@@ -49,35 +49,3 @@ GtkWidget* add_label(const char* name);
 const char* qwid_get_id(GtkWidget* widget);
 // The first run of decimal digits in an option text (a padding or spacing), or `dflt`.
 int qwid_first_number(const char* s, int dflt);
-
-// ---- colours -------------------------------------------------------------------------
-// `fb`: 'f' foreground, 'b' background, 't' text, 'B' base, or a mask of 1 (fg),
-// 2 (bg), 4 (text), 8 (base) for the style-replacement path.
-void Set_Widgetcolor(GtkWidget* widget, int fb, int r, int g, int b);   // replacement
-void Set_Widgetcolor1(GtkWidget* widget, int fb, int r, int g, int b);  // modification
-void Set_Widgetcolor4(GtkWidget* widget, int gtkrc, int rgb);           // 12-bit 0xRGB
-void Set_Buttoncolor(GtkWidget* widget, int rgb);
-void Set_Buttoncolor1(GtkWidget* widget, int rgb);
-// Colours for the states normal, prelight, active, selected, insensitive; NULL skips.
-void Set_Color(GtkWidget* widget, int flag, GdkColor* normal, GdkColor* prelight,
-               GdkColor* active, GdkColor* selected, GdkColor* insensitive);
-void Set_Color2(GtkWidget* widget, int fb, GdkColor* normal, GdkColor* prelight,
-                GdkColor* active, GdkColor* selected, GdkColor* insensitive);
-GtkStyle* Create_Style(int fb, GdkColor* normal, GdkColor* prelight, GdkColor* active,
-                       GdkColor* selected, GdkColor* insensitive);
-GtkRcStyle* Create_RcStyle(int flag, GdkColor* normal, GdkColor* prelight, GdkColor* active,
-                           GdkColor* selected, GdkColor* insensitive);
-// 8-bit components widened to GDK's 16 bits (× 257) and 12-bit 0xRGB (nibble × 0x1111).
-GdkColor qwid_color8(int r, int g, int b);
-GdkColor qwid_color12(int rgb);
-// The darker 12-bit colour of a pressed button: each nibble minus 2, floored at 0.
-int qwid_darker12(int rgb);
-
-// ---- fonts, cursor, keys, byte order ----------------------------------------------------
-// Sizes in tenths of a point.
-GdkFont* get_font(int size);
-int set_fontsize(int size);
-GdkCursor* Create_Cursor(GtkWidget* window, GdkCursorType type);
-gboolean CheckKeyPressed(guint val);
-float float32_to_le(float f);
-float float32_from_le(float f);
