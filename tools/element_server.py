@@ -17,6 +17,10 @@ A few groups misbehave on purpose:
     silent         accepts the connection and never answers
     huge           51 MiB that begin like a two-line file, with their length
     hugeraw        the same without a length
+    status-N-G     status N with G's reply (or the 404 page) as its body
+    hops-N-G       a redirect to hops-(N-1)-G, status 301 and 302 in turn, with
+                   hops-0-G being G itself
+    notice         status 200 with an HTML page (a portal or a proxy's notice)
 """
 import http.server
 import os
@@ -26,6 +30,8 @@ import time
 import urllib.parse
 
 HUGE_SIZE = 51 * 1024 * 1024
+NOTICE_PAGE = (b"<html>\n<head><title>Notice</title></head>\n<body>\n"
+               b"<p>Please log in to use this network.</p>\n</body>\n</html>\n")
 HUGE_HEAD = (b"NOAA 19\n"
              b"1 33591U 09005A   24001.50000000  .00000100  00000-0  80000-4 0  9990\n"
              b"2 33591  99.1000 100.0000 0014000 100.0000 260.0000 14.12500000 10000\n")
@@ -56,6 +62,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if group == "empty":
             self.reply(200, b"")
             return
+        if group == "notice":
+            self.reply(200, NOTICE_PAGE, "text/html")
+            return
+        if group.startswith("hops-"):
+            _, n, rest = group.split("-", 2)
+            n = int(n)
+            if n > 0:
+                target = "/NORAD/elements/gp.php?" + urllib.parse.urlencode(
+                    {"GROUP": "hops-%d-%s" % (n - 1, rest), "FORMAT": fmt})
+                self.send_response(301 if n % 2 else 302)
+                self.send_header("Location", target)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            group = rest
+        status = 200
+        if group.startswith("status-"):
+            _, code, group = group.split("-", 2)
+            status = int(code)
         mode = ""
         for prefix in ("cut-", "cutraw-"):
             if group.startswith(prefix):
@@ -64,7 +89,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if body is None:
             page = (b"<html>\n<head><title>404 Not Found</title></head>\n<body>\n"
                     b"<h1>Not Found</h1>\n<p>No such group.</p>\n</body>\n</html>\n")
-            self.reply(404, page, "text/html")
+            self.reply(404 if status == 200 else status, page, "text/html")
+        elif status != 200:
+            self.reply(status, body)
         elif mode == "cut-":
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))

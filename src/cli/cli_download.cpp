@@ -16,15 +16,23 @@ namespace tarvex::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvex-cli download [--slot N | NAME]...\n"
+    "usage: tarvex-cli download [--accept-shrink] [--slot N | NAME]...\n"
     "  Fetches element files from the element service (\"Element_service\" in the\n"
     "  preference file) with curl or wget and puts each in place of the file of that\n"
-    "  name in the current directory, as the element-file window does. The group is\n"
-    "  the name up to its first \".\", the format what follows (txt: TLE, xml: XML).\n"
-    "  --slot N   the file of element-file slot N (0-3) of the preference file\n"
-    "  NAME       a file name, such as weather.txt or amateur.xml\n"
-    "  Without either: every slot in use. One line per file with the result; exit\n"
-    "  status 0 only when every file was replaced.\n";
+    "  name, as the element-file window does: a plain name is a file in the current\n"
+    "  directory, a name with a directory part (\"../x.txt\", \"/srv/el/x.txt\") the\n"
+    "  file there. The group is the file's name up to its first \".\", the format\n"
+    "  what follows (txt: TLE, xml: XML).\n"
+    "  A reply replaces the file only when it is a whole element file of the format\n"
+    "  the name asks for (XML for a name with \".xml\", two-line text otherwise), with\n"
+    "  at least one element set and nothing else in it, after an HTTP success status.\n"
+    "  A reply with fewer than half the sets of the file is kept beside it as\n"
+    "  NAME.new, the file stays and the exit status is 1.\n"
+    "  --slot N         the file of element-file slot N (0-3) of the preference file\n"
+    "  NAME             a file name, such as weather.txt or amateur.xml\n"
+    "  --accept-shrink  take a reply with far fewer sets than the file it replaces\n"
+    "  Without a slot or name: every slot in use. One line per file with the result;\n"
+    "  exit status 0 only when every file was replaced.\n";
 
 int slot_number(const std::string& text) {
   if (text.size() != 1 || text[0] < '0' || text[0] > '3')
@@ -57,13 +65,16 @@ int cmd_download(int argc, char** argv) {
     std::string name;
   };
   std::vector<Item> items;
+  bool accept_shrink = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return kExitOk;
     }
-    if (arg == "--slot") {
+    if (arg == "--accept-shrink") {
+      accept_shrink = true;
+    } else if (arg == "--slot") {
       if (i + 1 >= argc) throw UsageError{"option '--slot' needs a value"};
       items.push_back({slot_number(argv[++i]), {}});
     } else if (arg.rfind("--slot=", 0) == 0) {
@@ -93,7 +104,7 @@ int cmd_download(int argc, char** argv) {
   const int tool = probe_downloader();
   bool all_ok = true;
   for (const std::string& name : names) {
-    const int code = download_keplerfile({name, s.element_service, tool}, nullptr, stderr_sink());
+    const int code = download_keplerfile({name, s.element_service, tool, accept_shrink}, nullptr, stderr_sink());
     std::printf("%s\n", download_result_text(code, name).c_str());
     std::fflush(stdout);
     all_ok = all_ok && code == kDownloadOk;

@@ -1,8 +1,9 @@
 // tarvex-cli rotctld: serves the rotctld protocol in front of the tarvex controller, so
 // that programs that drive rotors only through a rotctld daemon drive this one. Clients
-// are served one after another (the next waits in the listen queue); a line longer than
-// kClientLineMax without a line end drops its client, and a client that sends garbage
-// or goes away mid-line ends only its own connection. Progress goes to standard error;
+// are served together from one loop (RotctldClients): one that says nothing is dropped
+// after --idle seconds, a line longer than kClientLineMax without a line end drops its
+// client, and a client that sends garbage or goes away mid-line ends only its own
+// connection. Progress goes to standard error;
 // standard output gets one line, "listening on ADDRESS:PORT", once the socket is ready.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,7 +39,7 @@ volatile sig_atomic_t g_stop = 0;
 void on_stop_signal(int) { g_stop = 1; }
 
 const char kUsage[] =
-    "usage: tarvex-cli rotctld [--listen ADDRESS:PORT]\n"
+    "usage: tarvex-cli rotctld [--listen ADDRESS:PORT] [--idle S]\n"
     "                          [--link tcp:HOST[:PORT] | serial:COMn | rotctld:HOST[:PORT]] [--baud B]\n"
     "  Serves the rotctld protocol (as rotctl -m 2 and other trackers speak it) and drives\n"
     "  the controller over the configured link (or --link): P/set_pos sends the position\n"
@@ -48,7 +49,11 @@ const char kUsage[] =
     "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:4533, the loopback\n"
     "                         interface only; 0.0.0.0 listens on every interface, and\n"
     "                         the protocol has no authentication); port 0 takes a free one\n"
-    "Clients are served one after another. SIGINT or SIGTERM ends the server.\n";
+    "  --idle S               drop a client that sends no command for S seconds\n"
+    "                         (default 60)\n"
+    "  Up to 128 clients are served at once. A position outside the range dump_state\n"
+    "  reports, a word that is no number and a line holding a control byte get RPRT -1.\n"
+    "SIGINT or SIGTERM ends the server.\n";
 
 struct ListenAddress {
   std::string ip;
@@ -79,7 +84,7 @@ int open_listener(ListenAddress& a) {
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(a.port));
   ::inet_pton(AF_INET, a.ip.c_str(), &sa.sin_addr);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 8) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     const std::string why = std::strerror(errno);
     ::close(fd);
     throw RunError{"cannot listen on " + a.ip + ":" + std::to_string(a.port) + ": " + why};
@@ -95,50 +100,8 @@ void say(const std::string& text) {
   std::fflush(stderr);
 }
 
-std::string peer_name(const sockaddr_in& sa) {
-  char ip[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &sa.sin_addr, ip, sizeof ip);
-  return std::string(ip) + ":" + std::to_string(ntohs(sa.sin_port));
-}
-
-// Serves one client until it quits, goes away, misbehaves or the server is stopped.
-void serve_client(int fd, const std::string& who, RotctldServer& server) {
-  std::string pending;
-  char chunk[4096];
-  while (!g_stop) {
-    const int ready = socket_wait_readable(fd, kStopCheckMs);
-    if (ready == 0) continue;
-    const long n = ready > 0 ? socket_recv(fd, chunk, sizeof chunk) : -1;
-    if (n <= 0) {
-      say("client " + who + " went away" + (pending.empty() ? "" : " in the middle of a line"));
-      return;
-    }
-    pending.append(chunk, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-      bool quit = false;
-      const std::string answer =
-          server.handle_line(std::string_view(pending).substr(start, std::min(nl - start, kClientLineMax)), quit);
-      if (quit) {
-        say("client " + who + " quit");
-        return;
-      }
-      if (!answer.empty() && socket_send_all(fd, answer) < 0) {
-        say("client " + who + " does not take its answers; dropped");
-        return;
-      }
-    }
-    pending.erase(0, start);
-    if (pending.size() > kClientLineMax) {
-      say("client " + who + " sent more than " + std::to_string(kClientLineMax) +
-          " bytes without a line end; dropped");
-      return;
-    }
-  }
-}
-
 int cmd_rotctld(int argc, char** argv) {
-  Options o(argc, argv, {{"--listen", true}, {"--link", true}, {"--baud", true}});
+  Options o(argc, argv, {{"--listen", true}, {"--link", true}, {"--baud", true}, {"--idle", true}});
   if (o.help()) {
     std::fputs(kUsage, stdout);
     return kExitOk;
@@ -146,6 +109,7 @@ int cmd_rotctld(int argc, char** argv) {
   if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
   ListenAddress where = parse_listen(o.value("--listen").value_or("127.0.0.1:4533"));
   const long baud = o.integer("--baud", 0, 1, 1000000);
+  const long idle_s = o.integer("--idle", 60, 1, 86400);
 
   Run run;
   load_station(run.station);
@@ -171,16 +135,12 @@ int cmd_rotctld(int argc, char** argv) {
   std::printf("listening on %s:%d\n", where.ip.c_str(), where.port);
   std::fflush(stdout);
   say("driving the controller over " + link_description(link.params));
-  while (!g_stop) {
-    if (socket_wait_readable(listener, kStopCheckMs) != 1) continue;
-    sockaddr_in peer {};
-    socklen_t len = sizeof peer;
-    const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const std::string who = peer_name(peer);
-    say("client " + who + " connected");
-    serve_client(fd, who, server);
-    ::close(fd);
+  {
+    RotctldClientLimits limits;
+    limits.idle_ms = static_cast<int>(idle_s * 1000);
+    limits.line_max = kClientLineMax;
+    RotctldClients clients(listener, server, limits, say);
+    while (!g_stop) clients.serve(kStopCheckMs);
   }
   ::close(listener);
   link.link_close();

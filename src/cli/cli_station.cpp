@@ -21,6 +21,7 @@
 #include "cli/cli.h"
 #include "cli/cli_link.h"
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/serial.h"
 #include "platform/spawn.h"
@@ -150,7 +151,7 @@ class OutputLog : public CycleView {
 
   void position_output(const Satellite& sat, const RotorOutputResult& r, std::string_view command) override {
     const char* status = dry_run_ ? "dry run" : !r.attempted ? "no link" : r.written > 0 ? "sent" : "failed";
-    std::printf("%s\t%s\t%s\t%s\n", format_time(app_.now).c_str(), sat.name.c_str(),
+    std::printf("%s\t%s\t%s\t%s\n", format_time(app_.now).c_str(), escape_controls(sat.name).c_str(),
                 shown_command(command).c_str(), status);
     std::fflush(stdout);
   }
@@ -220,8 +221,9 @@ int cmd_station(int argc, char** argv) {
   app.now = station.station_time();
   OutputLog log(app, h.dry_run);
   run.attach(stderr_sink(), &log);
-  // External programs write to standard error: standard output is the output log.
-  const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2); };
+  // External programs write to standard error: standard output is the output log. A
+  // stop signal abandons a running program, so that the rotor parks at once.
+  const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2, &g_stop); };
   run.cycle.run_command = &runner;
 
   app.auto_sel = o.has("--auto");

@@ -30,6 +30,7 @@ inline constexpr int kDownloadOk = 0;            // the file was replaced
 inline constexpr int kDownloadFailed = 100;      // the downloader failed
 inline constexpr int kDownloadNoTool = 112;      // no downloader available
 inline constexpr int kDownloadNotElements = 119; // the reply is no element file
+inline constexpr int kDownloadShrunk = 120;      // far fewer sets than the file: kept aside
 inline constexpr int kDownloadRunning = -1;      // not finished yet
 
 // A reply larger than this is refused as no element file.
@@ -60,8 +61,19 @@ bool valid_service_address(std::string_view service);
 // The downloader's arguments: curl -s -o OUT URL, or wget -q --tries=3 --timeout=10
 // -O OUT URL. curl gets limits after these that wget has of its own or that are
 // checked while it runs: the reply size, time-outs for connecting and for a silent
-// server, and a ceiling for the whole transfer. Empty for an unknown tool.
-std::vector<std::string> downloader_argv(int tool, const std::string& out_path, const std::string& url);
+// server, and a ceiling for the whole transfer; and -f (an HTTP error status is a
+// failure, not a reply), -L with at most kDownloadMaxRedirects redirects, none from
+// https to http. wget follows redirects of its own, told the same limit; from an https
+// address it writes its log with the server's headers to `log_path` (-nv -S -o, in
+// place of -q), from which wget_log_downgraded tells a redirect to http. Empty for an
+// unknown tool.
+std::vector<std::string> downloader_argv(int tool, const std::string& out_path, const std::string& url,
+                                         const std::string& log_path = {});
+inline constexpr int kDownloadMaxRedirects = 5;
+
+// True when a wget log (-nv -S) shows a redirect to, or a reply from, a plain http://
+// address.
+bool wget_log_downgraded(std::string_view log);
 
 // The command as shown to the user: the arguments joined by blanks, at most 199
 // characters.
@@ -77,10 +89,38 @@ int keplerfile_kind(const std::string& path);
 // whose connection broke without the downloader noticing fails this.
 bool keplerfile_complete(const std::string& path, int kind);
 
+// The format an element file named `name` is read in, as the reader decides it: 'x'
+// (OMM XML) when the name holds ".xml", else 't' (two-line text).
+int slot_kind(std::string_view name);
+
+// What a reply holds, measured against what its slot expects.
+struct ElementReplyCheck {
+  bool ok = false;
+  long sets = 0;    // element sets that are whole and plausible
+  std::string why;  // why the reply is refused; empty when ok
+};
+
+// Whether `text` may replace an element file of kind `kind` ('x' or 't'): a complete
+// file of that format (an OMM reply for a two-line slot, or the reverse, is refused),
+// at least one element set, every set whole and plausible (mean motion above 0,
+// eccentricity in [0, 1), inclination in [0, 180], an epoch day in [1, 367)), and no
+// stretch of text that is no part of a set: in two-line text every line not blank is a
+// name line, line 1 or line 2 of a set; in XML every element closes as it opened,
+// nothing but blanks stands between elements, and every "omm" element gives a set.
+ElementReplyCheck check_element_reply(std::string_view text, int kind);
+
+// The number of sets an existing element file holds (read as its name says); -1 when it
+// cannot be read.
+long element_file_sets(const std::string& path);
+
+// Where a reply that holds far fewer sets than the file it would replace is kept:
+// beside the file, named after it.
+std::string shrunk_reply_path(const std::string& target);
+
 // The start of a file for the "Error" window: `pieces` reads of at most 79 characters,
-// then "..."; line feeds and tabs stay, carriage returns go and other control
-// characters show as '?' (the text came from outside). nullopt when the file cannot
-// be opened.
+// then "..."; line feeds and tabs stay, carriage returns go, other control characters
+// show as '?' and bytes from 0x80 up as "\xNN" (the text came from outside and goes to
+// a terminal or a window). nullopt when the file cannot be opened.
 std::optional<std::string> file_head_text(const std::string& path, int pieces);
 
 // Shows file_head_text in a text window titled "Error"; nothing when the file cannot
@@ -94,6 +134,9 @@ struct DownloadRequest {
   std::string name;     // the slot's configured file name; the file lands there
   std::string service;  // base address of the element service ("Element_service")
   int tool = DL_NONE;   // the downloader found at start-up
+  // A reply with fewer than half the sets of the file it replaces is kept beside it
+  // (shrunk_reply_path) and the file stays, unless this is set.
+  bool accept_shrink = false;
 };
 
 // Receives the command text before the downloader starts.
@@ -138,6 +181,8 @@ class KeplerDownload {
   std::string name_;
   std::string target_;
   std::string tmp_;
+  std::string log_;  // wget's log, from an https address
+  bool accept_shrink_ = false;
   std::vector<std::string> argv_;
   std::string command_;
   int tool_ = DL_NONE;

@@ -74,12 +74,14 @@ bool name_matches(std::string_view name, std::string_view pat) {
   std::size_t n = 0, p = 0;
   std::size_t star = std::string_view::npos, star_n = 0;
   while (n < name.size()) {
-    if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pat.size() && pat[p] == '*') {
+    // '*' first: in a pattern it always stands for a run, even where the name holds a
+    // '*' itself (taken as a letter, it made "*" miss the name "*NOAA 19").
+    if (p < pat.size() && pat[p] == '*') {
       star = p++;
       star_n = n;
+    } else if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+      ++n;
+      ++p;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++star_n;

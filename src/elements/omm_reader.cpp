@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "orbit/timeconv.h"
 #include "platform/strformat.h"
@@ -286,7 +287,8 @@ std::string fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, 
   k.nddot6 = num(tle[1]);
   k.bstar = num(tle[2]);
   k.valid = true;
-  name_out = t.value(*name).substr(0, kOmmNameMax);
+  // "&#10;" decodes to a line break: names keep no control character.
+  name_out = clean_name(t.value(*name), kOmmNameMax);
   return {};
 }
 
@@ -374,7 +376,7 @@ int omm_next(OmmCursor& c, std::string& name_out, KeplerSet& set_out) {
       c.last_ok = why.empty();
       // A set left out of a file of many must not go unnoticed: it is said by name.
       if (!c.last_ok && c.messages) {
-        const std::string who = name ? cut_to_capacity(c.tree.value(*name), kNameCap)
+        const std::string who = name ? clean_name(c.tree.value(*name), kNameCap - 1)
                                      : "number " + std::to_string(c.omm_count) + " of the file";
         c.messages->diag("element set " + who + " left out: " + why + "\n");
       }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
 
@@ -71,10 +72,15 @@ bool read_line(std::FILE* f, std::string& out) {
 std::string name_from_line(std::string_view line) {
   line = line.substr(0, line.find('\0'));
   line = line.substr(0, line.find('('));
-  // A long name keeps its first characters, as many as a name holds.
-  line = line.substr(0, kNameCap - 1);
-  const auto last = line.find_last_not_of(" \t\r\n");
-  return std::string(last == std::string_view::npos ? std::string_view{} : line.substr(0, last + 1));
+  auto trimmed = [](std::string_view s) {
+    const auto last = s.find_last_not_of(" \t\r\n");
+    return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+  };
+  // A long name keeps its first characters, as many as a name holds; a control
+  // character in it (which would split a log line or a preference line) is shown as
+  // a substitute.
+  const std::string name = clean_name(trimmed(line), kNameCap - 1);
+  return std::string(trimmed(name));
 }
 
 // The checksum the digits of a line give; -1 when the line has no checksum column.

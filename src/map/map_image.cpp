@@ -2,10 +2,12 @@
 #include "map/map_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "orbit/records.h"
+#include "platform/fs.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
 
@@ -236,9 +238,14 @@ void GifDecoder::decode_row(int row) {
 MapRenderResult render_background(const std::string& path, const MapView& view, RGBI& canvas, UiSink& sink,
                                   const MapRenderHooks& hooks) {
   if (canvas.width <= 0 || canvas.height <= 0 || canvas.rgbbuf.empty()) return MapRenderResult::NoCanvas;
-  const int type = map_file_type(path);
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return MapRenderResult::NoFile;
+  int err = 0;
+  std::unique_ptr<std::FILE, FileCloser> f(open_regular_file(path, err));
+  if (!f) {
+    // A FIFO would hold the program until someone writes to it, a device feed it forever.
+    if (err == EINVAL) sink.diag("map file " + path + " is not a regular file; not read\n");
+    return MapRenderResult::NoFile;
+  }
+  const int type = map_file_type(f.get());
   std::fill(canvas.rgbbuf.begin(), canvas.rgbbuf.end(), std::uint8_t{0});
 
   std::unique_ptr<GifDecoder> gif;
@@ -249,6 +256,14 @@ MapRenderResult render_background(const std::string& path, const MapView& view, 
     if (gif->open(f.get(), sink) != 0) return MapRenderResult::Failed;
     img_w = gif->width();
     img_h = gif->height();
+    // A few bytes of GIF can declare 65535 x 65535 pixels of one colour, which take
+    // minutes to decode row by row: the same bound as for a JPEG.
+    const auto pixels = static_cast<std::uint64_t>(img_w) * static_cast<std::uint64_t>(img_h);
+    if (pixels > hooks.jpeg_limits.max_pixels) {
+      sink.diag(strprintf("GIF map of %d x %d pixels is too large (at most %llu pixels)\n", img_w, img_h,
+                          static_cast<unsigned long long>(hooks.jpeg_limits.max_pixels)));
+      return MapRenderResult::Failed;
+    }
   } else if (type == kMapFileJpeg) {
     if (!read_jpeg(f.get(), jpeg, sink, hooks.jpeg_limits)) return MapRenderResult::Failed;
     img_w = jpeg.width;

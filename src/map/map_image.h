@@ -106,9 +106,9 @@ struct JpegImage {
   std::vector<std::uint8_t> rgb;
 };
 
-// Bounds on what one JPEG may cost. A header may declare up to 65500 x 65500 pixels
-// in a few bytes; a map larger than these is refused rather than allowed to take the
-// machine's memory.
+// Bounds on what one map image may cost. A header may declare up to 65500 x 65500
+// pixels in a few bytes; a map larger than these is refused rather than allowed to take
+// the machine's memory or minutes of decoding. The pixel bound holds for GIF maps too.
 struct JpegLimits {
   std::uint64_t max_pixels = 1ull << 27;             // 134 megapixels (8192 x 16384)
   std::uint64_t max_library_memory = 512ull << 20;  // libjpeg's own work memory
@@ -139,7 +139,9 @@ struct MapRenderHooks {
 
 // Paints the map file at `path` into `canvas` for `view`: black first, then every
 // visible map row scaled by nearest neighbour. Messages ("Unknown filetype '%d' of
-// %s\n", the GIF decoder's, libjpeg's) go to the sink.
+// %s\n", the GIF decoder's, libjpeg's) go to the sink. A path that is no regular file
+// (a FIFO, a device) is not opened: NoFile, with a message. A GIF of more pixels than
+// hooks.jpeg_limits.max_pixels is refused: Failed, with a message.
 MapRenderResult render_background(const std::string& path, const MapView& view, RGBI& canvas, UiSink& sink,
                                   const MapRenderHooks& hooks = {});
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 
 namespace tarvex {
 
@@ -24,7 +25,7 @@ Satellite& Satellite::operator=(const Satellite& o) {
   return *this;
 }
 
-void Satellite::set_name(std::string_view n) { name = cut_to_capacity(n, kNameCap); }
+void Satellite::set_name(std::string_view n) { name = clean_name(n, kNameCap - 1); }
 
 SatId new_sat_id() {
   static std::atomic<SatId> next{1};

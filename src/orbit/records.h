@@ -190,7 +190,9 @@ struct Satellite {
   Satellite(Satellite&&) = default;
   Satellite& operator=(Satellite&&) = default;
 
-  void set_name(std::string_view n);  // cuts to the name capacity
+  // Cuts to the name capacity (never inside a character) and shows control characters
+  // and bytes that are no UTF-8 as substitutes (clean_name).
+  void set_name(std::string_view n);
 };
 
 using SatList = std::list<Satellite>;

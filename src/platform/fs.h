@@ -4,6 +4,8 @@
 #pragma once
 
 #include <span>
+#include <array>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,13 @@ std::string join_path(std::string_view dir, std::string_view name);
 
 // True when `path` names an existing regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
+
+// Opens `path` for binary reading only when it is a regular file: a FIFO, a device
+// (/dev/zero) or a directory would hang the reader or feed it without end. The check
+// is made on the opened file, which is opened without waiting for a FIFO's writer, so
+// nothing can be swapped in between. Null with `err` set (ENOENT, EACCES, EINVAL for a
+// file that is no regular file, ...) when it is not opened.
+std::FILE* open_regular_file(const std::string& path, int& err);
 
 // The first of dir/name for dir in `dirs` that names an existing regular file; empty
 // when there is none.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvex {
 
@@ -40,9 +41,22 @@ std::string socket_connect_error();
 // Waits up to `ms` until `sock` is readable: 1 readable, 0 time-out, -1 error.
 int socket_wait_readable(int sock, int ms);
 
+// Waits up to `ms` until one of `socks` is readable (or closed, or failed) and sets
+// `ready[i]` for each that is. Returns their count, 0 at the time-out or when a signal
+// came (so that the caller looks at its stop flag), -1 on an error.
+int socket_wait_any(const std::vector<int>& socks, int ms, std::vector<bool>& ready);
+
+// Takes a waiting connection from the listening socket `listener`: the new
+// non-blocking descriptor, with the peer's "address:port" in `peer`; -1 when none was
+// waiting.
+int socket_accept(int listener, std::string& peer);
+
 // One receive of at most `size` bytes: the count, 0 when the peer closed, -1 on error
 // (including "nothing there" on the non-blocking socket).
 long socket_recv(int sock, char* buf, std::size_t size);
+
+// True when the last socket_recv of this thread failed only because nothing was there.
+bool socket_would_block();
 
 // Sends all of `text` (waiting at most a second for room); bytes sent, or -1.
 long socket_send_all(int sock, std::string_view text);

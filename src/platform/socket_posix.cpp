@@ -157,6 +157,38 @@ int socket_wait_readable(int sock, int ms) {
   }
 }
 
+int socket_wait_any(const std::vector<int>& socks, int ms, std::vector<bool>& ready) {
+  std::vector<pollfd> p(socks.size());
+  for (std::size_t i = 0; i < socks.size(); ++i) p[i] = pollfd{socks[i], POLLIN, 0};
+  ready.assign(socks.size(), false);
+  const int r = ::poll(p.data(), static_cast<nfds_t>(p.size()), ms);
+  if (r < 0) return errno == EINTR ? 0 : -1;
+  for (std::size_t i = 0; i < socks.size(); ++i) ready[i] = p[i].revents != 0;
+  return r;
+}
+
+bool socket_would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+int socket_accept(int listener, std::string& peer) {
+  sockaddr_storage sa {};
+  socklen_t len = sizeof sa;
+  const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return -1;
+  char ip[INET6_ADDRSTRLEN] = {};
+  int port = 0;
+  if (sa.ss_family == AF_INET) {
+    const auto* a = reinterpret_cast<const sockaddr_in*>(&sa);
+    ::inet_ntop(AF_INET, &a->sin_addr, ip, sizeof ip);
+    port = ntohs(a->sin_port);
+  } else if (sa.ss_family == AF_INET6) {
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&sa);
+    ::inet_ntop(AF_INET6, &a->sin6_addr, ip, sizeof ip);
+    port = ntohs(a->sin6_port);
+  }
+  peer = std::string(ip) + ":" + std::to_string(port);
+  return fd;
+}
+
 long socket_recv(int sock, char* buf, std::size_t size) {
   for (;;) {
     const ssize_t n = ::recv(sock, buf, size, 0);

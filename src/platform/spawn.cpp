@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,11 @@ int open_exit_fd(pid_t pid) {
   return -1;
 }
 
+// How often a wait with a stop flag looks at it.
+constexpr int kStopLookMs = 100;
+// How long a program sent SIGTERM on a stop is given to end before it is left.
+constexpr int kStopGraceMs = 200;
+
 // Waits for `pid`; its exit status, or -1 when it did not exit normally.
 int wait_exit(pid_t pid) {
   int status = 0;
@@ -52,7 +58,8 @@ int run_quiet(const std::vector<std::string>& argv) {
   return child.wait_for(-1).value_or(-1);
 }
 
-int run_shell(const std::string& command, int stdout_fd) {
+int run_shell(const std::string& command, int stdout_fd, const volatile sig_atomic_t* stop) {
+  if (stop && *stop) return -1;
   char sh[] = "/bin/sh";
   char dash_c[] = "-c";
   char* args[] = {sh, dash_c, const_cast<char*>(command.c_str()), nullptr};
@@ -64,7 +71,38 @@ int run_shell(const std::string& command, int stdout_fd) {
   const int rc = ok ? posix_spawn(&pid, sh, &actions, nullptr, args, environ) : -1;
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
-  return wait_exit(pid);
+  if (!stop) return wait_exit(pid);
+  const int exit_fd = open_exit_fd(pid);
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    if (*stop) {
+      // A program that ends on SIGTERM is collected at once; one that does not is left
+      // to end by itself (no zombie stays behind the first kind).
+      ::kill(pid, SIGTERM);
+      for (int i = 0; i < kStopGraceMs / 10 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        const timespec ts{0, 10 * 1000000L};
+        ::nanosleep(&ts, nullptr);
+      }
+      if (exit_fd >= 0) ::close(exit_fd);
+      return -1;
+    }
+    // A stop signal ends either wait early.
+    if (exit_fd >= 0) {
+      pollfd p{exit_fd, POLLIN, 0};
+      ::poll(&p, 1, kStopLookMs);
+    } else {
+      const timespec ts{0, kStopLookMs * 1000000L};
+      ::nanosleep(&ts, nullptr);
+    }
+  }
+  if (exit_fd >= 0) ::close(exit_fd);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string shell_quote(std::string_view text) {

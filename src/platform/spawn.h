@@ -4,6 +4,7 @@
 // /bin/sh; text from files that is inserted into them is quoted first (shell_quote).
 #pragma once
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,14 @@ int run_quiet(const std::vector<std::string>& argv);
 // null device; its standard output goes to `stdout_fd` (-1: ours), its standard error
 // is ours. The exit status, or -1 when it could not be started or did not exit
 // normally.
-int run_shell(const std::string& command, int stdout_fd = -1);
+//
+// With `stop` (a flag a signal handler sets), the wait looks at the flag several times
+// a second, and a signal ends it at once: once the flag is set the program is sent
+// SIGTERM and given a fifth of a second to end, no more, so that a stop request (the
+// rotor must park before a service manager's time-out) never waits on a user's long
+// program; -1 is returned.
+// Nothing is started while the flag is set.
+int run_shell(const std::string& command, int stdout_fd = -1, const volatile sig_atomic_t* stop = nullptr);
 
 // `text` as one word for /bin/sh: enclosed in double quotes, with the four characters
 // that keep a meaning inside them (\ " $ `) escaped by a backslash. Used where it

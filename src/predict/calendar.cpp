@@ -5,6 +5,7 @@
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
+#include "platform/name_text.h"
 #include "predict/local_time.h"
 
 namespace tarvex {
@@ -147,9 +148,11 @@ class Chart {
 
 std::string calendar_file_name(std::string_view sat_name, const TimeRec& start, float utc_offset) {
   const TimeRec local = local_time(start, utc_offset);
-  std::string name = std::string(sat_name) + "_" + std::to_string(local.mon + 1);
+  // The name goes through the sanitiser of every file name made from a satellite
+  // name; the calendar has always turned '-' into '_' as well.
+  std::string name = file_name_part(sat_name) + "_" + std::to_string(local.mon + 1);
   for (char& c : name)
-    if (c == '/' || c == '-' || c == ' ') c = '_';
+    if (c == '-') c = '_';
   return name + ".ps";
 }
 

@@ -21,7 +21,8 @@ struct CalendarParams {
   GeoPos observer;        // rad
 };
 
-// "<name>_<local month of the start>.ps" with '/', '-' and ' ' turned into '_'.
+// "<name>_<local month of the start>.ps", the name made safe by file_name_part and its
+// '-' turned into '_' as well.
 std::string calendar_file_name(std::string_view sat_name, const TimeRec& start, float utc_offset);
 
 // Writes the calendar of the passes of `params.sat` in `passes` to `file`.

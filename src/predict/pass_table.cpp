@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "orbit/angles.h"
+#include "platform/name_text.h"
 #include "predict/local_time.h"
 
 namespace tarvex {
@@ -33,9 +34,10 @@ class SatIndex {
     const auto it = by_id_.find(id);
     return it == by_id_.end() ? nullptr : it->second;
   }
+  // A name as a table line may hold it: never a line break or another control byte.
   std::string name(const PassInfo& p) const {
     const Satellite* s = find(p.sat);
-    return s ? s->name : std::string();
+    return s ? escape_controls(s->name) : std::string();
   }
 
  private:
@@ -60,7 +62,7 @@ std::vector<PassRow> prediction_rows(const PassList& passes, const SatList& sats
       prev_day = aos.mday;
     }
     PassRow r;
-    r[0] = index_of.name(p).substr(0, 24);
+    r[0] = std::string(cut_utf8(index_of.name(p), 24));
     r[1] = fmt_time(aos, true);
     r[2] = fmt_time(local_hours(p.los_tm, utc_offset), true);
     r[3] = fmt_time(local_hours(p.max_tm, utc_offset), true);

@@ -1,141 +1,248 @@
-// Places file reader. Lines are read whole (up to a generous bound) rather than in
-// fixed pieces, so a marker can never be split between two pieces and read as a wrong
-// value: a waypoint is either read whole or skipped whole.
+// Places file reader. The file is read whole (up to a bound) and taken apart waypoint
+// by waypoint, whatever its line layout: a waypoint runs from its "<wpt" start tag to
+// its "</wpt>" (or the next "<wpt", or the end of the file), its coordinates are the
+// lat and lon attributes in single or double quotes, its name the text of its first
+// name element with the XML entities decoded. Everything it yields is checked: a
+// coordinate that is no finite number inside its range skips its waypoint with a
+// message naming it, and a name is valid UTF-8 without control characters.
 #include "prefs/places.h"
 
+#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 #include <memory>
 #include <string_view>
 
 #include "orbit/records.h"
+#include "platform/fs.h"
+#include "platform/name_text.h"
+#include "platform/numbers.h"
 #include "platform/strformat.h"
 
 namespace tarvex {
 
 namespace {
 
-enum class LineState { Ok, TooLong, End };
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// One line without its newline. An over-long line is consumed to its end and reported
-// as TooLong with its first kPlacesLineMax characters.
-LineState read_line(std::FILE* f, std::string& line) {
-  line.clear();
-  bool any = false;
-  bool too_long = false;
-  for (int c; (c = std::getc(f)) != EOF;) {
-    any = true;
-    if (c == '\n') break;
-    if (line.size() < kPlacesLineMax)
-      line.push_back(static_cast<char>(c));
-    else
-      too_long = true;
+// Appends code point `cp` in UTF-8; false for a value no character has.
+bool append_utf8(std::string& out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-  if (!any) return LineState::End;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return too_long ? LineState::TooLong : LineState::Ok;
+  return true;
 }
 
-// The number after `marker` in `line`, when the marker is there.
-std::optional<float> number_after(std::string_view line, std::string_view marker, bool& found) {
-  const auto at = line.find(marker);
-  if (at == std::string_view::npos) return std::nullopt;
-  found = true;
-  const std::string text(line.substr(at + marker.size(), 64));
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
-  return static_cast<float>(v);
-}
-
-struct Pending {
-  bool has_lat = false, has_lon = false, has_name = false;
-  bool bad_number = false;
-  bool too_long = false;
-  Waypoint wp;
-};
-
-void search(std::string_view line, Pending& p) {
-  bool found = false;
-  if (auto v = number_after(line, "lat=\"", found)) {
-    p.wp.lat = *v;
-    p.has_lat = true;
-  } else if (found) {
-    p.bad_number = true;
-  }
-  found = false;
-  if (auto v = number_after(line, "lon=\"", found)) {
-    p.wp.lon = *v;
-    p.has_lon = true;
-  } else if (found) {
-    p.bad_number = true;
-  }
-  const auto name_at = line.find("<name>");
-  if (name_at != std::string_view::npos) {
-    std::string_view name = line.substr(name_at + 6);
-    name = name.substr(0, name.find("</name>"));
-    p.wp.name = std::string(name.substr(0, kPlaceNameMax));
-    p.has_name = true;
-  }
-}
-
-}  // namespace
-
-std::vector<Waypoint> read_places(std::FILE* f, UiSink& sink) {
-  std::vector<Waypoint> out;
-  std::string line;
-  long long line_no = 0;
-  for (;;) {
-    Pending p;
-    bool inside = false;
-    bool at_end = false;
-    for (;;) {
-      const LineState st = read_line(f, line);
-      if (st == LineState::End) {
-        at_end = true;
+// The XML entities ("&amp;" ...) and character references ("&#233;", "&#xE9;")
+// decoded; anything else that starts with '&' stays as written.
+std::string decode_entities(std::string_view s) {
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] != '&') {
+      out += s[i++];
+      continue;
+    }
+    bool done = false;
+    for (const auto& [ent, ch] : kEntities) {
+      if (s.substr(i, ent.size()) == ent) {
+        out += ch;
+        i += ent.size();
+        done = true;
         break;
       }
-      ++line_no;
-      if (st == LineState::TooLong) {
-        sink.diag(strprintf("Places file: line %lld is longer than %zu characters; skipped\n", line_no,
-                            kPlacesLineMax));
-        // What was kept of the line still tells whether it opens or closes a waypoint; the
-        // waypoint it belongs to is skipped whole.
-        if (!inside && line.find("<wpt") == std::string::npos) continue;
-        inside = true;
-        p.too_long = true;
-        if (line.find("</wpt") != std::string::npos) break;
-        continue;
+    }
+    if (!done && s.substr(i, 2) == "&#") {
+      const bool hex = i + 2 < s.size() && (s[i + 2] == 'x' || s[i + 2] == 'X');
+      std::size_t j = i + (hex ? 3 : 2);
+      const std::size_t from = j;
+      unsigned long cp = 0;
+      // Eight digits reach beyond every code point; more are no character.
+      for (; j < s.size() && j - from < 8; ++j) {
+        const char c = s[j];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
       }
-      if (!inside) {
-        if (line.find("<wpt") == std::string::npos) continue;
-        inside = true;
+      if (j > from && j < s.size() && s[j] == ';' && append_utf8(out, cp)) {
+        i = j + 1;
+        done = true;
       }
-      search(line, p);
-      if (line.find("</wpt") != std::string::npos) break;
     }
-    if (p.too_long || p.bad_number) {
-      if (p.has_name || p.has_lat || p.has_lon || p.too_long)
-        sink.diag(strprintf("Places file: waypoint '%s' ending at line %lld skipped: %s\n", p.wp.name.c_str(),
-                            line_no, p.too_long ? "over-long line" : "a coordinate is not a number"));
-      if (at_end) break;
-      continue;
-    }
-    if (!p.has_lat) break;
-    if (!p.has_lon) {
-      sink.diag(strprintf("Places file: waypoint '%s' has no longitude; skipped\n", p.wp.name.c_str()));
-      if (at_end) break;
-      continue;
-    }
-    out.push_back(std::move(p.wp));
-    if (at_end) break;
+    if (!done) out += s[i++];
   }
   return out;
 }
 
+// The value of attribute `name` in `tag` (quoted with ' or "), entities decoded.
+std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
+  for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+    // A whole attribute name: a blank before it, '=' after it (blanks allowed around).
+    if (at == 0 || !is_blank(tag[at - 1])) continue;
+    std::size_t i = at + name.size();
+    while (i < tag.size() && is_blank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') continue;
+    ++i;
+    while (i < tag.size() && is_blank(tag[i])) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+    const std::size_t close = tag.find(tag[i], i + 1);
+    if (close == std::string_view::npos) continue;
+    return decode_entities(tag.substr(i + 1, close - i - 1));
+  }
+  return std::nullopt;
+}
+
+// The text of the first name element of a waypoint, or nothing.
+std::optional<std::string> name_text(std::string_view body) {
+  for (std::size_t at = body.find("<name"); at != std::string_view::npos; at = body.find("<name", at + 1)) {
+    const std::size_t after = at + 5;
+    if (after >= body.size() || (body[after] != '>' && !is_blank(body[after]) && body[after] != '/')) continue;
+    const std::size_t gt = body.find('>', after);
+    if (gt == std::string_view::npos) return std::nullopt;
+    if (body[gt - 1] == '/') return std::string();  // <name/>
+    std::string_view text = body.substr(gt + 1);
+    text = text.substr(0, text.find("</name"));
+    // Some exporters wrap the name in a CDATA section, which holds no entities.
+    const std::size_t cdata = text.find("<![CDATA[");
+    if (cdata != std::string_view::npos) {
+      std::string_view inner = text.substr(cdata + 9);
+      return std::string(inner.substr(0, inner.find("]]>")));
+    }
+    return decode_entities(text);
+  }
+  return std::nullopt;
+}
+
+// Where the next waypoint starts in `s` from `from`: a "<wpt" followed by a blank, '>'
+// or '/'; npos when none does.
+std::size_t next_wpt(std::string_view s, std::size_t from) {
+  for (std::size_t at = s.find("<wpt", from); at != std::string_view::npos; at = s.find("<wpt", at + 1)) {
+    const std::size_t after = at + 4;
+    if (after >= s.size() || is_blank(s[after]) || s[after] == '>' || s[after] == '/') return at;
+  }
+  return std::string_view::npos;
+}
+
+struct Coordinate {
+  bool present = false;
+  std::optional<double> value;  // a finite number inside the range
+  std::string fault;            // why the value is not taken
+};
+
+Coordinate coordinate(std::string_view tag, std::string_view body, std::string_view attr, double limit) {
+  Coordinate c;
+  std::optional<std::string> text = attribute(tag, attr);
+  // The attribute belongs in the start tag; one further on is taken too, as before.
+  if (!text) text = attribute(body, attr);
+  if (!text) return c;
+  c.present = true;
+  std::string_view t = *text;
+  while (!t.empty() && is_blank(t.front())) t.remove_prefix(1);
+  while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
+  const std::optional<double> v = parse_double(t);
+  const std::string shown = escape_non_ascii(cut_utf8(*text, 40));
+  if (!v || !std::isfinite(*v)) c.fault = std::string(attr) + " \"" + shown + "\" is not a number";
+  else if (*v < -limit || *v > limit)
+    c.fault = std::string(attr) + " " + shown + " is out of range (" + strprintf("%g..%g", -limit, limit) + ")";
+  else c.value = *v;
+  return c;
+}
+
+long long line_of(std::string_view text, std::size_t pos, std::size_t& counted_to, long long& line) {
+  for (; counted_to < pos && counted_to < text.size(); ++counted_to)
+    if (text[counted_to] == '\n') ++line;
+  return line;
+}
+
+}  // namespace
+
+std::vector<Waypoint> read_places_text(std::string_view text, UiSink& sink) {
+  std::vector<Waypoint> out;
+  std::size_t counted_to = 0;
+  long long line = 1;
+  int number = 0;
+  for (std::size_t at = next_wpt(text, 0); at != std::string_view::npos;) {
+    ++number;
+    const long long start_line = line_of(text, at, counted_to, line);
+    const std::size_t gt = text.find('>', at);
+    const std::string_view tag = text.substr(at, gt == std::string_view::npos ? std::string_view::npos : gt + 1 - at);
+    const bool empty_element = gt != std::string_view::npos && text[gt - 1] == '/';
+    // The waypoint ends at its end tag, at the next waypoint, or at the end of the file.
+    const std::size_t body_from = gt == std::string_view::npos ? text.size() : gt + 1;
+    const std::size_t next = next_wpt(text, body_from);
+    std::size_t end = empty_element ? body_from : text.find("</wpt", body_from);
+    if (end == std::string_view::npos || (next != std::string_view::npos && next < end)) end = next;
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view body = text.substr(body_from, end - body_from);
+    at = next;
+
+    const std::optional<std::string> raw_name = name_text(body);
+    Waypoint wp;
+    wp.name = raw_name ? clean_name(*raw_name, kPlaceNameMax) : std::string();
+    const std::string who = raw_name ? "'" + wp.name + "'" : "number " + std::to_string(number);
+    const Coordinate lat = coordinate(tag, body, "lat", 90);
+    const Coordinate lon = coordinate(tag, body, "lon", 180);
+    if (!lat.present) break;  // the end of the list, as a waypoint without latitude has always been
+    if (!lat.fault.empty() || !lon.fault.empty()) {
+      sink.diag(strprintf("Places file: waypoint %s skipped: %s (line %lld)\n", who.c_str(),
+                          (lat.fault.empty() ? lon.fault : lat.fault).c_str(), start_line));
+      continue;
+    }
+    if (!lon.present) {
+      sink.diag(strprintf("Places file: waypoint %s has no longitude; skipped (line %lld)\n", who.c_str(),
+                          start_line));
+      continue;
+    }
+    wp.lat = static_cast<float>(*lat.value);
+    wp.lon = static_cast<float>(*lon.value);
+    out.push_back(std::move(wp));
+  }
+  return out;
+}
+
+std::vector<Waypoint> read_places(std::FILE* f, UiSink& sink) {
+  std::string text;
+  char buf[65536];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+    if (text.size() + got > kPlacesFileMax) {
+      text.append(buf, kPlacesFileMax - text.size());
+      // The waypoint cut at the bound is not read as if it were whole.
+      if (const std::size_t last = text.rfind("</wpt"); last != std::string::npos) text.resize(last);
+      sink.diag(strprintf("Places file: longer than %zu bytes; the waypoints after that are not read\n",
+                          kPlacesFileMax));
+      break;
+    }
+    text.append(buf, got);
+  }
+  return read_places_text(text, sink);
+}
+
 std::optional<std::vector<Waypoint>> read_places_file(const std::string& path, UiSink& sink) {
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
+  int err = 0;
+  std::unique_ptr<std::FILE, FileCloser> f(open_regular_file(path, err));
+  if (!f) {
+    // A FIFO would hold the window until someone writes to it, /dev/zero feed it forever.
+    if (err == EINVAL) sink.diag("Places file " + path + " is not a regular file; not read\n");
+    return std::nullopt;
+  }
   return read_places(f.get(), sink);
 }
 

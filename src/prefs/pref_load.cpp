@@ -67,9 +67,15 @@ int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
   // through a degree-radian round trip.
   Settings file = s;
   to_file_units(file);
-  if (write_pref_file(path, file, kPrefSeparator) != 0) {
+  std::vector<std::string> refused;
+  if (write_pref_file(path, file, kPrefSeparator, &refused) != 0) {
     sink.message_box("Error", "Can't open pref-file " + path + " for write.");
     return 1;
+  }
+  if (!refused.empty()) {
+    std::string list;
+    for (const std::string& r : refused) list += "\n  " + r;
+    sink.message_box("Warning", "Saved " + path + " without these values, which hold a line break:" + list);
   }
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "orbit/angles.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
 
@@ -421,7 +422,14 @@ void apply_line(std::string_view raw, bool complete, long long line_no, Settings
   }
   Tokenizer tok(line, ended);
   std::string key, value;
-  if (!tok.next(key) || !tok.next(value)) return;
+  if (!tok.next(key)) return;
+  if (!tok.next(value)) {
+    // A number key without its value is said: "Rep_time:" looks set, and is not. (A text
+    // key without a value is left as it was, as always.)
+    const PrefRow* row = ended ? find_pref_row(key) : nullptr;
+    if (row && row->ranged && row->kind != PrefKind::String) refuse(*row, "", "has no value", line_no, s, sink);
+    return;
+  }
   std::string rest = tok.rest();
 
   for (const PrefRow& row : kTable) {
@@ -658,9 +666,16 @@ int read_pref_file(const std::string& path, Settings& s, UiSink& sink) {
   return 0;
 }
 
-std::string format_pref_file(const Settings& settings, char sep) {
+bool pref_value_breaks_line(std::string_view value) {
+  return value.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string format_pref_file(const Settings& settings, char sep, std::vector<std::string>* refused) {
   Settings s = settings;  // the row accessors take a mutable record
   std::string out;
+  const auto refuse_value = [&](std::string what) {
+    if (refused) refused->push_back(escape_controls(what));
+  };
   for (const PrefRow& row : kTable) {
     if (row.name.empty()) continue;
     const std::string name(row.name);
@@ -683,6 +698,10 @@ std::string format_pref_file(const Settings& settings, char sep) {
         break;
       case PrefKind::String: {
         const std::string& v = row.text(s);
+        if (pref_value_breaks_line(v)) {
+          refuse_value(name);
+          break;
+        }
         // A quoted value ends at its next quote, so a value holding quotes is written
         // bare: the reader then joins its words again from the rest of the line.
         if (needs_quotes(v) && v.find('"') == std::string::npos)
@@ -693,6 +712,10 @@ std::string format_pref_file(const Settings& settings, char sep) {
       }
       case PrefKind::Multi:
         for (const PrefEntry& e : row.multi(s)) {
+          if (pref_value_breaks_line(e.value) || pref_value_breaks_line(e.rest) || pref_value_breaks_line(e.key)) {
+            refuse_value(e.key + " '" + e.value + "'");
+            continue;
+          }
           const char* fmt = e.value.find(' ') != std::string::npos ? "%-20s%c \"%s\"  %s\n"
                                                                    : "%-20s%c %s  %s\n";
           out += strprintf(fmt, e.key.c_str(), sep, e.value.c_str(), e.rest.c_str());
@@ -703,8 +726,8 @@ std::string format_pref_file(const Settings& settings, char sep) {
   return out;
 }
 
-int write_pref_file(const std::string& path, const Settings& s, char sep) {
-  return replace_file(path, format_pref_file(s, sep)) == 0 ? 0 : 1;
+int write_pref_file(const std::string& path, const Settings& s, char sep, std::vector<std::string>* refused) {
+  return replace_file(path, format_pref_file(s, sep, refused)) == 0 ? 0 : 1;
 }
 
 }  // namespace tarvex

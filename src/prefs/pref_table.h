@@ -131,12 +131,21 @@ bool pref_text_looks_right(std::string_view head);
 // the check of its start.
 void read_pref_text(std::string_view text, Settings& s, UiSink& sink);
 
-// The file text for `s`, every key in table order, `sep` between key and value.
-std::string format_pref_file(const Settings& s, char sep = kPrefSeparator);
+// The file text for `s`, every key in table order, `sep` between key and value. A
+// value holding a line break (a carriage return or a line feed) would become two lines,
+// the second read as a setting of its own: such a value is left out (the key then
+// keeps its default when the file is read) and named in `refused` ("Prog_track",
+// "Satellite 'x?Ext_progs y'"), when given.
+std::string format_pref_file(const Settings& s, char sep = kPrefSeparator,
+                             std::vector<std::string>* refused = nullptr);
+
+// True when `value` cannot be written as one line of the preference file.
+bool pref_value_breaks_line(std::string_view value);
 
 // Writes the file for `s` to `path`, replacing an existing file only once the new one is
 // complete on the disk. Returns 1 when it cannot be written (the old file is then left
-// as it was), else 0.
-int write_pref_file(const std::string& path, const Settings& s, char sep = kPrefSeparator);
+// as it was), else 0. Values left out are named in `refused` as by format_pref_file.
+int write_pref_file(const std::string& path, const Settings& s, char sep = kPrefSeparator,
+                    std::vector<std::string>* refused = nullptr);
 
 }  // namespace tarvex

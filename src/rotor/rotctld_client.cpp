@@ -43,6 +43,9 @@ double wrap360(double a) {
   return a;
 }
 
+// The start of a position text that is not sent.
+constexpr const char* kNotSent = "# not sent: ";
+
 class RotctldOutput final : public PositionOutput {
  public:
   // Without the link the daemon's range is unknown: the azimuth is wrapped, which every
@@ -54,10 +57,22 @@ class RotctldOutput final : public PositionOutput {
   void format_for(const PositionCommand& cmd, const Settings& s, const RotorLink* link,
                   std::string& text) const override {
     if (!link || link->params.link_type != kLinkRotctld) return format(cmd, s, text);
-    const auto [az, el] = rotctld_pointing(cmd.azim, cmd.elev, link->rotctld_range());
+    const RotctldRange& r = link->rotctld_range();
+    const auto [az, el] = rotctld_pointing(cmd.azim, cmd.elev, r);
+    if (!rotctld_takes(r, az, el)) {
+      // The daemon would refuse it. The text stays a comment that is never sent (the
+      // station's log shows it); the message comes once, not at every tick while it lasts.
+      const bool said = text.starts_with(kNotSent);
+      text = strprintf("%sP %.2f %.2f is outside the rotator's range\n", kNotSent, az, el);
+      if (!said && link->sink)
+        link->sink->diag(strprintf("P %.2f %.2f is outside the rotator's range (azimuth %g..%g, elevation "
+                                   "%g..%g); not sent\n", az, el, r.min_az, r.max_az, r.min_el, r.max_el));
+      return;
+    }
     format_rotctld_pos(text, az, el);
   }
   long send(RotorLink& link, std::string_view text) const override {
+    if (text.starts_with(kNotSent)) return 0;  // a position the rotator cannot take
     const long written = link.link_write(text);
     if (written <= 0) return written;
     const std::optional<int> code = rotctld_answer(link);
@@ -122,6 +137,13 @@ RotctldRange rotctld_dump_state(RotorLink& link) {
     return true;
   });
   return done ? parse_rotctld_dump_state(text) : RotctldRange{};
+}
+
+bool rotctld_takes(const RotctldRange& range, double azim, double elev) {
+  if (!range.known) return true;
+  // As sent: two decimals.
+  const double a = std::round(azim * 100.0) / 100.0, e = std::round(elev * 100.0) / 100.0;
+  return a >= range.min_az && a <= range.max_az && e >= range.min_el && e <= range.max_el;
 }
 
 std::pair<double, double> rotctld_pointing(double azim, double elev, const RotctldRange& range) {

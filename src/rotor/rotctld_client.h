@@ -32,6 +32,11 @@ RotctldRange parse_rotctld_dump_state(std::string_view text);
 // direction the other way round: azimuth + 180, elevation 180 - elevation.
 std::pair<double, double> rotctld_pointing(double azim, double elev, const RotctldRange& range);
 
+// True when a daemon of `range` takes the position (degrees, as sent with two
+// decimals); an unknown range takes everything. A position it does not take is not
+// sent (the position output says so once).
+bool rotctld_takes(const RotctldRange& range, double azim, double elev);
+
 // "P <az> <el>" with two decimals and a line end.
 void format_rotctld_pos(std::string& out, double azim, double elev);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/numbers.h"
+#include "platform/socket.h"
 #include "platform/strformat.h"
 #include "platform/timing.h"
 #include "rotor/rotor_drive.h"
@@ -148,6 +149,16 @@ std::string RotctldServer::handle_line(std::string_view line, bool& quit) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   if (line.empty() || line.front() == '#') return {};
+  // No command holds a NUL or another control byte (tabs separate words): such a line
+  // is garbage, however short, and must not be read as the command it cuts to.
+  for (const char ch : line) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b < 0x20 && ch != '\t') || b == 0x7f) {
+      Answer bad(false, '\n');
+      bad.report(kRprtInvalid, false);
+      return bad.take();
+    }
+  }
   bool extended = false;
   char sep = '\n';
   const unsigned char first = static_cast<unsigned char>(line.front());
@@ -200,12 +211,10 @@ std::string RotctldServer::handle_line(std::string_view line, bool& quit) {
     case Cmd::SetPos: {
       const std::optional<double> az = args.size() >= 2 ? finite_number(args[0]) : std::nullopt;
       const std::optional<double> el = args.size() >= 2 ? finite_number(args[1]) : std::nullopt;
+      // Outside the range dump_state reports is refused, as a rotctld daemon refuses it:
+      // a client that sends 1e308 has lost track, and no turn of the rotor mends that.
       const RotctldRange r = served_range(s_);
-      double azim = az.value_or(0);
-      if (az && (azim < r.min_az || azim > r.max_az)) {
-        azim = std::fmod(azim, 360.0);
-        if (azim < 0) azim += 360.0;
-      }
+      const double azim = az.value_or(0);
       if (!az || !el || azim < r.min_az || azim > r.max_az || *el < r.min_el || *el > r.max_el) {
         a.report(kRprtInvalid, false);
         break;
@@ -232,6 +241,87 @@ std::string RotctldServer::handle_line(std::string_view line, bool& quit) {
       break;
   }
   return a.take();
+}
+
+RotctldClients::RotctldClients(int listener, RotctldServer& server, RotctldClientLimits limits, Say say)
+    : listener_(listener), server_(server), limits_(limits), say_(std::move(say)) {}
+
+RotctldClients::~RotctldClients() {
+  for (const Client& c : clients_) socket_close(c.fd);
+}
+
+void RotctldClients::accept_new() {
+  std::string who;
+  const int fd = socket_accept(listener_, who);
+  if (fd < 0) return;
+  if (clients_.size() >= limits_.max_clients) {
+    socket_close(fd);
+    say_("client " + who + " refused: " + std::to_string(limits_.max_clients) + " clients are connected");
+    return;
+  }
+  say_("client " + who + " connected");
+  clients_.push_back(Client{fd, who, {}, monotonic_ms()});
+}
+
+bool RotctldClients::read_from(Client& c) {
+  char chunk[4096];
+  const long n = socket_recv(c.fd, chunk, sizeof chunk);
+  if (n < 0 && socket_would_block()) return true;
+  if (n <= 0) {
+    say_("client " + c.who + " went away" + (c.pending.empty() ? "" : " in the middle of a line"));
+    return false;
+  }
+  c.pending.append(chunk, static_cast<std::size_t>(n));
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = c.pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+    c.last_ms = monotonic_ms();
+    bool quit = false;
+    const std::string answer = server_.handle_line(
+        std::string_view(c.pending).substr(start, std::min(nl - start, limits_.line_max)), quit);
+    if (quit) {
+      say_("client " + c.who + " quit");
+      return false;
+    }
+    if (!answer.empty() && socket_send_all(c.fd, answer) < 0) {
+      say_("client " + c.who + " does not take its answers; dropped");
+      return false;
+    }
+  }
+  c.pending.erase(0, start);
+  if (c.pending.size() > limits_.line_max) {
+    say_("client " + c.who + " sent more than " + std::to_string(limits_.line_max) +
+         " bytes without a line end; dropped");
+    return false;
+  }
+  return true;
+}
+
+void RotctldClients::serve(int wait_ms) {
+  // Wake no later than the first client's idle time ends.
+  const std::int64_t now = monotonic_ms();
+  std::int64_t wait = wait_ms;
+  for (const Client& c : clients_) wait = std::min(wait, c.last_ms + limits_.idle_ms - now);
+  std::vector<int> fds{listener_};
+  for (const Client& c : clients_) fds.push_back(c.fd);
+  std::vector<bool> ready;
+  if (socket_wait_any(fds, static_cast<int>(std::max<std::int64_t>(wait, 0)), ready) < 0) return;
+  const std::size_t known = clients_.size();  // accept_new appends after these
+  if (ready[0]) accept_new();
+  std::vector<Client> kept;
+  kept.reserve(clients_.size());
+  const std::int64_t after = monotonic_ms();
+  for (std::size_t i = 0; i < clients_.size(); ++i) {
+    Client& c = clients_[i];
+    bool keep = true;
+    if (i < known && ready[i + 1]) keep = read_from(c);
+    if (keep && after - c.last_ms >= limits_.idle_ms) {
+      say_("client " + c.who + " sent no command for " + std::to_string(limits_.idle_ms / 1000) + " s; dropped");
+      keep = false;
+    }
+    if (keep) kept.push_back(std::move(c));
+    else socket_close(c.fd);
+  }
+  clients_ = std::move(kept);
 }
 
 }  // namespace tarvex

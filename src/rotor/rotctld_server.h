@@ -13,11 +13,16 @@
 // character before the command asks for the extended answer: the command's long name
 // with its arguments, every value as "Name: value", then "RPRT n", each ended by a line
 // feed for "+" or by the character itself for any other.
+//
+// RotctldClients holds the connections of the clients and serves them side by side from
+// one loop, so that a client that says nothing holds up no other.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
@@ -59,6 +64,52 @@ class RotctldServer {
   int retry_wait_ms_ = 0;
   std::int64_t next_try_ms_ = 0;
   std::string text_;  // the last position command
+};
+
+// The clients of one RotctldServer, served together from one loop: a client that says
+// nothing, sends slowly or goes away holds up no other. A client is dropped when it has
+// sent no whole line for `idle_ms`, sends a line longer than `line_max`, or does not
+// take its answers; beyond `max_clients` a new connection is closed at once.
+struct RotctldClientLimits {
+  int idle_ms = 60000;
+  std::size_t max_clients = 128;
+  std::size_t line_max = 1024;
+};
+
+class RotctldClients {
+ public:
+  using Say = std::function<void(const std::string&)>;
+
+  // `listener` is a listening socket, owned by the caller; `say` gets one line per
+  // client event ("client 127.0.0.1:4711 connected").
+  RotctldClients(int listener, RotctldServer& server, RotctldClientLimits limits, Say say);
+  ~RotctldClients();  // closes the clients' connections
+  RotctldClients(const RotctldClients&) = delete;
+  RotctldClients& operator=(const RotctldClients&) = delete;
+
+  // Waits at most `wait_ms` for a connection or a line (less when a client's idle time
+  // ends sooner), then takes what came and answers it. Returns early on a signal.
+  void serve(int wait_ms);
+
+  std::size_t client_count() const { return clients_.size(); }
+
+ private:
+  struct Client {
+    int fd = -1;
+    std::string who;
+    std::string pending;       // received, not yet a whole line
+    std::int64_t last_ms = 0;  // when its last whole line came (or it connected)
+  };
+
+  void accept_new();
+  // False when the client is to be dropped.
+  bool read_from(Client& c);
+
+  int listener_;
+  RotctldServer& server_;
+  RotctldClientLimits limits_;
+  Say say_;
+  std::vector<Client> clients_;
 };
 
 }  // namespace tarvex

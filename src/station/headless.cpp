@@ -108,6 +108,11 @@ void HeadlessStation::run_ticks() {
   while (!hooks_.stop()) {
     const TimeRec now = station_time();
     if (until_ms && unix_ms_of(now) > *until_ms) break;
+    if (unix_ms_of(now) >= kEndTimeUnix * 1000) {
+      // The program's times end with 2099; a simulated clock must not run on silently.
+      hooks_.say("the station time has reached 2100-01-01, past the times the program computes");
+      break;
+    }
     app.now = now;
     bool reopened = false;
     const bool link_up = options_.use_link && keeper.ensure(monotonic_ms(), reopened);

@@ -16,6 +16,7 @@
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
 #include "prefs/pref_table.h"
@@ -74,7 +75,7 @@ void sats_from_entries(AppState& app, const Settings& s) {
   for (const Satellite& sat : app.sats) known.insert(sat.name);
   for (const PrefEntry& e : s.satellite_entries) {
     if (e.rest.empty() || e.value == "ext") continue;
-    std::string name = cut_to_capacity(e.value, kNameCap);
+    std::string name = clean_name(e.value, kNameCap - 1);
     if (!known.insert(name).second) continue;
     Satellite& sat = sat_append(app.sats);
     sat.set_name(name);

@@ -63,7 +63,17 @@ TEST_F(CliDownload, ReplacesTheFileAndInfoShowsTheNewAges) {
   ASSERT_TRUE(std::regex_search(before.out, m, noaa_age)) << before.out;
   EXPECT_GT(std::stoi(m[1]), 2000);  // the bundled elements are from 2018
 
-  const CliRun r = run_cli(box_.dir(), "download weather.txt");
+  // Two sets in place of the 54 of the bundled file: kept aside until the user takes them.
+  const std::string bundled = Sandbox::read(box_.path("weather.txt"));
+  CliRun r = run_cli(box_.dir(), "download weather.txt");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Download of weather.txt holds far fewer sets; old file kept\n");
+  EXPECT_NE(r.err.find("the reply holds 2 element set(s), the file 54; the file is kept and the reply saved as"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Sandbox::read(box_.path("weather.txt")), bundled);
+  EXPECT_EQ(Sandbox::read(box_.path("weather.txt.new")), fresh_);
+  r = run_cli(box_.dir(), "download --accept-shrink weather.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Download weather.txt OK\n");
   EXPECT_EQ(Sandbox::read(box_.path("weather.txt")), fresh_);
@@ -75,10 +85,17 @@ TEST_F(CliDownload, ReplacesTheFileAndInfoShowsTheNewAges) {
 }
 
 TEST_F(CliDownload, OneLinePerFileAndSuccessOnlyWhenEveryFileWasReplaced) {
+  box_.write("weather.txt", fresh_);
   CliRun r = run_cli(box_.dir(), "download --slot 2 --slot=0 missing.txt");
   EXPECT_EQ(r.status, 1);
-  // geo.txt is not served: the error page is refused and its start shown on standard error.
-  EXPECT_EQ(r.out, "Download of geo.txt empty!\nDownload weather.txt OK\nDownload of missing.txt empty!\n");
+  // geo.txt is not served: the error status fails the downloader, whatever the page says.
+  EXPECT_EQ(r.out, "Download of geo.txt failed\nDownload weather.txt OK\nDownload of missing.txt failed\n");
+  EXPECT_NE(r.err.find("curl ended with status 22"), std::string::npos) << r.err;
+  // A page with a success status is refused and its start shown on standard error,
+  // escaped.
+  r = run_cli(box_.dir(), "download notice.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Download of notice.txt empty!\n");
   EXPECT_NE(r.err.find("Error: <html>"), std::string::npos) << r.err;
 
   // Without names: every slot in use, a name shared by two slots once.
@@ -99,7 +116,10 @@ TEST_F(CliDownload, OneLinePerFileAndSuccessOnlyWhenEveryFileWasReplaced) {
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_EQ(r.out, "") << bad;
   }
-  EXPECT_EQ(run_cli(box_.dir(), "download -h").status, 0);
+  const CliRun help = run_cli(box_.dir(), "download -h");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--accept-shrink"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("a name with a directory part"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,18 @@ class RawClient {
     }
     return false;
   }
+  // What the server sent up to its first line end, waiting at most `ms`.
+  std::string answer(int ms) {
+    std::string got;
+    for (const std::int64_t end = monotonic_ms() + ms; monotonic_ms() < end && got.find('\n') == std::string::npos;) {
+      char buf[256];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+      else sleep_ms(10);
+    }
+    return got;
+  }
 
  private:
   int fd_ = -1;
@@ -166,6 +179,60 @@ TEST(RotctldCli, RotctlDrivesTheControllerAndBadClientsDoNotStopTheServer) {
   server.signal(SIGTERM);
   EXPECT_EQ(server.wait(), 0);
   EXPECT_NE(server.err().find("in the middle of a line"), std::string::npos) << server.err();
+}
+
+// Clients are served side by side: silent ones lock nobody out and are dropped after
+// the idle time; many at once are all answered.
+TEST(RotctldCli, SilentClientsLockNoOneOutAndManyAreServedAtOnce) {
+  test::Sim sim;
+  CliProcess server({"rotctld", "--listen", "127.0.0.1:0", "--idle", "3", "--link",
+                     "tcp:127.0.0.1:" + std::to_string(sim.port())},
+                    kAtData);
+  int port = 0;
+  for (int i = 0; i < 100 && std::sscanf(server.out().c_str(), "listening on 127.0.0.1:%d", &port) != 1; ++i)
+    sleep_ms(50);
+  ASSERT_GT(port, 0) << server.err();
+
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 10; ++i) silent.push_back(std::make_unique<RawClient>(port));
+  for (const auto& c : silent) ASSERT_TRUE(c->connected());
+  // rotctl gets through while ten connections say nothing.
+  EXPECT_EQ(test::run_rotctl(port, {"P", "10", "20"}).status, 0);
+  bool got = false;
+  for (int i = 0; i < 200 && !(got = sim.saw("gotopos=1,10.0,20.0")); ++i) sleep_ms(10);
+  EXPECT_TRUE(got);
+
+  // Eight clients in turn on their open connections, each answered in its turn.
+  std::vector<std::unique_ptr<RawClient>> talkers;
+  for (int i = 0; i < 8; ++i) talkers.push_back(std::make_unique<RawClient>(port));
+  for (int round = 0; round < 2; ++round)
+    for (auto& c : talkers) {
+      ASSERT_TRUE(c->send("_\n"));
+      EXPECT_EQ(c->answer(5000), "tarvex rotor controller via tcp:127.0.0.1:" + std::to_string(sim.port()) + "\n");
+    }
+  // Wild numbers and a line that is a NUL byte are refused on a live connection.
+  ASSERT_TRUE(talkers[0]->send("P 1e308 45\n"));
+  EXPECT_EQ(talkers[0]->answer(5000), "RPRT -1\n");
+  ASSERT_TRUE(talkers[0]->send(std::string("\0\n", 2)));
+  EXPECT_EQ(talkers[0]->answer(5000), "RPRT -1\n");
+
+  // The silent ones go after their idle time; a client that keeps talking stays.
+  for (const auto& c : silent) EXPECT_TRUE(c->closed_by_peer(20000));
+  EXPECT_NE(server.err().find("sent no command for 3 s; dropped"), std::string::npos) << server.err();
+
+  // A hundred connections at once: every one answered.
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(std::make_unique<RawClient>(port));
+  for (auto& c : crowd) {
+    ASSERT_TRUE(c->connected());
+    c->send("\\get_info\n");
+  }
+  int answered = 0;
+  for (auto& c : crowd) answered += c->answer(10000).starts_with("tarvex rotor controller");
+  EXPECT_EQ(answered, 100);
+
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait(), 0);
 }
 
 TEST(RotctldCli, ListensOnLoopbackUnlessToldAndRefusesBadOptions) {

@@ -315,6 +315,42 @@ TEST(StationCli, SigtermParksAndEnds) {
   expect_clean(run.err());
 }
 
+// A stop while an external program runs: the program is not waited for, the rotor
+// parks and the station ends well before the program would have.
+TEST(StationCli, StopDuringALongExternalProgramParksAtOnce) {
+  Sandbox box;
+  test::Sim sim;
+  const std::string started = box.path("started");
+  box.write("tarvex.ini", edited_ini({{"Ext_progs", "y"}, {"Prog_track", "\"touch " + started + "; exec sleep 20\""}}));
+  CliProcess run({"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 01:50:00"},  // in a pass: the program runs at the first output
+                 kAtData);
+  for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) sleep_ms(10);
+  ASSERT_TRUE(std::filesystem::exists(started)) << run.err();
+  const std::int64_t signalled = monotonic_ms();
+  run.signal(SIGTERM);
+  // The program would hold a station that waits for it 20 s; the bound only tells the
+  // two apart.
+  for (int i = 0; i < 1500 && run.err().find("stopped") == std::string::npos; ++i) sleep_ms(10);
+  EXPECT_LT(monotonic_ms() - signalled, 15000);
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_NE(run.err().find("stopped"), std::string::npos) << run.err();
+  const std::vector<std::string> got = settled_positions(sim, 2);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "gotopos=1,0.0,90.0");
+  expect_clean(run.err());
+}
+
+// The program's times end with 2099: a simulated clock that gets there stops with a
+// word instead of running on into dates it cannot compute.
+TEST(StationCli, SimulatedClockStopsAt2100) {
+  CliProcess run({"station", "--no-output", "--from", "2099-12-31 23:59:00", "--speed", "1e6"}, kAtData);
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  EXPECT_NE(run.err().find("the station time has reached 2100-01-01"), std::string::npos) << run.err();
+  for (const LogLine& l : log_lines(run.out())) EXPECT_TRUE(l.time.starts_with("2099-12-31 23:59:")) << l.time;
+  expect_clean(run.err());
+}
+
 TEST(StationCli, AutoSelectionFollowsTheNextPass) {
   // Shown in the preference file: NOAA 15, 18, 19, METEOR-M 2 and METOP-B. NOAA 19's
   // pass ends at 03:42:42; then NOAA 15's (04:22:08 - 04:31:37) ends first, and after

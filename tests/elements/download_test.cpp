@@ -92,16 +92,26 @@ TEST(ElementQuery, ArgumentVectorsOfBothDownloaders) {
   EXPECT_EQ(curl_part, (std::vector<std::string>{"curl", "-s", "-o", "tmp_kepfile.tmp", weather}));
   // The limits follow, so that the command text begins as the user knows it.
   const std::vector<std::string> limits(curl.begin() + 5, curl.end());
+  // An error status is a failure; redirects are followed, at most five, never from
+  // https to plain http.
   EXPECT_EQ(limits, (std::vector<std::string>{"--max-filesize", "52428800", "--connect-timeout", "10",
-                                              "--speed-limit", "1", "--speed-time", "10", "--max-time", "600"}));
-  EXPECT_EQ(downloader_command_text(curl),
-            "curl -s -o tmp_kepfile.tmp https://celestrak.org/NORAD/elements/gp.php?GROUP=weather&FORMAT=TLE "
-            "--max-filesize 52428800 --connect-timeout 10 --speed-limit 1 --speed-time 10 --max-time 600");
+                                              "--speed-limit", "1", "--speed-time", "10", "--max-time", "600",
+                                              "-f", "-L", "--max-redirs", "5", "--proto", "=http,https",
+                                              "--proto-redir", "=https"}));
+  EXPECT_TRUE(downloader_command_text(curl).starts_with(
+      "curl -s -o tmp_kepfile.tmp https://celestrak.org/NORAD/elements/gp.php?GROUP=weather&FORMAT=TLE "
+      "--max-filesize 52428800 --"));
+  EXPECT_EQ(downloader_argv(DL_CURL, "t", "http://127.0.0.1:8080/x").back(), "=http,https");
 
   const std::string stations = element_url("https://celestrak.org/", element_query("stations.xml"));
   EXPECT_EQ(downloader_argv(DL_WGET, "tmp_kepfile.tmp", stations),
             (std::vector<std::string>{"wget", "-q", "--tries=3", "--timeout=10", "-O", "tmp_kepfile.tmp",
-                                      base + "stations&FORMAT=XML"}));
+                                      base + "stations&FORMAT=XML", "--max-redirect=5"}));
+  // From https, wget logs the server's headers, where a redirect to http shows.
+  EXPECT_EQ(downloader_argv(DL_WGET, "tmp_kepfile.tmp", stations, "tmp.log"),
+            (std::vector<std::string>{"wget", "-nv", "-S", "-o", "tmp.log", "--tries=3", "--timeout=10", "-O",
+                                      "tmp_kepfile.tmp", base + "stations&FORMAT=XML", "--max-redirect=5"}));
+  EXPECT_EQ(downloader_argv(DL_WGET, "t", "http://127.0.0.1/x", "tmp.log")[1], "-q");
   EXPECT_EQ(element_url("https://celestrak.org", element_query("geo")), base + "geo&FORMAT=");
   EXPECT_TRUE(downloader_argv(DL_NONE, "t", weather).empty());
   EXPECT_TRUE(downloader_argv(3, "t", weather).empty());
@@ -111,6 +121,64 @@ TEST(ElementQuery, ArgumentVectorsOfBothDownloaders) {
             "http://h/NORAD/elements/gp.php?GROUP=a%20b%26FORMAT%3Dx%3B%24%28rm%29%25&FORMAT=t%26t");
   EXPECT_EQ(downloader_argv(DL_WGET, "-x.tmp", "http://h")[5], "./-x.tmp");
   EXPECT_EQ(downloader_command_text(std::vector<std::string>(60, "abcd")).size(), 199u);
+}
+
+TEST(ElementQuery, WgetLogShowsARedirectToHttp) {
+  const std::string hop = "  HTTP/1.1 301 Moved Permanently\n  Location: ";
+  const std::string end = "\n  HTTP/1.1 200 OK\n  Content-Length: 3\n2026-01-01 00:00:00 URL:";
+  EXPECT_FALSE(wget_log_downgraded(hop + "https://b.example/x" + end + "https://b.example/x [3/3] -> \"t\" [1]\n"));
+  EXPECT_FALSE(wget_log_downgraded(hop + "/elsewhere" + end + "https://a.example/elsewhere [3/3] -> \"t\" [1]\n"));
+  EXPECT_TRUE(wget_log_downgraded(hop + "http://b.example/x" + end + "http://b.example/x [3/3] -> \"t\" [1]\n"));
+  EXPECT_TRUE(wget_log_downgraded(hop + "HTTP://b.example/x\n"));  // a hop through http, back to https
+  EXPECT_FALSE(wget_log_downgraded(""));
+}
+
+// The check of a reply's content, by the slot's format.
+TEST(ElementReply, WholeFilesOfTheSlotsFormatOnly) {
+  const std::string two = tle("NOAA 19") + tle("NOAA 18");
+  const std::string bare = "1 33591U 09005A   24001.50000000  .00000100  00000-0  80000-4 0  9990\n"
+                           "2 33591  99.1000 100.0000 0014000 100.0000 260.0000 14.12500000 10000\n";
+  const std::string xml = omm_file({"NOAA 19", "NOAA 18"});
+  struct Row {
+    const char* what;
+    std::string text;
+    int kind;
+    long sets;  // -1: refused
+  } rows[] = {
+      {"two-line sets", two, 't', 2},
+      {"without name lines", bare + bare, 't', 2},
+      {"blank lines between sets", two + "\n\n" + tle("X"), 't', 3},
+      {"OMM", xml, 'x', 2},
+      {"OMM with a byte-order mark", "\xEF\xBB\xBF" + xml, 'x', 2},
+      {"empty", "", 't', -1},
+      {"empty XML slot", "", 'x', -1},
+      {"a name line without a set", two + "NOAA 20\n", 't', -1},
+      {"line 1 without line 2", two + bare.substr(0, 70), 't', -1},
+      {"line 2 cut", two.substr(0, two.size() - 12), 't', -1},
+      {"a comment line", "# weather\n" + two, 't', -1},
+      {"an HTML page", "<html><body>1 x</body></html>\n", 't', -1},
+      {"XML for a two-line slot", xml, 't', -1},
+      {"two-line text for an XML slot", two, 'x', -1},
+      {"NUL bytes", two + std::string(1, '\0'), 't', -1},
+      {"mean motion 0", tle("A").replace(tle("A").find("14.12500000"), 11, " 0.00000000"), 't', -1},
+      {"inclination beyond 180", tle("A").replace(tle("A").find(" 99.1000"), 8, "199.1000"), 't', -1},
+      {"XML cut", xml.substr(0, xml.size() - 7), 'x', -1},
+      {"XML with a stray closing tag", "<?xml version=\"1.0\"?><ndm>" + omm("A") + "</x></ndm>", 'x', -1},
+      {"XHTML page", "<?xml version=\"1.0\"?>\n<html><body><p>503</p></body></html>\n", 'x', -1},
+  };
+  for (const Row& r : rows) {
+    const ElementReplyCheck c = check_element_reply(r.text, r.kind);
+    EXPECT_EQ(c.ok, r.sets >= 0) << r.what << ": " << c.why;
+    if (r.sets >= 0) EXPECT_EQ(c.sets, r.sets) << r.what;
+    else EXPECT_FALSE(c.why.empty()) << r.what;
+  }
+  // Files as the service writes them: every set counts.
+  EXPECT_EQ(check_element_reply(Sandbox::read(TARVEX_TEST_DATA "/satellites_979.txt"), 't').sets, 979);
+  EXPECT_EQ(check_element_reply(Sandbox::read(TARVEX_TEST_DATA "/satellites_979.xml"), 'x').sets, 979);
+  EXPECT_EQ(check_element_reply(Sandbox::read(TARVEX_SOURCE_DIR "/data/weather.txt"), 't').sets, 54);
+  EXPECT_EQ(slot_kind("amateur.xml"), 'x');
+  EXPECT_EQ(slot_kind("weather.txt"), 't');
+  EXPECT_EQ(slot_kind("geo"), 't');
 }
 
 TEST(ElementQuery, ServiceAddressMustBeHttp) {
@@ -187,6 +255,8 @@ TEST(FileHead, PiecesOf79CharactersThenDots) {
   EXPECT_EQ(*cut, std::string(158, 'a') + "...");
   EXPECT_EQ(*file_head_text(box.write("esc", "\x1b]0;title\x07\tok\n"), 50), "?]0;title?\tok\n");
   EXPECT_EQ(*file_head_text(box.write("empty", ""), 50), "");
+  // Bytes from 0x80 (a C1 control, half a character) reach no terminal as they are.
+  EXPECT_EQ(*file_head_text(box.write("high", "caf\xC3\xA9 \x9b[2J\n"), 50), "caf\\xc3\\xa9 \\x9b[2J\n");
   EXPECT_FALSE(file_head_text(box.path("nothing"), 50));
 
   RecordingSink sink;
@@ -256,8 +326,8 @@ TEST_P(DownloadFaults, OldFileStaysUnlessTheReplyIsACompleteElementFile) {
       {"weather.txt", kDownloadOk, "", {"NOAA 19", "METOP-B", "NOAA 18"}},
       {"omm.xml", kDownloadOk, "", {"NOAA 19", "METOP-C"}},
       {"we ather&x.txt", kDownloadOk, "", {"NOAA 19", "METOP-B", "NOAA 18"}},
-      // curl keeps the error page and the check refuses it; wget fails on the status.
-      {"missing.txt", curl ? kDownloadNotElements : kDownloadFailed, "", {}},
+      // An error status fails the downloader (curl with -f), whatever the body.
+      {"missing.txt", kDownloadFailed, "", {}},
       {"empty.txt", kDownloadNotElements, "", {}},
       {"cut-weather.txt", kDownloadFailed, "", {}},       // shorter than announced
       {"cutraw-weather.txt", kDownloadNotElements, "", {}},  // only the content shows it
@@ -318,21 +388,121 @@ TEST_P(DownloadFaults, OldFileStaysUnlessTheReplyIsACompleteElementFile) {
 
 TEST_P(DownloadFaults, RefusedReplyShowsItsHead) {
   Sandbox box;
-  const std::string target = box.write("missing.txt", "OLD\n");
+  // A page with a success status (a portal, a proxy's notice) reaches the check.
+  const std::string target = box.write("notice.txt", "OLD\n");
   RecordingSink sink;
   const int code = download_keplerfile({target, server_.address(), GetParam()}, nullptr, sink);
-  if (GetParam() == DL_WGET) {
-    // wget keeps no error page: nothing to show.
-    EXPECT_EQ(code, kDownloadFailed);
-    EXPECT_TRUE(sink.boxes.empty());
-    return;
-  }
   EXPECT_EQ(code, kDownloadNotElements);
+  EXPECT_EQ(Sandbox::read(target), "OLD\n");
   ASSERT_EQ(sink.boxes.size(), 1u);
   EXPECT_EQ(sink.boxes[0].first, "Error");
-  EXPECT_TRUE(sink.boxes[0].second.starts_with("<html>\n<head><title>404 Not Found</title></head>\n"))
+  EXPECT_TRUE(sink.boxes[0].second.starts_with("<html>\n<head><title>Notice</title></head>\n"))
       << sink.boxes[0].second;
-  EXPECT_NE(sink.diags.find("the reply is no element file"), std::string::npos);
+  EXPECT_NE(sink.diags.find("a two-line file was asked for and the reply is XML or HTML"), std::string::npos)
+      << sink.diags;
+}
+
+// Replies a hostile or broken service gives: each is refused (or the downloader fails
+// on its status) and the old file stays; a moved service is followed.
+TEST_P(DownloadFaults, ReplyMustBeWhatTheSlotExpects) {
+  const int tool = GetParam();
+  const std::string xhtml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Service Unavailable</p></body></html>\n";
+  server_.serve("xhtml", "XML", xhtml);
+  server_.serve("asomm", "TLE", omm_);
+  server_.serve("astle", "XML", weather_);
+  server_.serve("garbage", "TLE", tle("NOAA 19") + "<p>Internal error, retry</p>\n" + tle("NOAA 18"));
+  const std::size_t last_omm = omm_.rfind("<omm");
+  server_.serve("garbageomm", "XML", omm_.substr(0, last_omm) + "<p>Internal error, retry\n" + omm_.substr(last_omm));
+  server_.serve("textomm", "XML", omm_.substr(0, last_omm) + "stray text\n" + omm_.substr(last_omm));
+  std::string part = omm("PART");
+  part.erase(part.find("<BSTAR>0</BSTAR>"), 16);
+  server_.serve("partomm", "XML", omm_.substr(0, last_omm) + part + omm_.substr(last_omm));
+  server_.serve("badset", "TLE", tle("NOAA 19") + "X\n1 33591U 09005A   24001.50000000  .00000100  00000-0  80000-4 0  9990\n"
+                                                  "2 33591  99.1000 100.0000 0014000 100.0000 260.0000  0.00000000 10000\n");
+  server_.serve("nosets", "XML", "<?xml version=\"1.0\"?>\n<ndm>\n</ndm>\n");
+  struct Row {
+    const char* name;
+    int code;
+    const char* why;  // in the messages of a refused reply
+  } rows[] = {
+      {"status-503-xhtml.xml", kDownloadFailed, "ended with status"},
+      {"status-500-weather.txt", kDownloadFailed, "ended with status"},  // a good body does not help
+      {"status-404-weather.txt", kDownloadFailed, "ended with status"},
+      {"xhtml.xml", kDownloadNotElements, "the reply holds no element set"},
+      {"asomm.txt", kDownloadNotElements, "a two-line file was asked for"},
+      {"astle.xml", kDownloadNotElements, "an XML file was asked for"},
+      {"garbage.txt", kDownloadNotElements, "line 4 '<p>Internal error, retry</p>' is no part of an element set"},
+      {"garbageomm.xml", kDownloadNotElements, "line 4 holds text that is no part of an element"},
+      {"textomm.xml", kDownloadNotElements, "line 4 holds text that is no part of an element"},
+      {"partomm.xml", kDownloadNotElements, "1 of 3 element sets are incomplete"},
+      {"badset.txt", kDownloadNotElements, "the element set at line 5 holds impossible values"},
+      {"nosets.xml", kDownloadNotElements, "the reply holds no element set"},
+      {"hops-1-weather.txt", kDownloadOk, ""},
+      {"hops-5-weather.txt", kDownloadOk, ""},
+      {"hops-6-weather.txt", kDownloadFailed, "ended with status"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Sandbox box;
+    const std::string target = box.write(r.name, "OLD ELEMENTS\n");
+    RecordingSink sink;
+    EXPECT_EQ(download_keplerfile({target, server_.address(), tool}, nullptr, sink), r.code) << sink.diags;
+    EXPECT_EQ(files_in(box.dir()), (std::vector<std::string>{r.name}));
+    if (r.code == kDownloadOk) {
+      EXPECT_EQ(Sandbox::read(target), weather_);
+      continue;
+    }
+    EXPECT_EQ(Sandbox::read(target), "OLD ELEMENTS\n");
+    EXPECT_NE(sink.diags.find(r.why), std::string::npos) << sink.diags;
+  }
+}
+
+// A reply with fewer than half the sets of the file it would replace is kept beside it;
+// the user takes it with accept_shrink.
+TEST_P(DownloadFaults, FarFewerSetsKeepTheOldFile) {
+  std::string many;
+  for (int i = 0; i < 54; ++i) many += tle("SAT " + std::to_string(i));
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += tle("SAT " + std::to_string(i));
+  server_.serve("one", "TLE", tle("NOAA 19"));
+  server_.serve("two", "TLE", tle("NOAA 19") + tle("NOAA 18"));
+  server_.serve("oneomm", "XML", omm_file({"NOAA 19"}));
+  struct Row {
+    const char* name;
+    std::string old;
+    bool accept;
+    int code;
+  } rows[] = {
+      {"one.txt", many, false, kDownloadShrunk},
+      {"one.txt", many, true, kDownloadOk},
+      {"two.txt", five, false, kDownloadShrunk},               // 2 of 5: fewer than half
+      {"two.txt", tle("A") + tle("B") + tle("C") + tle("D"), false, kDownloadOk},  // exactly half
+      {"oneomm.xml", omm_file({"A", "B", "C"}), false, kDownloadShrunk},
+      {"one.txt", "OLD ELEMENTS\n", false, kDownloadOk},       // a file without sets is no measure
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + (r.accept ? " accepted" : ""));
+    Sandbox box;
+    const std::string target = box.write(r.name, r.old);
+    RecordingSink sink;
+    DownloadRequest req{target, server_.address(), GetParam()};
+    req.accept_shrink = r.accept;
+    EXPECT_EQ(download_keplerfile(req, nullptr, sink), r.code) << sink.diags;
+    if (r.code == kDownloadOk) {
+      EXPECT_EQ(files_in(box.dir()), (std::vector<std::string>{r.name}));
+      EXPECT_NE(Sandbox::read(target), r.old);
+      continue;
+    }
+    EXPECT_EQ(Sandbox::read(target), r.old);
+    const std::string aside = std::string(r.name) + ".new";
+    EXPECT_EQ(files_in(box.dir()), (std::vector<std::string>{r.name, aside}));
+    EXPECT_EQ(element_file_sets(box.path(aside)), std::string(r.name).starts_with("two") ? 2 : 1);
+    EXPECT_NE(sink.diags.find("the file is kept and the reply saved as " + box.path(aside)), std::string::npos)
+        << sink.diags;
+    EXPECT_EQ(download_result_text(r.code, r.name), std::string("Download of ") + r.name +
+                                                        " holds far fewer sets; old file kept");
+  }
 }
 
 // A server that never answers: the caller's loop goes on, the downloader's own

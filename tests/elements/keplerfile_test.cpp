@@ -153,6 +153,10 @@ TEST(ReadSets, Patterns) {
       {"", "", true},           {"", "X", false},           {"noaa*", "NOAA 19", false},
       {"**1*9", "NOAA 19", true}, {"*?", "", false},
       {"*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      // Names that hold the pattern characters themselves (found by fuzzing: the loader's
+      // "*" dropped the set "*NOAA 19").
+      {"*", "*NOAA 19", true},  {"*19", "*19", true},       {"N*", "N*X", true},
+      {"?", "*", true},         {"*?", "*", true},
   };
   for (const Row& r : rows) EXPECT_EQ(name_matches(r.name, r.pattern), r.match) << r.pattern << " / " << r.name;
 

@@ -141,6 +141,27 @@ TEST(OmmReader, CharacterReferencesAreDecoded) {
   EXPECT_EQ(names_of(read_all(omm("NOAA&#32;19"))), std::vector<std::string>{"NOAA 19"});
 }
 
+// Character references decode to any character, a line break too; a name keeps none,
+// since it ends up in the preference file, the logs and commands line by line.
+TEST(OmmReader, NamesHoldNoControlCharacters) {
+  struct Row {
+    std::string object_name, want;
+  } rows[] = {
+      {"x&#10;Ext_progs y #", "x?Ext_progs y #"},
+      {"x&#10;Output_pos y #", "x?Output_pos y #"},
+      {"x&#10;Prog_track id&gt;P #", "x?Prog_track id>P #"},  // all 19 characters kept
+      {"a&#13;&#x9;b&#127;&#x85;c", "a??b??c"},
+      {"\xC3\xBC&#xFC;", "\xC3\xBC\xC3\xBC"},
+      {"NOAA\xFF", "NOAA\xEF\xBF\xBD"},
+      {"ABCDEFGHIJKLMNOPQR&#xFC;", "ABCDEFGHIJKLMNOPQR"},  // 19 bytes would split the last
+  };
+  for (const Row& r : rows) {
+    const auto sets = read_all("<ndm>" + omm(r.object_name) + "</ndm>");
+    ASSERT_EQ(sets.size(), 1u) << r.object_name;
+    EXPECT_EQ(sets[0].name, r.want) << r.object_name;
+  }
+}
+
 TEST(OmmReader, DocumentShapes) {
   struct Row {
     const char* what;

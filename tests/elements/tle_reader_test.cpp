@@ -134,6 +134,11 @@ TEST(TleReader, NamesAndLineStructure) {
       {"long line, then a name", std::string(5000, 'x') + "\nTAIL (x)\n" + set, {"TAIL"}},
       {"name cut to capacity, then its blanks", std::string(38, 'N') + "  Z\n" + set, {std::string(38, 'N')}},
       {"NUL bytes in the name", std::string("AB\0CD\n", 6) + set, {"AB"}},
+      // Control characters would split the log and preference lines the name lands in;
+      // bytes that are no UTF-8 upset the toolkit. Both show as substitutes.
+      {"control characters in the name", "x\x0b" "Ext_progs\ty\x1b[0m\n" + set, {"x?Ext_progs?y?[0m"}},
+      {"Latin-1 name", "M\xC9TOP\n" + set, {"M\xEF\xBF\xBDTOP"}},
+      {"cut inside a UTF-8 character", std::string(38, 'N') + "\xC3\xBC\n" + set, {std::string(38, 'N')}},
   };
   for (const Row& r : rows) {
     const auto sets = read_all(r.text);

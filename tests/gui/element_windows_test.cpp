@@ -407,6 +407,23 @@ TEST_P(KeplerFileDownload, ReplacesTheFileOrShowsTheStartOfTheRefusedReply) {
   const std::string head = Get_Text(first_scrolled(error));
   EXPECT_EQ(head, "<html><body>\n<h1>Service unavailable</h1>\n</body></html>\n");
   if (GetParam().tool == tarvex::DL_CURL) screenshot(error, "file_head_error");
+
+  // A reply with far fewer sets than the file: kept aside unless the window's choice
+  // takes it.
+  const std::string one = fresh.substr(0, fresh.find("\n", fresh.find("\n2 ") + 1) + 1);  // the first set
+  server.serve("few", "TLE", one);
+  settings_.kepler_slots[0].name = "few.txt";
+  box_.write("few.txt", fresh + fresh);
+  Set_Button(wnd, "Download", 0);
+  ASSERT_TRUE(wait_download());
+  EXPECT_EQ(entry(wnd, "^Download info"), "Download of few.txt holds far fewer sets; old file kept");
+  EXPECT_EQ(Sandbox::read(box_.path("few.txt")), fresh + fresh);
+  EXPECT_EQ(Sandbox::read(box_.path("few.txt.new")), one);
+  Set_Button(wnd, "Accept far fewer sets", 1);
+  Set_Button(wnd, "Download", 0);
+  ASSERT_TRUE(wait_download());
+  EXPECT_EQ(entry(wnd, "^Download info"), "Download few.txt OK");
+  EXPECT_EQ(Sandbox::read(box_.path("few.txt")), one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloaders, KeplerFileDownload,

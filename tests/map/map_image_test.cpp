@@ -3,6 +3,8 @@
 // JPEG path, and the rendering into a canvas for a view.
 #include "map/map_image.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -325,6 +327,48 @@ TEST_F(RenderBackground, FaultsLeaveTheCanvasBlackOrAsItWas) {
 
   RGBI none;
   EXPECT_EQ(render_background(path_, v, none, sink_), MapRenderResult::NoCanvas);
+}
+
+// A GIF declares its size in four bytes: one of more pixels than a JPEG may have is
+// refused before a row is decoded, as a JPEG is (65535 x 65535 of one colour took
+// seconds to draw).
+TEST_F(RenderBackground, GifBeyondThePixelLimitIsRefused) {
+  test::Sandbox box;
+  MapView v;
+  v.ppl = 0.5f;
+  RGBI c = canvas(180, 90);
+  // 65535 x 65535 in 35 bytes: two colours, one clear code and the end.
+  const char kHuge[] = "GIF89a\xff\xff\xff\xff\x80\x00\x00" "\x00\x00\x00\xff\xff\xff"
+                       ",\x00\x00\x00\x00\xff\xff\xff\xff\x00" "\x02\x02\x44\x01\x00;";
+  const std::string huge(kHuge, sizeof kHuge - 1);
+  EXPECT_EQ(render_background(box.write("huge.gif", huge), v, c, sink_), MapRenderResult::Failed);
+  EXPECT_NE(sink_.diags.find("GIF map of 65535 x 65535 pixels is too large (at most 134217728 pixels)"),
+            std::string::npos)
+      << sink_.diags;
+  EXPECT_TRUE(all_black(c));
+
+  // The bound is the JPEG one, whatever it is set to: the fixture has w_ x h_ pixels.
+  MapRenderHooks hooks;
+  hooks.jpeg_limits.max_pixels = static_cast<std::uint64_t>(w_) * h_ - 1;
+  EXPECT_EQ(render_background(path_, v, c, sink_, hooks), MapRenderResult::Failed);
+  hooks.jpeg_limits.max_pixels += 1;
+  EXPECT_EQ(render_background(path_, v, c, sink_, hooks), MapRenderResult::Drawn);
+}
+
+// Only a regular file is read: a FIFO would hold the program until someone writes to
+// it, a device would feed it without end.
+TEST_F(RenderBackground, SpecialFilesAreNotRead) {
+  test::Sandbox box;
+  MapView v;
+  v.ppl = 0.5f;
+  RGBI c = canvas(180, 90);
+  const std::string fifo = box.path("map.gif");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), box.dir()}) {
+    test::RecordingSink sink;
+    EXPECT_EQ(render_background(path, v, c, sink), MapRenderResult::NoFile) << path;
+    EXPECT_NE(sink.diags.find("is not a regular file"), std::string::npos) << path << ": " << sink.diags;
+  }
 }
 
 TEST_F(RenderBackground, JpegMapFillsTheCanvas) {

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <utility>
 
 #include "support/sandbox.h"
@@ -39,6 +41,29 @@ TEST(RunShell, StatusOutputAndQuoting) {
   ::close(fd);
   EXPECT_EQ(test::Sandbox::read(out), "a \"b\" $HOME `x` \\||");
   EXPECT_EQ(shell_quote("NOAA 19"), "\"NOAA 19\"");
+}
+
+// A stop request ends the wait for a shell command: the command is sent SIGTERM and
+// not waited for, so that a stopping station parks at once.
+TEST(RunShell, StopFlagEndsTheWait) {
+  test::Sandbox box;
+  volatile sig_atomic_t stop = 0;
+  const std::string started = box.path("started");
+  std::thread stopper([&] {
+    for (int i = 0; i < 1000 && ::access(started.c_str(), F_OK) != 0; ++i) usleep(10000);
+    stop = 1;
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_shell("touch " + shell_quote(started) + "; exec sleep 20", -1, &stop), -1);
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  stopper.join();
+  // Only tells the abandoned wait from the program's 20 s.
+  EXPECT_LT(waited, std::chrono::seconds(15));
+  // With the flag set nothing starts; without a flag, or with it clear, the status comes back.
+  EXPECT_EQ(run_shell("touch " + shell_quote(box.path("late")), -1, &stop), -1);
+  EXPECT_NE(::access(box.path("late").c_str(), F_OK), 0);
+  stop = 0;
+  EXPECT_EQ(run_shell("exit 3", -1, &stop), 3);
 }
 
 TEST(ChildProcess, RunsBesideTheCallerAndSaysWhenItEnds) {

@@ -125,6 +125,10 @@ TEST(Calendar, MonthBlocksPagesAndRows) {
 TEST(Calendar, FileNameAndNamesInsideTheChart) {
   EXPECT_EQ(calendar_file_name("NOAA 19", utc(2026, 5, 3, 0, 0), 0), "NOAA_19_5.ps");
   EXPECT_EQ(calendar_file_name("A/B-C", utc(2026, 4, 30, 23, 30), 1.0f), "A_B_C_5.ps");  // local month
+  // Names from element files: the file lands in the current directory whatever they hold.
+  EXPECT_EQ(calendar_file_name("../../x", utc(2026, 5, 3, 0, 0), 0), "_._.._x_5.ps");
+  EXPECT_EQ(calendar_file_name(".hidden", utc(2026, 5, 3, 0, 0), 0), "_hidden_5.ps");
+  EXPECT_EQ(calendar_file_name("x\nProg_track id>P #", utc(2026, 5, 3, 0, 0), 0), "x_Prog_track_id_P___5.ps");
   Satellite a;
   a.set_name("X) show (Y");
   PassList l;

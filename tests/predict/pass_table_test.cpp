@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -68,6 +69,27 @@ TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
             "A NAME LONGER THAN TWENTY-FOUR06-05     23:30:00  23:40:00  23:35:00  12.3\n"
             "B              07-05     00:10:00  00:21:00  00:15:30  45.0\n"
             "A NAME LONGER THAN TWENTY-FOUR07-05     00:20:00  00:21:05  00:20:32   3.0\n");
+}
+
+// A name set around the readers (which clean names) still cannot split a table line.
+TEST(PassTable, ControlCharactersInNamesStayInTheirLine) {
+  SatList sats;
+  Satellite& a = sat_append(sats);
+  a.name = "x\nExt_progs y\r\x1b";
+  PassList l;
+  l.push_back(pass(a, kDay + 3600, 600, 12.34f, true, true));
+  std::FILE* f = std::tmpfile();
+  write_pass_table(f, l, sats, 0.0f);
+  std::rewind(f);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f)) text += buf;
+  std::fclose(f);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_NE(text.find("x\\x0aExt_progs y\\x0d\\x1b06-05"), std::string::npos) << text;
+  const auto rows = prediction_rows(l, sats, 0.0f, false);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "x\\x0aExt_progs y\\x0d\\x1b");
 }
 
 }  // namespace

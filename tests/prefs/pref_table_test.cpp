@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -491,6 +492,59 @@ TEST(PrefTable, MessagesAreCappedAndBytesEscaped) {
   read_text("Observer_Name " + std::string(200, '\x1b') + "\n", raw);
   EXPECT_EQ(raw.diags.find('\x1b'), std::string::npos);
   EXPECT_NE(raw.diags.find("Observer_Name \\x1b\\x1b"), std::string::npos) << raw.diags;
+}
+
+// "Rep_time:" looks set and is not: a number key without its value is said; a text key
+// without one stays as it was, silently.
+TEST(PrefTable, NumberKeyWithoutValueIsSaid) {
+  RecordingSink sink;
+  const Settings s = read_text("Rep_time:\nMap_size =  \nProg_track:\n", sink);
+  EXPECT_EQ(s.rep_time, 1.0f);
+  EXPECT_NE(sink.diags.find("line 1: Rep_time  has no value; default 1.0 kept"), std::string::npos) << sink.diags;
+  EXPECT_NE(sink.diags.find("line 2: Map_size  has no value;"), std::string::npos) << sink.diags;
+  EXPECT_EQ(sink.diags.find("Prog_track"), std::string::npos) << sink.diags;
+}
+
+// One value can never become two lines: the line after a break would be read as a
+// setting of its own (a satellite name "x\nExt_progs y" switching the external
+// programs on). Such a value is left out and named; the rest of the file is written.
+TEST(PrefTable, ValueWithALineBreakIsLeftOutAndNamed) {
+  struct Row {
+    const char* what;
+    void (*plant)(Settings&);
+    std::string refused;
+  };
+  const Row rows[] = {
+      {"command with a line feed", [](Settings& s) { s.prog_track = "id\nExt_progs y"; }, "Prog_track"},
+      {"text with a carriage return", [](Settings& s) { s.observer_name = "a\rOutput_pos y"; }, "Observer_Name"},
+      {"satellite name", [](Settings& s) { s.satellite_entries.push_back({"Satellite", "x\nExt_progs y #", "1 1"}); },
+       "Satellite 'x\\x0aExt_progs y #'"},
+      {"rest of a satellite entry", [](Settings& s) { s.satellite_entries.push_back({"Satellite", "x", "1 1\nOutput_pos y"}); },
+       "Satellite 'x'"},
+  };
+  for (const Row& r : rows) {
+    Settings s = defaults();
+    r.plant(s);
+    std::vector<std::string> refused;
+    const std::string text = format_pref_file(s, kPrefSeparator, &refused);
+    EXPECT_EQ(refused, std::vector<std::string>{r.refused}) << r.what;
+    // Every line of the file is one key of the table.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 0) << r.what;
+    for (const std::string& line : lines_of(text))
+      EXPECT_NE(find_pref_row(line.substr(0, line.find_first_of(" :"))), nullptr) << r.what << ": " << line;
+    RecordingSink sink;
+    const Settings back = read_text(text, sink);
+    EXPECT_FALSE(back.ext_progs) << r.what;
+    EXPECT_FALSE(back.output_pos) << r.what;
+    EXPECT_EQ(back.prog_track, "") << r.what;
+    EXPECT_TRUE(back.satellite_entries.empty()) << r.what;
+  }
+  // A value without a break is written as before.
+  Settings s = defaults();
+  s.prog_track = "rec %n";
+  std::vector<std::string> refused;
+  EXPECT_NE(format_pref_file(s, kPrefSeparator, &refused).find("Prog_track          : \"rec %n\"\n"), std::string::npos);
+  EXPECT_TRUE(refused.empty());
 }
 
 }  // namespace

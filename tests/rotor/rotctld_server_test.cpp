@@ -43,17 +43,23 @@ struct Served {
 TEST(RotctldServer, CommandsBecomeTheControllersAndAnswerAsRotctld) {
   Served t;
   struct Case {
-    const char* line;
+    std::string_view line;
     const char* answer;
     const char* controller_got;  // "" nothing to check
   };
   const Case cases[] = {
       {"P 123.4 45.6", "RPRT 0\n", "gotopos=1,123.4,45.6"},
       {"\\set_pos 200 10\r", "RPRT 0\n", "gotopos=0,200.0,10.0"},  // west of south: flag 0
-      {"P 400 10", "RPRT 0\n", "gotopos=1,40.0,10.0"},             // once round
+      // Outside the range dump_state reports (0..360, 0..90): refused, never wrapped.
+      {"P 400 10", "RPRT -1\n", ""},
+      {"P 1e308 45", "RPRT -1\n", ""},
+      {"P -1e308 10", "RPRT -1\n", ""},
+      {"P 360.001 10", "RPRT -1\n", ""},
+      {"P 360 90", "RPRT 0\n", ""},  // the ends of the range are in it
       {"set_pos 1.5 2.5", "RPRT 0\n", "gotopos=1,1.5,2.5"},
       {"P 10 95", "RPRT -1\n", ""},  // no over-the-top rotor
-      {"P -10 45", "RPRT 0\n", "gotopos=0,350.0,45.0"},
+      {"P -10 45", "RPRT -1\n", ""},
+      {"P 10 -0.5", "RPRT -1\n", ""},
       {"P 10", "RPRT -1\n", ""},
       {"P nan 10", "RPRT -1\n", ""},
       {"P 1e400 10", "RPRT -1\n", ""},
@@ -70,6 +76,13 @@ TEST(RotctldServer, CommandsBecomeTheControllersAndAnswerAsRotctld) {
       {"\\dump_caps", "RPRT -4\n", ""},
       {"xyzzy", "RPRT -1\n", ""},
       {"\x01\x02\xff garbage", "RPRT -1\n", ""},
+      // NUL and other control bytes make a line garbage, whatever command it cuts to.
+      {std::string_view("\0", 1), "RPRT -1\n", ""},
+      {std::string_view("dump_state\0", 11), "RPRT -1\n", ""},
+      {std::string_view("P 10\0 20", 9), "RPRT -1\n", ""},
+      {"p\x1b", "RPRT -1\n", ""},
+      {"+\x7f", "RPRT -1\n", ""},
+      {"P\t12\t34", "RPRT 0\n", "gotopos=1,12.0,34.0"},  // tabs separate words
       {"", "", ""},
       {"# a comment", "", ""},
   };

@@ -116,12 +116,20 @@ TEST(RotctldClient, PositionGoesOutFittedToTheDaemonAndItsAnswerIsRead) {
   r = w.send(-60, 100);
   EXPECT_EQ(w.state.text, "P 120.00 80.00\n");
   EXPECT_GT(r.written, 0);
-  // A position the daemon refuses counts as failed, and says why.
+  // A position outside the daemon's range is not sent (it would refuse it); it counts
+  // as failed and is said once while it lasts.
   r = w.send(10, -5);
-  EXPECT_EQ(w.state.text, "P 10.00 -5.00\n");
+  EXPECT_EQ(w.state.text, "# not sent: P 10.00 -5.00 is outside the rotator's range\n");
   EXPECT_TRUE(r.attempted);
   EXPECT_EQ(r.written, 0);
-  EXPECT_NE(w.sink.diags.find("rotctld refused 'P 10.00 -5.00': RPRT -1"), std::string::npos) << w.sink.diags;
+  r = w.send(11, -5);
+  EXPECT_EQ(r.written, 0);
+  const std::string said = "P 10.00 -5.00 is outside the rotator's range (azimuth -180..450, elevation 0..90); not sent";
+  EXPECT_NE(w.sink.diags.find(said), std::string::npos) << w.sink.diags;
+  EXPECT_EQ(w.sink.diags.find("P 11.00 -5.00"), std::string::npos) << w.sink.diags;
+  r = w.send(10, 5);
+  EXPECT_EQ(w.state.text, "P 10.00 5.00\n");
+  EXPECT_GT(r.written, 0);
   // The daemon's other commands over the same link, answers read in step.
   EXPECT_EQ(rotctld_command(w.link, "S\n"), 0);
   EXPECT_EQ(rotctld_command(w.link, "K\n"), 0);
@@ -135,6 +143,20 @@ TEST(RotctldClient, PositionGoesOutFittedToTheDaemonAndItsAnswerIsRead) {
   r = n.send(-60, 30);
   EXPECT_EQ(n.state.text, "P 300.00 30.00\n");
   EXPECT_GT(r.written, 0);
+
+  // A rotator that reaches 10 degrees of elevation: the parking position at the zenith
+  // is not sent.
+  RealRotctld low("max_el=10");
+  ASSERT_TRUE(low.up());
+  DaemonOutput l(low.port());
+  ASSERT_EQ(l.link.link_open(), 0);
+  EXPECT_EQ(l.link.rotctld_range().max_el, 10);
+  r = l.send(180, 90);
+  EXPECT_EQ(r.written, 0);
+  EXPECT_NE(l.sink.diags.find("is outside the rotator's range"), std::string::npos) << l.sink.diags;
+  EXPECT_FALSE(rotctld_takes(l.link.rotctld_range(), 180, 90));
+  EXPECT_TRUE(rotctld_takes(l.link.rotctld_range(), 180, 10));
+  EXPECT_TRUE(rotctld_takes(RotctldRange{}, 1e6, -1e6));  // unknown: the daemon decides
 
   // Closed and reopened: the range is asked again; a daemon that is gone fails to open.
   n.link.link_close();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "elements/keplerfile.h"
+#include "elements/sat_select.h"
 #include "orbit/angles.h"
 #include "prefs/pref_table.h"
 #include "rotor/link.h"
@@ -322,6 +324,46 @@ TEST_F(PrefLoad, SaveIntoAMissingDirectoryOrOverADirectoryFails) {
     EXPECT_EQ(rec.boxes[0].second, "Can't open pref-file " + path + " for write.");
   }
   EXPECT_TRUE(std::filesystem::is_directory(box.path("cur/tarvex.ini")));
+}
+
+// The attack of a hostile element file: names that decode to a line break and a
+// setting. Read, selected ("Select satellite", "Accept") and saved, they stay satellite
+// names and switch nothing on.
+TEST_F(PrefLoad, NamesFromAnElementFileCannotBecomeSettings) {
+  const char* const names[] = {"x&#10;Ext_progs y #", "x&#10;Output_pos y #", "x&#10;Prog_track id&gt;P #"};
+  std::string xml = "<?xml version=\"1.0\"?>\n<ndm>\n";
+  for (const char* n : names)
+    xml += std::string("<omm><body><segment><metadata><OBJECT_NAME>") + n +
+           "</OBJECT_NAME></metadata><data><meanElements><EPOCH>2024-01-01T12:00:00</EPOCH>"
+           "<MEAN_MOTION>15.5</MEAN_MOTION><ECCENTRICITY>.0004</ECCENTRICITY><INCLINATION>51.6</INCLINATION>"
+           "<RA_OF_ASC_NODE>200</RA_OF_ASC_NODE><ARG_OF_PERICENTER>90</ARG_OF_PERICENTER>"
+           "<MEAN_ANOMALY>269</MEAN_ANOMALY></meanElements><tleParameters><BSTAR>.0001</BSTAR>"
+           "<MEAN_MOTION_DOT>0</MEAN_MOTION_DOT><MEAN_MOTION_DDOT>0</MEAN_MOTION_DDOT></tleParameters>"
+           "</data></segment></body></omm>\n";
+  xml += "</ndm>\n";
+  const std::string path = box.write("cur/hostile.xml", xml);
+  KeplerFileList files;
+  ASSERT_NE(read_keplerfile(files, path, 1704110400, sink), nullptr);
+  std::vector<std::string> chosen;
+  for (const Satellite& sat : files.front().sats) chosen.push_back(sat.name);
+  ASSERT_EQ(chosen.size(), 3u);
+  SatList picked = accepted_sats(files, chosen, 1704110400);
+  app.sats.splice(app.sats.end(), picked);
+
+  const std::string out = box.path("cur/tarvex.ini");
+  ASSERT_EQ(save_preferences(s, app.sats, true, out, sink), 0);
+  Settings back;
+  build_pref_defaults(back);
+  RecordingSink reread;
+  ASSERT_EQ(read_pref_file(out, back, reread), 0);
+  EXPECT_FALSE(back.ext_progs);
+  EXPECT_FALSE(back.output_pos);
+  EXPECT_EQ(back.prog_track, "");
+  // The names come back as names, up to their '#', which starts a comment in the file.
+  std::vector<std::string> saved;
+  for (const PrefEntry& e : back.satellite_entries) saved.push_back(e.value);
+  EXPECT_EQ(saved, (std::vector<std::string>{"x?Ext_progs y ", "x?Output_pos y ", "x?Prog_track id>P "}))
+      << Sandbox::read(out);
 }
 
 // Loading converts every field whose row says so, and saving converts back, keeping

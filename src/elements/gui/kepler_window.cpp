@@ -105,6 +105,7 @@ struct DownloadTask {
   std::string name;
   DownloadCommandFn on_command;
   std::function<void(int code)> done;
+  bool accept_shrink = false;  // take a reply with far fewer sets than the file
 };
 
 // The downloads of one window list, queued and run one at a time. It hangs on the
@@ -176,7 +177,8 @@ void run_next(DownloadRunner& r) {
     r.task = std::move(r.queue.front());
     r.queue.pop_front();
     r.sink = std::make_unique<WindowTextSink>(r.port.sink(), r.parent);
-    const DownloadRequest req{r.task.name, r.run.settings().element_service, r.run.app().download_tool};
+    const DownloadRequest req{r.task.name, r.run.settings().element_service, r.run.app().download_tool,
+                              r.task.accept_shrink};
     r.current = std::make_unique<KeplerDownload>(req, r.task.on_command, *r.sink);
     finish_current(r);
   }
@@ -200,6 +202,9 @@ void enqueue(DownloadRunner& r, DownloadTask task) {
 
 // ---- "Kepler file" -----------------------------------------------------------------------
 
+// A reply with fewer than half the sets of the file is kept aside unless this is on.
+constexpr const char* kAcceptShrink = "Accept far fewer sets";
+
 int slot_of(const char* id, const char* const (&ids)[kSlots]) {
   for (int i = 0; i < kSlots; ++i)
     if (std::strcmp(id, ids[i]) == 0) return i;
@@ -221,6 +226,7 @@ void start_window_download(GtkWidget* w, KeplerFileRecord& rec) {
   GtkWidget* parent = rec.parent;
   DownloadTask task;
   task.name = name;
+  task.accept_shrink = Get_Button(w, kAcceptShrink) != 0;
   // The window may have been closed (and opened again) by the time these run.
   task.on_command = [parent](std::string_view command) {
     if (GtkWidget* kw = kepler_file_window(parent)) Set_Entry1(kw, "^Command", std::string(command).c_str());
@@ -333,7 +339,7 @@ GtkWidget* open_kepler_file_window(Run& run, MainWindowPort& port, GtkWidget* pa
       CHECKI, kSelect[2], static_cast<int>(sl[2].use),                                       //
       RADIOn, kRadio[3], LABEL, kLabel[3], ENTRY, kEntry[3], "%-30s", sl[3].name.c_str(),   //
       CHECKI, kSelect[3], static_cast<int>(sl[3].use),                                       //
-      BUTTON, "Download", 0);
+      BUTTON, "Download", CHECKI, kAcceptShrink, 0, 0);
   GtkWidget* use = Pack("Select for use", 'v', Create_Button("Read sats from selected file(s)", kepler_file_handler),
                         2, Create_Label("%s", "To save settings: in Preferences click 'Save'."), 2, NULL);
   GtkWidget* info = Pack(nullptr, 'v', Create_Entry("^Command", nullptr, "%30s", ""), 1,

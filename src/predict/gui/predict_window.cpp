@@ -18,6 +18,7 @@
 #include "orbit/clock.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "predict/calendar.h"
 #include "predict/local_time.h"
@@ -508,15 +509,7 @@ GtkWidget* build_content(PredictWindowRecord& r) {
 }  // namespace
 
 std::string predict_track_file_name(std::string_view sat_name) {
-  std::string name(sat_name);
-  for (char& c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    const bool ascii_alnum = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-    if (!ascii_alnum && c != '-' && c != '_' && c != '.') c = '_';
-  }
-  // A leading dot would hide the file, and ".." would name the parent directory.
-  if (!name.empty() && name[0] == '.') name[0] = '_';
-  return name + "_track.txt";
+  return tarvex::file_name_part(sat_name) + "_track.txt";
 }
 
 GtkWidget* open_predict_window(Run& run, MainWindowPort& port, GtkWidget* parent) {

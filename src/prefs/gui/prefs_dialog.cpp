@@ -492,7 +492,9 @@ constexpr const char* kArgsHelp =
     "  %b  longitude sub-sat. pnt  %h  latitude sub-sat. pnt\n"
     "  %e  elevation               %a  azimuth\n"
     "  %x  90 - X angle            %y  90 - Y angle\n"
-    "  %V  range rate (km/h)       %F  Doppler (ppm)\n";
+    "  %V  range rate (km/h)       %F  Doppler (ppm)\n"
+    "  An ext. program gets %n already quoted: write it bare, never inside quotes\n"
+    "  of your own (\"%n\" would let a satellite name end your quotes).\n";
 constexpr const char* kTrackHelp =
     "  Only for 'save track selected':\n"
     "  %ed %ad %xd %yd  change since the previous sample\n"
