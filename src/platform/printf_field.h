@@ -1,7 +1,7 @@
 // One printf conversion whose flags, width and precision come from a user's format
 // text (the serial position command, the external-program codes). The format text
 // itself never reaches a C formatting function: only a conversion built from a checked
-// field specification and a conversion letter chosen by the caller does, so no text can
+// field (flags, width, precision) and a conversion letter chosen by the caller does, so no text can
 // read an argument that is not there. Widths and precisions are held to kMaxFieldWidth.
 #pragma once
 

@@ -18,79 +18,13 @@
 #include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
+#include "platform/xml_text.h"
 
 namespace tarvex {
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Appends code point `cp` in UTF-8; false for a value no character has.
-bool append_utf8(std::string& out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return true;
-}
-
-// The XML entities ("&amp;" ...) and character references ("&#233;", "&#xE9;")
-// decoded; anything else that starts with '&' stays as written.
-std::string decode_entities(std::string_view s) {
-  static constexpr std::pair<std::string_view, char> kEntities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (s[i] != '&') {
-      out += s[i++];
-      continue;
-    }
-    bool done = false;
-    for (const auto& [ent, ch] : kEntities) {
-      if (s.substr(i, ent.size()) == ent) {
-        out += ch;
-        i += ent.size();
-        done = true;
-        break;
-      }
-    }
-    if (!done && s.substr(i, 2) == "&#") {
-      const bool hex = i + 2 < s.size() && (s[i + 2] == 'x' || s[i + 2] == 'X');
-      std::size_t j = i + (hex ? 3 : 2);
-      const std::size_t from = j;
-      unsigned long cp = 0;
-      // Eight digits reach beyond every code point; more are no character.
-      for (; j < s.size() && j - from < 8; ++j) {
-        const char c = s[j];
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
-        cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
-      }
-      if (j > from && j < s.size() && s[j] == ';' && append_utf8(out, cp)) {
-        i = j + 1;
-        done = true;
-      }
-    }
-    if (!done) out += s[i++];
-  }
-  return out;
-}
 
 // The value of attribute `name` in `tag` (quoted with ' or "), entities decoded.
 std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
@@ -105,7 +39,7 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
     if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
     const std::size_t close = tag.find(tag[i], i + 1);
     if (close == std::string_view::npos) continue;
-    return decode_entities(tag.substr(i + 1, close - i - 1));
+    return decode_xml_entities(tag.substr(i + 1, close - i - 1));
   }
   return std::nullopt;
 }
@@ -126,7 +60,7 @@ std::optional<std::string> name_text(std::string_view body) {
       std::string_view inner = text.substr(cdata + 9);
       return std::string(inner.substr(0, inner.find("]]>")));
     }
-    return decode_entities(text);
+    return decode_xml_entities(text);
   }
   return std::nullopt;
 }

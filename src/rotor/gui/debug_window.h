@@ -1,6 +1,6 @@
 // The window "Debug": the rotor controller driven by hand. Page "rotorctrl" forces the
 // tracking output, sends speeds and raw commands, reads the calibration status and the
-// controller's specification ("Rotor specs"); page "remote" handles the element set and
+// controller's own description of its rotors ("Rotor specs"); page "remote" handles the element set and
 // the reference position of the controller's own calculation and monitors it.
 #pragma once
 
