@@ -190,7 +190,9 @@ SatId choose_next_satellite(AppState& app, const Settings& s) {
     q.flip_elev = s.passflip_start_elev;
     PassInfo pass;
     pass.sat = sat.id;
-    if (find_pass(s.observer, sat, pass, q, 0)) {
+    // The followed satellite's pass is left for its own search, which shows the pass
+    // text too: the choice may fall on it again, and no front end would then be told.
+    if (find_pass(s.observer, sat, pass, q, 0) && sat.id != app.followed) {
       sat.pass = pass;
       sat.pass_searched_from = unix_of(app.now);
     }

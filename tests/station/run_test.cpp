@@ -159,6 +159,28 @@ TEST_F(RunTest, AnAutomaticChoiceIsReportedOnceAndItsPassWorkedOut) {
   EXPECT_EQ(changes, 1);
 }
 
+// "Auto sel" may choose the satellite already followed, after a jump over a whole pass:
+// its pass text and track must still be the pass at the new time, not the one before.
+// (Found by the random walk of the main window.)
+TEST_F(RunTest, AnAutomaticChoiceOfTheFollowedSatelliteShowsItsNewPass) {
+  constexpr std::int64_t kAos3 = 1516597678;  // 05:07:58, after the pass of kAos2
+  sat("NOAA 19").vis = 1;
+  app().auto_sel = true;
+  at(kAos1 + 60);
+  run_.follow(sat("NOAA 19").id);
+  for (const std::int64_t t : {kAos1 + 60, kLos1 + 600, kAos3 + 60}) {
+    at(t);  // as the time fields do: the time first, then the choice, then the update
+    run_.auto_select(static_cast<float>(rad_to_deg(followed_sat(app())->look.elev)));
+    if (run_.update(app().now).followed_changed) run_.find_followed_pass();
+  }
+  EXPECT_EQ(followed_sat(app())->name, "NOAA 19");
+  EXPECT_EQ(sat("NOAA 19").pass.aos_time, kAos3);
+  EXPECT_EQ(app().track.aos_time, kAos3);
+  ASSERT_GE(sink_.lines.size(), 2u);
+  EXPECT_EQ(sink_.lines[0], "Next pass: NOAA 19\n");
+  EXPECT_EQ(sink_.lines[1], "Start: 06:07:58 (22-01)\n");  // local, UTC+1
+}
+
 TEST_F(RunTest, TheAttachedFrontEndSeesTheRunADetachedOneNothing) {
   at(kAos1 + 60);
   run_.attach(sink_, &view_);
