@@ -103,6 +103,10 @@ struct MainWindow {
   bool handler_guard = false; // the time-field handler runs
   bool time_being_set = false;
   bool in_update = false;
+  // A time change came while the map was being rendered: its update runs once the
+  // rendering is done (an idle callback), so that nothing shows an older time's state.
+  bool update_skipped = false;
+  guint skipped_idle = 0;
   // The followed satellite's elevation as the last update showed it, for "Auto sel".
   float shown_elev_deg = 0;
   bool have_shown_elev = false;

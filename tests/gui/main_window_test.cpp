@@ -1,6 +1,7 @@
 // The main window on the bundled station under X, driven through its identifiers as a
 // user drives it: the time fields, the zoom menu and keys, the rotor surroundings.
 #include "app/main_window.h"
+#include "app/main_window_impl.h"
 #include "app/window_wiring.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -670,6 +671,41 @@ TEST_F(MainWindowTest, RotctldReadBackShowsOnTheRotorPageAndTheDials) {
     gui_flush();
   }
   EXPECT_EQ(entry("!statax"), "read back");
+}
+
+}  // namespace
+
+namespace {
+
+// A time set while the map is being rendered (a tick during a zoom) is not lost: once
+// the rendering is done the window shows that time's state, as tarvex-cli look gives it.
+// (Found by the random walk.)
+TEST_F(MainWindowTest, ATimeSetDuringAMapRenderingIsShownWhenItEnds) {
+  open();
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  bool set = false;
+  mw_->map.row_drawn = [&](int) {
+    if (set) return;
+    set = true;
+    gui::main_window_set_time(*mw_, kInPass + 600);
+  };
+  key(GDK_i);
+  settle();
+  for (int i = 0; i < 50; ++i) gui_flush();
+  mw_->map.row_drawn = nullptr;
+  ASSERT_TRUE(set);
+  const test::CliRun look = test::run_cli({"look", "--at", "2018-01-22T03:42:04", "NOAA 19"});
+  double lon = 0, lat = 0, elev = 0;
+  int found = 0;
+  std::istringstream lines(look.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("NOAA 19 ", 0) == 0 && line.size() > 20)
+      found = std::sscanf(line.c_str() + 20, "%*s %*s %lf %lf %lf", &lon, &lat, &elev);
+  ASSERT_EQ(found, 3);
+  EXPECT_NEAR(std::atof(entry("^lon").c_str()), lon, 0.051);
+  EXPECT_NEAR(std::atof(entry("^lat").c_str()), lat, 0.051);
+  EXPECT_NEAR(std::atof(entry("^elev").c_str()), elev, 0.051);
 }
 
 }  // namespace
