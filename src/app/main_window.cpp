@@ -20,6 +20,7 @@
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
+#include "rotor/rotor_drive.h"
 #include "station/startup.h"
 
 namespace tarvex::gui {
@@ -262,6 +263,11 @@ MapScene scene_of(MainWindow& mw, GeoPos& controller) {
   scene.settings = &mw.s;
   if (mw.controller_pos) {
     controller = *mw.controller_pos;
+    scene.controller = &controller;
+  } else if (const Satellite* f = followed_sat(mw.app); mw.readback && f && f->kind == SAT_NORMAL) {
+    // A rotator read back through rotctld: where it looks at the followed satellite's
+    // range, on the controller's mark.
+    controller = pointed_subpoint(mw.s.observer, AzEl{mw.readback->azim, mw.readback->elev}, f->look.range_m);
     scene.controller = &controller;
   }
   return scene;

@@ -45,7 +45,8 @@ constexpr std::int64_t kStart = 1516591624 + 300;
 // The walk stays within a week either side, where the bundled elements hold.
 constexpr std::int64_t kEarliest = kStart - 7 * 86400, kLatest = kStart + 7 * 86400;
 constexpr int kSteps = 300;
-constexpr int kMapEvery = 5;   // the map is the slow comparison
+constexpr int kMapEvery = 5;  // the map is the slow comparison
+constexpr double kGrazingDeg = 0.5;
 
 const char* const kSats[] = {"NOAA 15", "NOAA 18", "NOAA 19", "METEOR-M 2", "METOP-B"};
 
@@ -114,6 +115,7 @@ class RandomWalk : public test::MainWindowStation {
   test::Sandbox box_;
   test::Sim* sim_ = nullptr;
   int maps_compared_ = 0, maps_skipped_ = 0;
+  int grazing_skipped_ = 0;  // grazing passes the window's search stepped over
 };
 
 void RandomWalk::step(std::mt19937& rng, std::vector<std::string>& steps) {
@@ -239,21 +241,35 @@ void RandomWalk::compare(bool with_map, const std::string& where) {
   // passes: the pass held is the first that has not ended at the shown time.
   const test::CliRun passes =
       test::run_cli({"passes", "--from", utc_text(now), "--days", "2", "--json", "--sat", name}, at_data);
-  std::int64_t aos = 0, los = 0;
+  // A grazing pass (a highest elevation below kGrazingDeg, a minute or so long) is
+  // found or stepped over by the search depending on the second it starts from, so the
+  // window may hold the pass after it: that one is then taken, and counted.
+  struct Listed {
+    std::int64_t aos, los;
+    double max_elev;
+  };
+  std::vector<Listed> listed;
   {
     const std::string& j = passes.out;
-    for (std::size_t at = 0; (at = j.find("\"aos_unix\":", at)) != std::string::npos; ++at) {
+    for (std::size_t at = 0; (at = j.find("\"max_elev_deg\":", at)) != std::string::npos; ++at) {
+      double m = 0;
       long long a = 0, b = 0;
-      const std::size_t l = j.find("\"los_unix\":", at);
-      if (l == std::string::npos || std::sscanf(j.c_str() + at, "\"aos_unix\": %lld", &a) != 1 ||
-          std::sscanf(j.c_str() + l, "\"los_unix\": %lld", &b) != 1)
+      const std::size_t ia = j.find("\"aos_unix\":", at), ib = j.find("\"los_unix\":", at);
+      if (ia == std::string::npos || ib == std::string::npos ||
+          std::sscanf(j.c_str() + at, "\"max_elev_deg\": %lf", &m) != 1 ||
+          std::sscanf(j.c_str() + ia, "\"aos_unix\": %lld", &a) != 1 ||
+          std::sscanf(j.c_str() + ib, "\"los_unix\": %lld", &b) != 1)
         break;
-      if (b >= now) {
-        aos = a;
-        los = b;
-        break;
-      }
+      if (b >= now) listed.push_back({a, b, m});
     }
+  }
+  std::int64_t aos = 0, los = 0;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    aos = listed[i].aos;
+    los = listed[i].los;
+    const bool grazing = listed[i].max_elev < kGrazingDeg && i + 1 < listed.size();
+    if (!grazing || f->pass.aos_time != listed[i + 1].aos) break;
+    ++grazing_skipped_;
   }
   if (aos != 0) {
     const float off = s().localtime_utcoffset;
@@ -382,8 +398,10 @@ TEST_F(RandomWalk, TheWindowAlwaysShowsWhatTarvexCliGivesForTheShownTime) {
     for (std::size_t i = 0; i < steps.size(); ++i) all += "  " + std::to_string(i + 1) + ". " + steps[i] + "\n";
     ADD_FAILURE() << "random walk with seed " << seed << " (TARVEX_WALK_SEED=" << seed << " replays it):\n" << all;
   }
-  std::printf("random walk: %zu steps in %lld ms, %d maps compared (%d at a time with milliseconds left out)\n",
-              steps.size(), static_cast<long long>(monotonic_ms() - t0), maps_compared_, maps_skipped_);
+  std::printf("random walk: %zu steps in %lld ms, %d maps compared (%d at a time with milliseconds left out), "
+              "%d grazing passes stepped over\n",
+              steps.size(), static_cast<long long>(monotonic_ms() - t0), maps_compared_, maps_skipped_,
+              grazing_skipped_);
 }
 
 }  // namespace
