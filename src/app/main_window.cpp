@@ -20,6 +20,7 @@
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
+#include "rotor/rotor_drive.h"
 #include "station/startup.h"
 
 namespace tarvex::gui {
@@ -263,16 +264,32 @@ MapScene scene_of(MainWindow& mw, GeoPos& controller) {
   if (mw.controller_pos) {
     controller = *mw.controller_pos;
     scene.controller = &controller;
+  } else if (const Satellite* f = followed_sat(mw.app); mw.readback && f && f->kind == SAT_NORMAL) {
+    // A rotator read back through rotctld: where it looks at the followed satellite's
+    // range, on the controller's mark.
+    controller = pointed_subpoint(mw.s.observer, AzEl{mw.readback->azim, mw.readback->elev}, f->look.range_m);
+    scene.controller = &controller;
   }
   return scene;
 }
 
-// After every background rendering: the frame of the last update on the new background.
+gboolean run_skipped_update(gpointer data) {
+  MainWindow& mw = *static_cast<MainWindow*>(data);
+  mw.skipped_idle = 0;
+  if (!mw.window || !mw.update_skipped) return FALSE;
+  show_followed_row(mw);
+  run_update(mw);
+  return FALSE;
+}
+
+// After every background rendering: the frame of the last update on the new background,
+// and the update a time change asked for meanwhile.
 void draw_after_rendering(MainWindow& mw, RGBI& rgbi) {
   GeoPos controller;
   const MapScene scene = scene_of(mw, controller);
   render_map_frame(scene, mw.app.now, mw.map.view, mw.map.background, rgbi);
   draw_picked_pass(mw, rgbi);
+  if (mw.update_skipped && !mw.skipped_idle) mw.skipped_idle = g_idle_add(run_skipped_update, &mw);
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -375,7 +392,8 @@ void on_main_destroyed(GtkWidget* w, gpointer) {
   if (MainWindow* mw = mw_of(w)) {
     if (mw->timer) g_source_remove(mw->timer);
     if (mw->tick_idle) g_source_remove(mw->tick_idle);
-    mw->timer = mw->tick_idle = 0;
+    if (mw->skipped_idle) g_source_remove(mw->skipped_idle);
+    mw->timer = mw->tick_idle = mw->skipped_idle = 0;
     mw->stats.timer_running = false;
     mw->window = nullptr;
   }
@@ -412,7 +430,12 @@ void show_followed_row(MainWindow& mw) {
 }
 
 void run_update(MainWindow& mw) {
-  if (map_rendering(mw.map.flags) || mw.time_being_set || mw.in_update) return;
+  if (mw.time_being_set || mw.in_update) return;
+  if (map_rendering(mw.map.flags)) {
+    mw.update_skipped = true;
+    return;
+  }
+  mw.update_skipped = false;
   mw.in_update = true;
   const auto t0 = std::chrono::steady_clock::now();
   mw.controller_pos.reset();
@@ -531,6 +554,7 @@ void main_window_free(MainWindow* mw) {
   if (mw->window) gtk_widget_destroy(mw->window);
   if (mw->timer) g_source_remove(mw->timer);
   if (mw->tick_idle) g_source_remove(mw->tick_idle);
+  if (mw->skipped_idle) g_source_remove(mw->skipped_idle);
   // The run outlives its window: it shows nothing more, and its link is closed.
   mw->run.link.link_close();
   mw->run.link.sink = &null_sink();

@@ -39,6 +39,7 @@ class MainWindowSink : public UiSink {
   void controller_value(ControllerValue which, std::string_view text) override;
   void connection_label(std::string_view text, LabelColor background) override;
   void connection_enable(bool on) override;
+  void rotor_readback(double azim_deg, double elev_deg, bool stale) override;
 
  private:
   // Sets the entry `id` of the main window or, when it has none, of the first window
@@ -102,6 +103,10 @@ struct MainWindow {
   bool handler_guard = false; // the time-field handler runs
   bool time_being_set = false;
   bool in_update = false;
+  // A time change came while the map was being rendered: its update runs once the
+  // rendering is done (an idle callback), so that nothing shows an older time's state.
+  bool update_skipped = false;
+  guint skipped_idle = 0;
   // The followed satellite's elevation as the last update showed it, for "Auto sel".
   float shown_elev_deg = 0;
   bool have_shown_elev = false;
@@ -118,6 +123,13 @@ struct MainWindow {
   std::map<std::string, std::function<void()>, std::less<>> actions;
 
   std::optional<GeoPos> controller_pos;  // the controller's reported point, this update
+  // Where a rotctld daemon last said the rotator points: the rotor page and the dials
+  // show it instead of the position computed for it.
+  struct Readback {
+    double azim = 0, elev = 0;  // degrees
+    bool stale = false;
+  };
+  std::optional<Readback> readback;
   std::optional<PickedPassMarks> picked;
 
   MainWindowStats stats;

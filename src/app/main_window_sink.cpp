@@ -95,6 +95,19 @@ void MainWindowSink::controller_value(ControllerValue which, std::string_view te
   set_entry(gui::controller_value_entry(which), text);
 }
 
+void MainWindowSink::rotor_readback(double azim_deg, double elev_deg, bool stale) {
+  mw_.readback = MainWindow::Readback{azim_deg, elev_deg, stale};
+  if (!mw_.window) return;
+  const char* mark = stale ? " (stale)" : "";
+  Set_Entry(mw_.window, "!degrax", "%.2f%s", azim_deg, mark);
+  Set_Entry(mw_.window, "!degrey", "%.2f%s", elev_deg, mark);
+  Set_Entry(mw_.window, "!statax", "%s", stale ? "no answer" : "read back");
+  Set_Entry(mw_.window, "!statey", "%s", stale ? "no answer" : "read back");
+  // The labels under the dials follow the reading too.
+  draw_surroundings(mw_, "^azim");
+  draw_surroundings(mw_, "^elev");
+}
+
 void MainWindowSink::connection_label(std::string_view text, LabelColor background) {
   if (!mw_.window) return;
   Set_Entry1(mw_.window, "!^Connection", std::string(text).c_str());

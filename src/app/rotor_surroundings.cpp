@@ -183,7 +183,16 @@ void dial_angles(const RotorOut& r, double& e, double& a) {
 void draw_surroundings(MainWindow& mw, std::string_view changed) {
   if (!mw.window) return;
   double e, a;
-  dial_angles(mw.app.rotor_out, e, a);
+  if (mw.readback) {
+    // The rotator's own report: a plain azimuth and elevation.
+    RotorOut reported;
+    reported.azim = static_cast<float>(mw.readback->azim);
+    reported.elev = static_cast<float>(mw.readback->elev);
+    reported.east = true;
+    dial_angles(reported, e, a);
+  } else {
+    dial_angles(mw.app.rotor_out, e, a);
+  }
   if (changed == "^azim") Set_Entry(mw.window, "Az", "%.1f", a);
   if (changed == "^elev") {
     if (e > 90) Set_Entry(mw.window, "El", "%.1f / %.1f", 180 - e, e);

@@ -112,6 +112,9 @@ void sat_row_toggled(GtkWidget* button, char* id) {
       if (k->window) g_object_weak_unref(G_OBJECT(k->window), forget_window, k);
       delete k;
     });
+  } else {
+    // The update that searches its pass and shows it runs when the rendering is done.
+    mw.update_skipped = true;
   }
 }
 

@@ -25,7 +25,7 @@ extern "C" void on_stop_signal(int) { g_stop = 1; }
 
 const char* const kUsage =
     "usage: tarvex-cli map [--at T] [--ppl P] [--zoom Z] [--origin X,Y] [--sat NAME]...\n"
-    "                      [--every S] -o FILE.png\n"
+    "                      [--canvas WxH] [--every S] -o FILE.png\n"
     "  The map as the main window's canvas shows it at time T (default: now): map image,\n"
     "  raster, night side, every shown satellite with mark, name and footprint, the\n"
     "  followed satellite's ground track, sun, moon, observer mark and radio horizons.\n"
@@ -35,6 +35,8 @@ const char* const kUsage =
     "                 top left, held within the scroll bars' range (default 0,0)\n"
     "  --sat NAME     show this satellite (repeatable) instead of those with Vis in the\n"
     "                 preference file; the first one named is followed\n"
+    "  --canvas WxH   the canvas's size in pixels as the window gives it (up to 8192 x\n"
+    "                 8192), which sets the pixels per degree (default: the map's size)\n"
     "  --every S      render now, then again every S seconds into the same file (replaced\n"
     "                 whole each time) until interrupted\n"
     "  -o FILE.png    the picture to write (replaced whole, never half written)\n";
@@ -50,6 +52,19 @@ std::pair<int, int> parse_origin(const std::string& text) {
   if (!x || !y || *x < -100000 || *x > 100000 || *y < -100000 || *y > 100000)
     throw UsageError{"bad value '" + text + "' for --origin (want X,Y in whole degrees, e.g. 90,45)"};
   return {static_cast<int>(*x), static_cast<int>(*y)};
+}
+
+// "WxH" as a canvas size.
+CanvasSize parse_canvas(const std::string& text) {
+  const auto x = text.find('x');
+  std::optional<long> w, h;
+  if (x != std::string::npos) {
+    w = parse_long(std::string_view(text).substr(0, x));
+    h = parse_long(std::string_view(text).substr(x + 1));
+  }
+  if (!w || !h || *w < 1 || *w > 8192 || *h < 1 || *h > 8192)
+    throw UsageError{"bad value '" + text + "' for --canvas (want WxH in pixels, e.g. 768x360)"};
+  return {static_cast<int>(*w), static_cast<int>(*h)};
 }
 
 // Shows exactly the named satellites and follows the first; without names, the
@@ -81,7 +96,7 @@ void write_frame(const RGBI& canvas, const std::string& path) {
 int cmd_map(int argc, char** argv) {
   Options o(argc, argv,
             {{"--at", true}, {"--ppl", true}, {"--zoom", true}, {"--origin", true}, {"--sat", true, true},
-             {"--every", true}, {"-o", true}});
+             {"--every", true}, {"-o", true}, {"--canvas", true}});
   if (o.help()) {
     std::fputs(kUsage, stdout);
     return kExitOk;
@@ -104,7 +119,7 @@ int cmd_map(int argc, char** argv) {
   const SatId followed = choose_shown(st, o.values("--sat"));
 
   // The canvas as the window makes it, and its first resize.
-  const CanvasSize size = canvas_size(ppl);
+  const CanvasSize size = o.has("--canvas") ? parse_canvas(*o.value("--canvas")) : canvas_size(ppl);
   if (size.width <= 0 || size.height <= 0) throw UsageError{"--ppl gives an empty picture"};
   RGBI canvas;
   canvas.renew(size.width, size.height);

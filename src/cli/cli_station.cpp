@@ -4,7 +4,8 @@
 // external programs, and logs every position output on standard output:
 //   TIME <tab> SATELLITE <tab> COMMAND <tab> STATUS
 // STATUS is "sent", "failed" (the link refused the write), "no link" (the link is down
-// and being reopened) or "dry run" (--no-output). Everything else goes to standard
+// and being reopened), "dry run" (--no-output) or "held" (within "Min_move" of the last
+// command sent: not sent). Everything else goes to standard
 // error. A link that fails is reported once and opened again (at the next tick, then
 // after 1, 2, 4 ... at most 60 seconds) while tracking goes on. SIGINT and SIGTERM (and
 // the end of --until) send the parking position once, close the link and end with 0.
@@ -107,7 +108,8 @@ const char kUsage[] =
     "  again after every set), drives the controller over the configured link (or --link)\n"
     "  with position output on, runs the external programs (\"Ext_progs\"), and logs one\n"
     "  line per position output on standard output: time (UTC), satellite, command and\n"
-    "  \"sent\", \"failed\", \"no link\" or \"dry run\". Below the horizon the parking\n"
+    "  \"sent\", \"failed\", \"no link\", \"dry run\" or \"held\" (not sent: neither axis\n"
+    "  would move by \"Min_move\" degrees or more). Below the horizon the parking\n"
     "  position goes out at every tick, as the program starts; --park-once sends it once\n"
     "  after each set. A link that fails is reported once and reopened (at the next tick,\n"
     "  then after 1, 2, 4 ... at most 60 s). SIGINT or SIGTERM sends the parking position\n"
@@ -150,7 +152,11 @@ class OutputLog : public CycleView {
   OutputLog(const AppState& app, bool dry_run) : app_(app), dry_run_(dry_run) {}
 
   void position_output(const Satellite& sat, const RotorOutputResult& r, std::string_view command) override {
-    const char* status = dry_run_ ? "dry run" : !r.attempted ? "no link" : r.written > 0 ? "sent" : "failed";
+    const char* status = r.held      ? "held"
+                         : dry_run_   ? "dry run"
+                         : !r.attempted ? "no link"
+                         : r.written > 0 ? "sent"
+                                         : "failed";
     std::printf("%s\t%s\t%s\t%s\n", format_time(app_.now).c_str(), escape_controls(sat.name).c_str(),
                 shown_command(command).c_str(), status);
     std::fflush(stdout);

@@ -54,6 +54,8 @@ class ChildProcess {
 
   // True from a successful start until the end of the program has been collected.
   bool running() const { return pid_ > 0; }
+  // The process id while it runs (for signals); -1 otherwise.
+  int pid() const { return pid_; }
 
   // A descriptor that becomes readable when the program ends, for a main loop to
   // watch; -1 when the system offers none (then call try_wait on a timer).

@@ -65,6 +65,9 @@ class UiSink {
   // The main window's connection label "!^Connection" and its "Disabled/Enabled" toggle.
   virtual void connection_label(std::string_view /*text*/, LabelColor /*background*/) {}
   virtual void connection_enable(bool /*on*/) {}
+  // Where the rotator says it points (azimuth, elevation in degrees), read back from a
+  // rotctld daemon; `stale`: the last reading failed and this is the one before.
+  virtual void rotor_readback(double /*azim_deg*/, double /*elev_deg*/, bool /*stale*/) {}
 };
 
 // A sink that shows nothing (worker threads, dry runs).

@@ -141,6 +141,7 @@ constexpr NumberRange kRepTime{0.1, 100};
 constexpr NumberRange kMapSize{1, 4};
 constexpr NumberRange kCompassSize{100, 600};
 constexpr NumberRange kShadowFact{0.1, 1};
+constexpr NumberRange kMinMove{0, 30};
 // No control: decimals shown, so a handful is plenty.
 constexpr NumberRange kDecDisplay{0, 10};
 // The dialog offers COM1..COM16; the link names COM1..COM28, and 0 (the default) means
@@ -265,6 +266,8 @@ const auto kTable = std::to_array<PrefRow>({
     flag("Sunshadow", true, AT(bool, sunshadow)),
     real("Shadow_fact", 1, 0.8f, AT(float, shadow_fact), kShadowFact),
     text("sat_posfile", kPathCap, "", AT(std::string, sat_posfile)),
+    real("Min_move", 1, 0.0f, AT(float, min_move), kMinMove),
+    // The satellite lines end the file.
     multi("Satellite", AT(std::vector<PrefEntry>, satellite_entries)),
 });
 

@@ -60,6 +60,9 @@ struct Settings {
   std::int32_t storm_wait_x = 0, storm_wait_y = 0;
   float stormpos_elev = 90, stormpos_azim = 0;  // degrees
   float offset_x = 0, offset_y = 0, offset_elev = 0, offset_azim = 0;  // degrees
+  // A position command that moves neither axis by this much is not sent (0: every
+  // tick's goes out); degrees.
+  float min_move = 0;
   float ax_minspeed = 0, ax_maxspeed = 0, ey_minspeed = 0, ey_maxspeed = 0;
   std::int32_t diseqc_deg2step = 16;
   std::int32_t diseqc_limit = 0;

@@ -47,6 +47,13 @@ std::string link_description(const LinkParams& p) {
 }
 
 int RotorLink::link_open() {
+  const bool was_open = link_is_open();
+  const int r = open_kind();
+  if (r == 0 && !was_open) ++connections_;
+  return r;
+}
+
+int RotorLink::open_kind() {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.open(params.serial_index, params.serial_device, params.serial_baud);
@@ -89,8 +96,11 @@ int RotorLink::link_read_line(bool first, std::string& line, std::size_t max) {
     case kLinkSerial:
       return serial_.read_line(first, line, max, read_wait_ms_);
     case kLinkTcp:
-    case kLinkRotctld:
-      return tcp_.read_line(first, line, read_wait_ms_);
+    case kLinkRotctld: {
+      const int r = tcp_.read_line(first, line, read_wait_ms_);
+      if (r == 0) ++timed_out_waits_;
+      return r;
+    }
     default:
       line.clear();
       return -1;

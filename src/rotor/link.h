@@ -101,11 +101,21 @@ class RotorLink {
   void set_read_wait_ms(int ms) { read_wait_ms_ = ms; }
   int read_wait_ms() const { return read_wait_ms_; }
 
+  // Counts the openings that connected (a link_open of a link already open is none):
+  // whoever keeps something per connection sees a new one by a new count.
+  std::uint64_t connections() const { return connections_; }
+  // Read waits over the TCP kinds that passed without data, counted since the start:
+  // how long exchanges sat on a silent peer, in read waits.
+  std::uint64_t timed_out_waits() const { return timed_out_waits_; }
+
  private:
+  int open_kind();
   SerialLink serial_;
   TcpLink tcp_;  // the TCP and the rotctld link
   RotctldRange rotctld_range_;
   int read_wait_ms_ = kReadWaitMs;
+  std::uint64_t connections_ = 0;
+  std::uint64_t timed_out_waits_ = 0;
 };
 
 }  // namespace tarvex

@@ -168,7 +168,7 @@ std::optional<int> rotctld_command(RotorLink& link, std::string_view cmd) {
   return RotctldOutput::rotctld_answer(link);
 }
 
-std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link) {
+std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link, int max_waits) {
   if (link.link_write("p\n") <= 0) return std::nullopt;
   std::optional<double> az, el;
   bool failed = false;
@@ -185,7 +185,7 @@ std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link) {
     el = sane(line, kElevationSane);
     failed = !el;
     return false;
-  });
+  }, max_waits);
   if (failed || !az || !el) return std::nullopt;
   return std::pair{*az, *el};
 }

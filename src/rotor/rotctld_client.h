@@ -13,6 +13,7 @@
 
 #include "platform/ui_sink.h"
 #include "rotor/link.h"
+#include "rotor/protocol.h"
 #include "rotor/rotctld_range.h"
 #include "rotor/rotor_position.h"
 
@@ -46,7 +47,8 @@ std::optional<int> rotctld_command(RotorLink& link, std::string_view cmd);
 
 // "p": the rotator's azimuth and elevation (degrees); nothing when the daemon answers
 // with an error, does not answer, or gives something other than two finite angles.
-std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link);
+// The answer is waited for at most `max_waits` read waits.
+std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link, int max_waits = kSequenceMaxWaits);
 
 // The position output of the rotctld link: "P" fitted to the daemon's range, the
 // "RPRT" answer read (anything but "RPRT 0" counts as failed and is told to the link's

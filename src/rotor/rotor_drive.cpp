@@ -79,6 +79,24 @@ AzEl direction_from_xy(double x_axis, double y_axis, const Settings& s) {
   return d;
 }
 
+GeoPos pointed_subpoint(const GeoPos& observer, const AzEl& dir, double range_m) {
+  constexpr double kEarthRadiusM = 6378137.0;
+  const double lat = observer.lat, lon = observer.lon;
+  const double az = deg_to_rad(dir.azim), el = deg_to_rad(dir.elev);
+  // The direction in east, north, up, then in Earth-centred axes.
+  const double e = std::cos(el) * std::sin(az), n = std::cos(el) * std::cos(az), u = std::sin(el);
+  const double up[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+  const double east[3] = {-std::sin(lon), std::cos(lon), 0.0};
+  const double north[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+  double p[3];
+  for (int i = 0; i < 3; ++i)
+    p[i] = (kEarthRadiusM + 1000.0 * observer.height) * up[i] + range_m * (e * east[i] + n * north[i] + u * up[i]);
+  GeoPos g;
+  g.lat = static_cast<float>(std::atan2(p[2], std::hypot(p[0], p[1])));
+  g.lon = static_cast<float>(std::atan2(p[1], p[0]));
+  return g;
+}
+
 std::optional<AzEl> read_rotor_position(RotorLink& link, const Settings& s, UiSink& sink) {
   if (link.params.link_type == kLinkRotctld) {
     const auto p = rotctld_get_pos(link);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "orbit/records.h"
 #include "platform/ui_sink.h"
 #include "rotor/link.h"
 #include "rotor/rotor_position.h"
@@ -43,6 +44,12 @@ bool stop_rotor(RotorLink& link);
 // ("get_ctrldata"; an X-Y mount's axis angles turned back into a direction), or a
 // daemon's "p". Nothing when no usable answer came.
 std::optional<AzEl> read_rotor_position(RotorLink& link, const Settings& s, UiSink& sink);
+
+// Where a rotor at `observer` (latitude and longitude in radians) pointing in `dir`
+// looks down on the Earth at `range_m` metres out: the sub-point of that spot (radians,
+// on a sphere of the Earth's equatorial radius; the map's marks need no more). Pointed
+// at a satellite at its range, it is the satellite's sub-satellite point.
+GeoPos pointed_subpoint(const GeoPos& observer, const AzEl& dir, double range_m);
 
 // The direction of the X-Y axis angles `x_axis`, `y_axis` as the controller holds them
 // (after the direction rule): the inverse of direction_command for an X-Y mount.

@@ -29,7 +29,11 @@ bool Run::auto_select(float shown_elev_deg) { return auto_select_step(app(), set
 RunUpdate Run::update(const TimeRec& now) {
   const SatId before = app().followed;
   cycle.write_failed = false;
+  const std::uint64_t waits_before = link.timed_out_waits();
   update_all(app(), settings(), cycle, now, sink());
+  // Only between exchanges: a reply poll owns the link while it runs, and a line not yet
+  // handed on belongs to whoever asked for it.
+  read_back_rotor(cycle, polls.owner == 0 && !link.link_has_line(), waits_before, sink());
   RunUpdate r;
   r.followed_changed = app().followed != before;
   r.write_failed = cycle.write_failed;

@@ -16,6 +16,7 @@
 #include "rotor/ctrldata.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
+#include "rotor/rotctld_client.h"
 #include "rotor/rotor_position.h"
 
 namespace tarvex {
@@ -148,6 +149,7 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
     env.ew_mode = app.ew_mode;
     env.show_last_sent = cycle.debug_window_open;
     env.run_command = cycle.run_command;
+    env.parking = !r.decision;
     r.sent = rotor_output(app.now, sat, app.rotor_out, s, env, cycle.output, sink);
     if (r.sent.made && r.sent.attempted && r.sent.written <= 0) cycle.write_failed = true;
     if (r.sent.made && cycle.view) cycle.view->position_output(sat, r.sent, cycle.output.text);
@@ -188,7 +190,9 @@ SatId choose_next_satellite(AppState& app, const Settings& s) {
     q.flip_elev = s.passflip_start_elev;
     PassInfo pass;
     pass.sat = sat.id;
-    if (find_pass(s.observer, sat, pass, q, 0)) {
+    // The followed satellite's pass is left for its own search, which shows the pass
+    // text too: the choice may fall on it again, and no front end would then be told.
+    if (find_pass(s.observer, sat, pass, q, 0) && sat.id != app.followed) {
       sat.pass = pass;
       sat.pass_searched_from = unix_of(app.now);
     }
@@ -240,6 +244,7 @@ RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cy
     r.attempted = true;
     r.written = form.send(*cycle.link, cycle.output.text);
     if (r.written <= 0) cycle.write_failed = true;
+    else note_sent(cycle.output, r.command, cycle.link);
   }
   if (cycle.view) cycle.view->position_output(sat, r, cycle.output.text);
   return r;
@@ -278,6 +283,28 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
   }
   sink.sat_uploaded("???");
   return false;
+}
+
+void read_back_rotor(TrackingCycle& cycle, bool link_idle, std::uint64_t waits_before, UiSink& sink) {
+  RotorLink* link = cycle.link;
+  if (!link || link->params.link_type != kLinkRotctld) return;
+  const bool ask = link_idle && link->link_is_open() && link->timed_out_waits() == waits_before;
+  if (ask) {
+    // An answer that came late to an earlier question must not be taken for this one.
+    if (link->link_alive()) {
+      if (const auto p = rotctld_get_pos(*link, 1)) {
+        cycle.readback = AzEl{p->first, p->second};
+        cycle.readback_stale = false;
+      } else {
+        cycle.readback_stale = true;
+      }
+    } else {
+      cycle.readback_stale = true;
+    }
+  } else if (!link->link_is_open() || link->timed_out_waits() != waits_before) {
+    cycle.readback_stale = true;
+  }
+  if (cycle.readback) sink.rotor_readback(cycle.readback->azim, cycle.readback->elev, cycle.readback_stale);
 }
 
 void query_controller_position(AppState& app, const Settings& s, TrackingCycle& cycle, UiSink& sink) {

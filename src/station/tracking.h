@@ -24,6 +24,7 @@
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 #include "rotor/link.h"
+#include "rotor/rotor_drive.h"
 #include "rotor/rotor_output.h"
 #include "station/app_state.h"
 
@@ -69,6 +70,10 @@ struct TrackingCycle {
   RotorOutputState output;
   // A position output reached an open link and its write failed; the owner clears it.
   bool write_failed = false;
+  // Where a rotctld daemon last said its rotator points, and whether the latest
+  // question went unanswered (the value is then the one before).
+  std::optional<AzEl> readback;
+  bool readback_stale = false;
 };
 
 // What the per-satellite update did.
@@ -138,6 +143,14 @@ RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cy
 // stops it. Returns whether "Run" stays on (false after a failure, which has been
 // reported). Does nothing, and leaves "Run" as asked, when no link type is set.
 bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cycle, UiSink& sink);
+
+// After an update over an open rotctld link that nothing else is reading (`link_idle`):
+// asks the daemon where its rotator points ("p"), waiting at most one read wait, and
+// shows the answer, or the last one marked stale when none came. A tick whose update
+// already sat out a read wait on a silent daemon (`waits_before`: the link's count of
+// timed-out waits before the update) does not ask again, so that no tick waits longer
+// than one read wait on a daemon that has stopped.
+void read_back_rotor(TrackingCycle& cycle, bool link_idle, std::uint64_t waits_before, UiSink& sink);
 
 // Step 5 of the update: with "Calc_remote" on, asks the controller for its
 // sub-satellite point when the second has moved by 6 or more since the last question,

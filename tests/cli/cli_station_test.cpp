@@ -184,6 +184,49 @@ TEST(StationCli, RemoteCalculationStartsAgainAfterABadReadBack) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "download_keplers"), kUploadAttempts + 1);
 }
 
+// With "Min_move" the controller gets a position only when an axis would move by that
+// much since the last one it got: every command the simulator read is one the log says
+// was sent, each at least the minimum move from the one before, and nothing held is
+// that far from the last sent. The parking after the set and at the end go out still.
+TEST(StationCli, MinimumMoveHoldsSmallSteps) {
+  Sandbox box;
+  box.write("tarvex.ini", edited_ini({{"Min_move", "2.0"}}));
+  test::Sim sim;
+  CliProcess run({"--ini", box.path("tarvex.ini"), "station", "--link", "tcp:127.0.0.1:" + std::to_string(sim.port()),
+                  "--from", "2018-01-22 01:55:00", "--until", "2018-01-22 01:59:00", "--speed", "240",
+                  "--park-once"}, kAtData);
+  ASSERT_EQ(run.wait(), 0) << run.err();
+  expect_clean(run.err());
+  const std::vector<LogLine> log = log_lines(run.out());
+  ASSERT_EQ(log.size(), 204u);  // 01:55:00 .. 01:58:22, the parking at the end
+  std::vector<std::string> sent;
+  int held = 0;
+  float last_a = 0, last_e = 0;
+  for (const LogLine& l : log) {
+    int east = 0;
+    float a = 0, e = 0;
+    ASSERT_EQ(std::sscanf(l.command.c_str(), "gotopos=%d,%f,%f", &east, &a, &e), 3) << l.command;
+    if (l.status == "held") {
+      ++held;
+      EXPECT_TRUE(std::fabs(a - last_a) < 2.05f && std::fabs(e - last_e) < 2.05f) << l.time << " " << l.command;
+      continue;
+    }
+    ASSERT_EQ(l.status, "sent") << l.time;
+    if (!sent.empty() && l.command != "gotopos=1,0.0,90.0")
+      EXPECT_TRUE(std::fabs(a - last_a) >= 1.95f || std::fabs(e - last_e) >= 1.95f) << l.time << " " << l.command;
+    sent.push_back(l.command);
+    last_a = a;
+    last_e = e;
+  }
+  EXPECT_EQ(log.front().status, "sent");  // the first after connecting
+  EXPECT_GT(held, 150);
+  EXPECT_LT(sent.size(), 40u);
+  EXPECT_EQ(log[202].command, "gotopos=1,0.0,90.0");  // LOS 01:58:22
+  EXPECT_EQ(log[202].status, "sent");
+  EXPECT_EQ(log[203].status, "sent");  // the end of the run
+  EXPECT_EQ(settled_positions(sim, sent.size()), sent);
+}
+
 TEST(StationCli, ExternalProgramsAtRiseAndSetWithAHostileName) {
   Sandbox box;
   const std::string hostile = "NOAA 19\"; touch pwned; \"";

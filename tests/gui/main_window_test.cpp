@@ -1,9 +1,11 @@
 // The main window on the bundled station under X, driven through its identifiers as a
 // user drives it: the time fields, the zoom menu and keys, the rotor surroundings.
 #include "app/main_window.h"
+#include "app/main_window_impl.h"
 #include "app/window_wiring.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -28,6 +30,7 @@
 #include "station/station.h"
 #include "support/cli_process.h"
 #include "support/main_window_station.h"
+#include "support/real_rotctld.h"
 
 namespace {
 
@@ -605,6 +608,104 @@ TEST_F(MainWindowTest, RunWithRemoteCalculationAndNoControllerStaysOff) {
   EXPECT_EQ(boxes_[0], "ERROR: cannot open connection!");
   EXPECT_FALSE(gui::main_window_run(*mw_));
   EXPECT_FALSE(gui::main_window_stats(*mw_).timer_running);
+}
+
+}  // namespace
+
+namespace {
+
+// With a rotctld link the rotor page and the dials show where Debian's dummy rotator
+// says it points; a daemon stopped with SIGSTOP leaves the last reading marked stale,
+// and a time change then sits out one read wait, no more.
+TEST_F(MainWindowTest, RotctldReadBackShowsOnTheRotorPageAndTheDials) {
+  test::RealRotctld daemon;
+  ASSERT_TRUE(daemon.up());
+  s().rotctld = true;
+  s().rotctld_ip = "127.0.0.1";
+  s().rotctld_port = std::to_string(daemon.port());
+  s().show_rot_surr = true;
+  open();
+  RotorLink& link = gui::main_window_link(*mw_);
+  link.set_read_wait_ms(150);
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  ASSERT_TRUE(link.link_is_open()) << (boxes_.empty() ? "" : boxes_.front());
+  EXPECT_EQ(entry("!degrax"), "");
+
+  std::int64_t t = kInPass;
+  for (int i = 0; i < 3; ++i) gui::main_window_set_time(*mw_, t++);
+  gui_flush();
+  EXPECT_EQ(entry("!statax"), "read back");
+  double az = -1, el = -1;
+  ASSERT_EQ(std::sscanf(entry("!degrax").c_str(), "%lf", &az), 1) << entry("!degrax");
+  ASSERT_EQ(std::sscanf(entry("!degrey").c_str(), "%lf", &el), 1) << entry("!degrey");
+  // The daemon's own answer, a moment later: the dummy is on its way, a few degrees a
+  // second at most.
+  const test::RotctlResult p = test::run_rotctl(daemon.port(), {"p"});
+  double daz = 0, del = 0;
+  ASSERT_EQ(std::sscanf(p.out.c_str(), "%lf %lf", &daz, &del), 2) << p.out;
+  EXPECT_NEAR(az, daz, 10);
+  EXPECT_NEAR(el, del, 10);
+  // The labels under the dials are the reading's (an azimuth in the front half).
+  if (az >= 0 && az <= 200 && el >= 0 && el <= 90) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", az);
+    EXPECT_EQ(entry("Az"), b);
+    std::snprintf(b, sizeof b, "%.1f", el);
+    EXPECT_EQ(entry("El"), b);
+  }
+
+  ASSERT_EQ(::kill(daemon.pid(), SIGSTOP), 0);
+  for (int i = 0; i < 2; ++i) {
+    const std::uint64_t waits = link.timed_out_waits();
+    gui::main_window_set_time(*mw_, t++);
+    gui_flush();
+    EXPECT_EQ(link.timed_out_waits(), waits + 1);
+  }
+  EXPECT_EQ(entry("!statax"), "no answer");
+  char stale[64];
+  std::snprintf(stale, sizeof stale, "%.2f (stale)", az);
+  EXPECT_EQ(entry("!degrax"), stale);
+  ASSERT_EQ(::kill(daemon.pid(), SIGCONT), 0);
+  for (int i = 0; i < 5 && entry("!statax") != "read back"; ++i) {
+    gui::main_window_set_time(*mw_, t++);
+    gui_flush();
+  }
+  EXPECT_EQ(entry("!statax"), "read back");
+}
+
+}  // namespace
+
+namespace {
+
+// A time set while the map is being rendered (a tick during a zoom) is not lost: once
+// the rendering is done the window shows that time's state, as tarvex-cli look gives it.
+// (Found by the random walk.)
+TEST_F(MainWindowTest, ATimeSetDuringAMapRenderingIsShownWhenItEnds) {
+  open();
+  gui::main_window_set_time(*mw_, kInPass);
+  gui_flush();
+  bool set = false;
+  mw_->map.row_drawn = [&](int) {
+    if (set) return;
+    set = true;
+    gui::main_window_set_time(*mw_, kInPass + 600);
+  };
+  key(GDK_i);
+  settle();
+  for (int i = 0; i < 50; ++i) gui_flush();
+  mw_->map.row_drawn = nullptr;
+  ASSERT_TRUE(set);
+  const test::CliRun look = test::run_cli({"look", "--at", "2018-01-22T03:42:04", "NOAA 19"});
+  double lon = 0, lat = 0, elev = 0;
+  int found = 0;
+  std::istringstream lines(look.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("NOAA 19 ", 0) == 0 && line.size() > 20)
+      found = std::sscanf(line.c_str() + 20, "%*s %*s %lf %lf %lf", &lon, &lat, &elev);
+  ASSERT_EQ(found, 3);
+  EXPECT_NEAR(std::atof(entry("^lon").c_str()), lon, 0.051);
+  EXPECT_NEAR(std::atof(entry("^lat").c_str()), lat, 0.051);
+  EXPECT_NEAR(std::atof(entry("^elev").c_str()), elev, 0.051);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "station/run.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
+#include "support/real_rotctld.h"
 #include "support/recording_sink.h"
 
 namespace tarvex {
@@ -156,6 +159,28 @@ TEST_F(RunTest, AnAutomaticChoiceIsReportedOnceAndItsPassWorkedOut) {
   EXPECT_EQ(changes, 1);
 }
 
+// "Auto sel" may choose the satellite already followed, after a jump over a whole pass:
+// its pass text and track must still be the pass at the new time, not the one before.
+// (Found by the random walk of the main window.)
+TEST_F(RunTest, AnAutomaticChoiceOfTheFollowedSatelliteShowsItsNewPass) {
+  constexpr std::int64_t kAos3 = 1516597678;  // 05:07:58, after the pass of kAos2
+  sat("NOAA 19").vis = 1;
+  app().auto_sel = true;
+  at(kAos1 + 60);
+  run_.follow(sat("NOAA 19").id);
+  for (const std::int64_t t : {kAos1 + 60, kLos1 + 600, kAos3 + 60}) {
+    at(t);  // as the time fields do: the time first, then the choice, then the update
+    run_.auto_select(static_cast<float>(rad_to_deg(followed_sat(app())->look.elev)));
+    if (run_.update(app().now).followed_changed) run_.find_followed_pass();
+  }
+  EXPECT_EQ(followed_sat(app())->name, "NOAA 19");
+  EXPECT_EQ(sat("NOAA 19").pass.aos_time, kAos3);
+  EXPECT_EQ(app().track.aos_time, kAos3);
+  ASSERT_GE(sink_.lines.size(), 2u);
+  EXPECT_EQ(sink_.lines[0], "Next pass: NOAA 19\n");
+  EXPECT_EQ(sink_.lines[1], "Start: 06:07:58 (22-01)\n");  // local, UTC+1
+}
+
 TEST_F(RunTest, TheAttachedFrontEndSeesTheRunADetachedOneNothing) {
   at(kAos1 + 60);
   run_.attach(sink_, &view_);
@@ -183,6 +208,84 @@ TEST_F(RunTest, NothingToParkWithoutAFollowedSatellite) {
   run_.find_followed_pass();
   EXPECT_TRUE(view_.events.empty());
   EXPECT_TRUE(sink_.lines.empty());
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Read-back over Debian's dummy rotctld: each update asks the daemon where its rotator
+// points once the link is free, and shows it; a daemon stopped (SIGSTOP) or gone leaves
+// the last reading shown, marked stale, and no update sits out more than one read wait.
+TEST_F(RunTest, RotctldReadBackFollowsTheDaemonAndGoesStaleWhenItStops) {
+  test::RealRotctld daemon;
+  ASSERT_TRUE(daemon.up());
+  Settings& s = run_.settings();
+  s.serial = s.ethernet = false;
+  s.rotctld = true;
+  s.rotctld_ip = "127.0.0.1";
+  s.rotctld_port = std::to_string(daemon.port());
+  run_.link.params = link_params_from_settings(s);
+  run_.link.sink = &sink_;
+  run_.link.set_read_wait_ms(150);
+  ASSERT_EQ(run_.link.link_open(), 0);
+  app().output_on = true;
+  at(kAos1 + 300);
+  run_.follow(sat("NOAA 19").id);
+
+  // Tracking: a "P" and its answer, then "p".
+  sink_.diags.clear();
+  std::int64_t t = kAos1 + 300;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint64_t waits = run_.link.timed_out_waits();
+    EXPECT_FALSE(run_.update(unix_to_tm(t++)).write_failed);
+    EXPECT_EQ(run_.link.timed_out_waits(), waits);
+    ASSERT_EQ(sink_.readbacks.size(), static_cast<std::size_t>(i + 1));
+    EXPECT_FALSE(sink_.readbacks.back().stale);
+  }
+  EXPECT_EQ(sink_.diags, "");
+  // The reading is the daemon's own: what rotctl reads at the same moment, near enough
+  // for a rotator on its way (the dummy moves a few degrees a second).
+  const test::RotctlResult p = test::run_rotctl(daemon.port(), {"p"});
+  double az = 0, el = 0;
+  ASSERT_EQ(std::sscanf(p.out.c_str(), "%lf %lf", &az, &el), 2) << p.out;
+  EXPECT_NEAR(sink_.readbacks.back().azim, az, 10);
+  EXPECT_NEAR(sink_.readbacks.back().elev, el, 10);
+  const auto last = sink_.readbacks.back();
+
+  // Stopped: the tick's "P" sits out one read wait, and the read-back does not add one.
+  ASSERT_EQ(::kill(daemon.pid(), SIGSTOP), 0);
+  for (int i = 0; i < 2; ++i) {
+    const std::uint64_t waits = run_.link.timed_out_waits();
+    run_.update(unix_to_tm(t++));
+    EXPECT_EQ(run_.link.timed_out_waits(), waits + 1);
+    EXPECT_TRUE(sink_.readbacks.back().stale);
+    EXPECT_EQ(sink_.readbacks.back().azim, last.azim);
+    EXPECT_EQ(sink_.readbacks.back().elev, last.elev);
+  }
+  // Output off: the read-back alone, one read wait.
+  app().output_on = false;
+  {
+    const std::uint64_t waits = run_.link.timed_out_waits();
+    run_.update(unix_to_tm(t++));
+    EXPECT_EQ(run_.link.timed_out_waits(), waits + 1);
+    EXPECT_TRUE(sink_.readbacks.back().stale);
+  }
+  app().output_on = true;
+
+  // Going on again: late answers are not taken for new ones, and the reading is fresh
+  // within a few ticks.
+  ASSERT_EQ(::kill(daemon.pid(), SIGCONT), 0);
+  bool fresh = false;
+  for (int i = 0; i < 5 && !fresh; ++i) {
+    run_.update(unix_to_tm(t++));
+    fresh = !sink_.readbacks.back().stale;
+  }
+  EXPECT_TRUE(fresh);
+  EXPECT_GE(sink_.readbacks.back().elev, 0.0);
+  EXPECT_LE(sink_.readbacks.back().elev, 90.0);
 }
 
 }  // namespace

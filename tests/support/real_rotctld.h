@@ -65,6 +65,7 @@ class RealRotctld {
   }
   bool up() const { return up_; }
   int port() const { return port_; }
+  int pid() const { return proc_.pid(); }
 
  private:
   ChildProcess proc_;

@@ -43,6 +43,7 @@ class RecordingSink : public UiSink {
     labels.emplace_back(std::string(text), bg);
   }
   void connection_enable(bool on) override { enabled = on; }
+  void rotor_readback(double azim, double elev, bool stale) override { readbacks.push_back({azim, elev, stale}); }
 
   // The last text shown, or "<unset>" when there was none.
   std::string last_sent_shown() const { return sent.value_or(kUnset); }
@@ -68,6 +69,11 @@ class RecordingSink : public UiSink {
   std::string specs;
   std::vector<std::pair<std::string, LabelColor>> labels;
   std::optional<bool> enabled;
+  struct Readback {
+    double azim, elev;
+    bool stale;
+  };
+  std::vector<Readback> readbacks;
 
  private:
   static constexpr const char* kUnset = "<unset>";

@@ -198,6 +198,7 @@ constexpr PrefControl kControls[] = {
     {"Button position", "Buttonsatsel_position", Shows::Menu},
     {"Show rotors & observator surrounding", "show_rot_surr", Shows::Button},
     {"Autoplace Windows", "wnd_autoplace", Shows::Button},
+    {"!Minimum move [deg]", "Min_move", Shows::Spin},
 };
 
 const PrefControl* find_control(const char* id) {
@@ -442,6 +443,7 @@ GtkWidget* page_run(Settings& s, const AppState& app) {
   GtkWidget* look = SPack("Look ahead", "h", check(s, "Enable"), "1", fspin(s, "Max. degrees", 0.01, 2), "1", NULL);
   GtkWidget* output = SPack("Rotor control to output:", "v",
       check(s, "Enable at program start"), "1", check(s, "Use external progs"), "1",
+      labelled("Minimum move [deg]", fspin(s, "!Minimum move [deg]", 0.1, 1)), "1",
       Create_Radio("None of below", TRUE, on_control), "1",
       Create_Radio("Use serial/COM", FALSE, on_control), "1",
       Create_Radio("Use ethernet", FALSE, on_control), "1",
