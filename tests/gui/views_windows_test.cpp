@@ -190,6 +190,7 @@ TEST_F(ViewsWindowTest, SatellitesRowsAreTheCliLookAtTheShownTime) {
     shaded += up;
   }
   EXPECT_EQ(shaded, 1);
+  gui_screenshot(wnd, "satellites_window");
 }
 
 // A click on each column title sorts by it, a second click the other way; rows without
@@ -334,6 +335,7 @@ TEST_F(ViewsWindowTest, SkyBoxesAreTheCliPassesAndAClickPicksOne) {
   EXPECT_EQ(port_.followed, sat("NOAA 19").id);
   ASSERT_TRUE(st_.app.picked_pass);
   EXPECT_EQ(static_cast<double>(st_.app.picked_pass->aos_time), aos);
+  gui_screenshot(wnd, "sky_window");
   gtk_widget_destroy(wnd);
 }
 
@@ -356,6 +358,7 @@ TEST_F(ViewsWindowTest, PassDetailsTableIsTheTrackFile) {
   ASSERT_NE(wnd, nullptr);
   gui_flush();
   const auto table = cells(Find_Widget(wnd, "Details"));
+  gui_screenshot(wnd, "pass_details_window");
 
   // The track at Rep_time 30 from a copy of the bundled preference file.
   std::ifstream in(std::string(kDataDir) + "/tarvex.ini");

@@ -154,7 +154,7 @@ GtkWidget* open_pass_details_window(Run& run, MainWindowPort& port, GtkWidget* p
     port.sink().message_box("Error", kNoPass);
     return nullptr;
   }
-  GtkWidget* wnd = Create_Window(parent, 760, 420, kPassDetailsTitle, on_destroy);
+  GtkWidget* wnd = Create_Window(parent, 900, 440, kPassDetailsTitle, on_destroy);
   if (!wnd) {
     // Open already: it follows the picked pass by itself; show it now.
     if (GtkWidget* open = Find_Window(parent, kPassDetailsTitle))
@@ -170,7 +170,8 @@ GtkWidget* open_pass_details_window(Run& run, MainWindowPort& port, GtkWidget* p
   GtkWidget* head = gtk_label_new("");
   Add_WidgetID(head, "Pass");
   GtkWidget* list = Create_Clist("Details", nullptr, nullptr, nullptr, kColumns,  //
-                                 "Time", 9, "Azim", 7, "Elev", 7, "Range km", 8, "Rate km/s", 8, "Doppler Hz", 9);
+                                 "Time", 10, "Azim", 8, "Elev", 8, "Range km", 11, "Rate km/s", 11,
+                                 "Doppler Hz", 12);
   for (int c = 1; c < kColumns; ++c) gtk_clist_set_column_justification(GTK_CLIST(list), c, GTK_JUSTIFY_RIGHT);
   GtkWidget* plots = Pack(nullptr, 'v', picture("Polar plot", kPolarSize, kPolarSize, false), 1,
                           picture("Elevation", kElevWidth, kElevHeight, true), 1, NULL);

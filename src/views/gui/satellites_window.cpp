@@ -238,7 +238,7 @@ std::string views_state_file(MainWindowPort& port) {
 }
 
 GtkWidget* open_satellites_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
-  GtkWidget* wnd = Create_Window(parent, 760, 260, kSatellitesTitle, on_destroy);
+  GtkWidget* wnd = Create_Window(parent, 900, 260, kSatellitesTitle, on_destroy);
   if (!wnd) return nullptr;
   auto* r = new SatellitesRecord(run, port);
   r->wnd = wnd;
@@ -246,8 +246,8 @@ GtkWidget* open_satellites_window(Run& run, MainWindowPort& port, GtkWidget* par
   g_object_set_data_full(G_OBJECT(wnd), kStateKey, r, free_record);
   if (parent) g_signal_connect_object(parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
   r->list = Create_Clist(kListId, on_row, nullptr, on_column, kColumns,  //
-                         kTitles[0], 12, kTitles[1], 7, kTitles[2], 7, kTitles[3], 8, kTitles[4], 8, kTitles[5], 9,
-                         kTitles[6], 15, kTitles[7], 7);
+                         kTitles[0], 12, kTitles[1], 8, kTitles[2], 8, kTitles[3], 11, kTitles[4], 11, kTitles[5], 12,
+                         kTitles[6], 16, kTitles[7], 9);
   gtk_clist_set_selection_mode(GTK_CLIST(r->list), GTK_SELECTION_BROWSE);
   for (int c = 1; c < kColumns; ++c)
     if (c != 6) gtk_clist_set_column_justification(GTK_CLIST(r->list), c, GTK_JUSTIFY_RIGHT);
