@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/main_window.h"
+#include "app/window_wiring.h"
 #include "gui/gui_support.h"
 #include "orbit/timeconv.h"
 #include "predict/local_time.h"
 #include "qwid/qwid.h"
 #include "station/startup.h"
 #include "support/cli_process.h"
+#include "support/main_window_station.h"
 #include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
@@ -415,6 +418,76 @@ TEST_F(ViewsWindowTest, PassDetailsTableIsTheTrackFile) {
   gtk_button_clicked(GTK_BUTTON(Find_Widget(wnd, "Save")));
   EXPECT_EQ(sink_.boxes.size(), boxes + 1);
   gtk_widget_destroy(wnd);
+}
+
+}  // namespace
+
+namespace {
+
+// The windows from the main window's menu, over the real main window: a double click
+// in the Satellites window makes the satellite the followed one through its "Sel".
+class ViewsFromMainWindowTest : public tarvex::test::MainWindowStation {
+ protected:
+  void SetUp() override {
+    MainWindowStation::SetUp();
+    if (HasFatalFailure()) return;
+    create_main_window();
+    tarvex::gui::wire_windows(*mw_, run_);
+    gui_flush();
+    // The state file lands beside the preference file the main window saves: here.
+    cwd_.emplace(box_.dir());
+  }
+  void TearDown() override {
+    cwd_.reset();
+    MainWindowStation::TearDown();
+  }
+  GtkWidget* activate(const char* item, const char* title) {
+    GtkWidget* w = Find_Widget(wnd_, item);
+    EXPECT_NE(w, nullptr) << item;
+    if (!w) return nullptr;
+    EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(w)) << item;
+    gtk_menu_item_activate(GTK_MENU_ITEM(w));
+    gui_flush();
+    return Find_Window(wnd_, title);
+  }
+  tarvex::test::Sandbox box_;
+  std::optional<tarvex::test::CwdGuard> cwd_;
+};
+
+TEST_F(ViewsFromMainWindowTest, MenuOpensTheViewsAndADoubleClickFollows) {
+  // No pass picked yet: the details say so and open nothing.
+  EXPECT_EQ(activate("Predict/Pass details...", "Pass details"), nullptr);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), "Error: No pass picked: pick one in the Predict or Sky window.");
+
+  GtkWidget* sats = activate("Predict/Satellites...", "Satellites");
+  ASSERT_NE(sats, nullptr);
+  GtkWidget* list = Find_Widget(sats, "Satellite list");
+  const auto rows = cells(list);
+  int row = 0;
+  while (row < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(row)][0] != "METEOR-M 2") ++row;
+  ASSERT_LT(row, static_cast<int>(rows.size()));
+  const Satellite* meteor = tarvex::sat_find(app().sats, "METEOR-M 2");
+  ASSERT_NE(app().followed, meteor->id);
+  GdkEventButton twice{};
+  twice.type = GDK_2BUTTON_PRESS;
+  g_signal_emit_by_name(list, "select-row", row, 0, &twice);
+  gui_flush();
+  EXPECT_EQ(app().followed, meteor->id);
+  GtkWidget* sel = Find_Widget(Find_Widget(wnd_, "METEOR-M 2"), "/Sel");
+  ASSERT_NE(sel, nullptr);
+  EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(sel)));
+  // Its pass was searched from the shown time, as a click on "Sel" does.
+  EXPECT_EQ(meteor->pass.sat, meteor->id);
+
+  GtkWidget* sky = activate("Predict/Sky...", "Sky");
+  ASSERT_NE(sky, nullptr);
+  for (int i = 0; i < 200 && tarvex::gui::sky_window_searching(sky); ++i) run_loop_for(50);
+  EXPECT_FALSE(tarvex::gui::sky_window_searching(sky));
+  // The windows go with the main window.
+  mw_.reset();
+  gui_flush();
+  EXPECT_TRUE(std::filesystem::exists(box_.path("tarvex.gui")));
 }
 
 }  // namespace
