@@ -6,6 +6,8 @@
 
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
+#include "station/station.h"
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
@@ -63,6 +65,72 @@ TEST(SkyChart, HigherPassesAreBrighter) {
     EXPECT_GT(sum, last) << deg;
     last = sum;
   }
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Hears the progress; cancels once `after` satellites are done.
+class CancelAfter : public UiSink {
+ public:
+  explicit CancelAfter(int after) : after_(after) {}
+  bool progress_update(double) override { return ++done_ >= after_; }
+  int done_ = 0;
+
+ private:
+  int after_;
+};
+
+// On the bundled station: the passes come sorted by rise, the one up at the axis's start
+// from its real rise; a cancel keeps what the satellites searched so far gave.
+TEST(SkyChart, PassesOfTheBundledStationAndCancel) {
+  Station st;
+  {
+    test::CwdGuard in_data(TARVEX_SOURCE_DIR "/data");
+    StationFiles files;
+    files.ini = TARVEX_SOURCE_DIR "/data/tarvex.ini";
+    ASSERT_EQ(load_station(files, k0000, st, null_sink()), "");
+  }
+  SatList work;
+  std::vector<SkyRowName> rows;
+  for (SatId id : st.chosen) {
+    work.push_back(*sat_by_id(st.app.sats, id));
+    rows.push_back({id, work.back().name});
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  // 02:05 UTC: the axis starts at 02:00, inside NOAA 19's pass of 01:58:39 to 02:10:39
+  // (tarvex-cli passes --from "2018-01-21 00:00:00" --days 1).
+  const SkyLayout l = sky_layout(rows, unix_to_tm(k0000 + 2 * 3600 + 5 * 60), 8, 1.0f);
+  CancelAfter never(1000);
+  bool cancelled = true;
+  const PassList all = sky_passes(work, l, predict_params(st.settings), never, &cancelled);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(never.done_, 5);
+  ASSERT_GE(all.size(), 10u);
+  std::int64_t last = 0;
+  int up_at_start = 0;
+  for (const PassInfo& p : all) {
+    EXPECT_GE(p.aos_time, last);
+    EXPECT_LT(p.aos_time, l.end_unix);
+    EXPECT_GT(p.los_time, p.aos_time);
+    last = p.aos_time;
+    if (p.aos_time < l.start_unix) {
+      ++up_at_start;
+      EXPECT_EQ(p.aos_time, k0000 + 3600 + 58 * 60 + 39);
+      EXPECT_EQ(p.los_time, k0000 + 2 * 3600 + 10 * 60 + 39);
+    }
+  }
+  EXPECT_EQ(up_at_start, 1);
+
+  CancelAfter first(1);
+  const PassList some = sky_passes(work, l, predict_params(st.settings), first, &cancelled);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(first.done_, 1);
+  ASSERT_FALSE(some.empty());
+  for (const PassInfo& p : some) EXPECT_EQ(p.sat, rows[0].sat);
 }
 
 }  // namespace
