@@ -59,6 +59,36 @@ NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s) 
   return e;
 }
 
+NextEvent next_event_held(const Satellite& sat, const TimeRec& t, const Settings& s, HeldEvent& held) {
+  const std::int64_t now = seconds_of(t);
+  const double epoch = sat.kepler.sgp4_in.epoch_jd;
+  const bool same_inputs = held.epoch_jd == epoch && held.horizon == s.elev_horizon &&
+                           held.detect == s.elev_detect && held.flip == s.passflip_start_elev &&
+                           held.observer.lon == s.observer.lon && held.observer.lat == s.observer.lat &&
+                           held.observer.height == s.observer.height;
+  const bool found = held.e.kind == NextEvent::Kind::Aos || held.e.kind == NextEvent::Kind::Los;
+  // "No pass" is not held: the window it covers moves with the moment.
+  if (same_inputs && found && now >= held.from && now <= held.e.pass.los_time) {
+    NextEvent e = held.e;
+    if (e.pass.aos_time <= now) {
+      e.kind = NextEvent::Kind::Los;
+      e.in_s = e.pass.los_time - now;
+    } else {
+      e.kind = NextEvent::Kind::Aos;
+      e.in_s = e.pass.aos_time - now;
+    }
+    return e;
+  }
+  held.e = next_event(sat, t, s);
+  held.from = now;
+  held.epoch_jd = epoch;
+  held.horizon = s.elev_horizon;
+  held.detect = s.elev_detect;
+  held.flip = s.passflip_start_elev;
+  held.observer = s.observer;
+  return held.e;
+}
+
 std::string next_event_text(const NextEvent& e) {
   char b[48];
   const long long n = e.in_s < 0 ? 0 : e.in_s;
@@ -74,7 +104,7 @@ std::string next_event_text(const NextEvent& e) {
   return b;
 }
 
-SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point) {
+SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point, HeldEvent* held) {
   SatRow r;
   r.sat = sat.id;
   r.name = sat.name;
@@ -103,7 +133,7 @@ SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos
     if (const auto f = downlink_mhz(sat, s)) r.doppler_hz = l.doppler_ppm * *f;  // ppm of MHz is Hz
     r.up = l.elev >= s.elev_horizon;
   }
-  r.next = next_event(sat, t, s);
+  r.next = held ? next_event_held(sat, t, s, *held) : next_event(sat, t, s);
   return r;
 }
 

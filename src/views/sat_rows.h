@@ -49,12 +49,29 @@ std::optional<double> downlink_mhz(const Satellite& sat, const Settings& s);
 // (horizon, detect and flip of the settings), over kNextEventDays days.
 NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s);
 
+// A satellite's next event kept from one moment to the next, as the followed satellite's
+// pass is held: the pass found from `from` stays the answer while the moment lies in
+// [from, its set], for the same elements and thresholds. A list of hundreds of
+// satellites then searches only where a pass has ended, not every row at every tick.
+struct HeldEvent {
+  std::int64_t from = -1;
+  double epoch_jd = 0;
+  float horizon = 0, detect = 0, flip = 0;
+  GeoPos observer;
+  NextEvent e;
+};
+
+// next_event through `held`: the same answer, searched only when the held one lapses.
+NextEvent next_event_held(const Satellite& sat, const TimeRec& t, const Settings& s, HeldEvent& held);
+
 // "AOS in 12:03", "LOS in 1:04:10", "no pass in 3 days"; "-" for None.
 std::string next_event_text(const NextEvent& e);
 
 // The row of `sat` at `t`. The record's sub-point and look angles are updated as the
 // tracking cycle updates them (with range rate).
-SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point);
+// With `held`, the next event goes through next_event_held.
+SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point,
+               HeldEvent* held = nullptr);
 
 // The columns of the list, in their order; the sort order below takes one of them.
 enum class SatColumn { Name, Azim, Elev, Range, RangeRate, Doppler, Next, MaxElev, Count };

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "orbit/timeconv.h"
 #include "prefs/settings.h"
+#include "station/station.h"
+#include "support/sandbox.h"
 
 namespace tarvex {
 namespace {
@@ -93,6 +96,40 @@ TEST(SatRows, SortKeepsMissingValuesLast) {
       }
       EXPECT_EQ(order, want) << "column " << c << (desc ? " descending" : " ascending");
     }
+  }
+}
+
+// A held event is the fresh search's answer at every moment: forward by seconds to days,
+// backward, through rises and sets, for each satellite of the bundled station.
+TEST(SatRows, HeldEventEqualsAFreshSearch) {
+  constexpr std::int64_t k0000 = 1516492800;  // 2018-01-21 00:00:00 UTC
+  Station st;
+  {
+    test::CwdGuard in_data(TARVEX_SOURCE_DIR "/data");
+    StationFiles files;
+    files.ini = TARVEX_SOURCE_DIR "/data/tarvex.ini";
+    ASSERT_EQ(load_station(files, k0000, st, null_sink()), "");
+  }
+  const std::int64_t steps[] = {1, 7, 59, 300, 1000, 3600, -5000, 20, 86400, -86400 * 2, 450, 13};
+  for (SatId id : st.chosen) {
+    const Satellite& sat = *sat_by_id(st.app.sats, id);
+    HeldEvent held;
+    std::int64_t t = k0000;
+    int searches = 0;
+    for (int i = 0; i < 200; ++i) {
+      t += steps[static_cast<std::size_t>(i) % std::size(steps)] * (i % 5 == 4 ? 3 : 1);
+      const TimeRec tm = unix_to_tm(t);
+      const std::int64_t from_before = held.from;
+      const NextEvent h = next_event_held(sat, tm, st.settings, held);
+      if (held.from != from_before) ++searches;
+      const NextEvent f = next_event(sat, tm, st.settings);
+      ASSERT_EQ(h.kind, f.kind) << sat.name << " at " << t;
+      EXPECT_EQ(h.in_s, f.in_s) << sat.name << " at " << t;
+      EXPECT_EQ(h.pass.aos_time, f.pass.aos_time) << sat.name << " at " << t;
+      EXPECT_EQ(h.pass.los_time, f.pass.los_time) << sat.name << " at " << t;
+      EXPECT_EQ(h.max_elev, f.max_elev) << sat.name << " at " << t;
+    }
+    EXPECT_LT(searches, 150) << sat.name << ": the held pass is never reused";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct SatellitesRecord {
   int shown_msec = -1;
   std::string shown_set;           // the satellites they are for
   std::string state_file;
+  std::map<SatId, HeldEvent> held;  // each row's pass, searched again only where it lapsed
 };
 
 SatellitesRecord* record_of(gpointer widget) {
@@ -138,7 +140,7 @@ void refresh(SatellitesRecord& r) {
   for (const Satellite& sat : app.sats) {
     if (!listed(sat)) continue;
     Satellite copy = sat;
-    r.rows.push_back(sat_row(copy, app.now, r.run.settings(), app.fixed_point));
+    r.rows.push_back(sat_row(copy, app.now, r.run.settings(), app.fixed_point, &r.held[sat.id]));
   }
   fill(r);
 }
