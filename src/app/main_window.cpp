@@ -33,7 +33,7 @@ constexpr const char* kMainWindowKey = "tarvex_main_window";
 constexpr const char* kForeignItems[] = {
     "File/Keplerfile...", "Edit/Select sat...", "Edit/Show Kepler...", "Edit/Preferences...",
     "Predict/Predict...", "Help/Debug...",      "Download",            "Select sat",
-    "Edit kepler",
+    "Edit kepler",          "Predict/Satellites...", "Predict/Sky...", "Predict/Pass details...",
 };
 
 constexpr LabelColor kBlack{0, 0, 0};
@@ -318,6 +318,9 @@ GtkWidget* build_menu_row(MainWindow& mw) {
                                "Zoom/Out (O)", menu_chosen, 0,                    //
                                "/Predict", menu_chosen, 0,                        //
                                "Predict/Predict...", menu_chosen, 0,              //
+                               "Predict/Satellites...", menu_chosen, 0,           //
+                               "Predict/Sky...", menu_chosen, 0,                  //
+                               "Predict/Pass details...", menu_chosen, 0,         //
                                "/Help", menu_chosen, 0,                           //
                                "Help/Prog info...", menu_chosen, 0,               //
                                "Help/Debug...", menu_chosen, 0,                   //

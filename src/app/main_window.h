@@ -101,6 +101,8 @@ void main_window_set_run(MainWindow& mw, bool on);
 // Switches the satellite's "Sel" on for a pass picked elsewhere, which the picker shows:
 // the "Sel" handler then searches no pass of its own.
 void main_window_follow_picked(MainWindow& mw, SatId id);
+// Switches the satellite's "Sel" on as a click on it does (its pass is searched).
+void main_window_select(MainWindow& mw, SatId id);
 bool main_window_run(const MainWindow& mw);
 void main_window_on_run_changed(MainWindow& mw, std::function<void(bool on)> listener);
 

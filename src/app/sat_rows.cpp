@@ -127,4 +127,10 @@ void main_window_follow_picked(MainWindow& mw, SatId id) {
   mw.sel_for_picked_pass = false;
 }
 
+void main_window_select(MainWindow& mw, SatId id) {
+  const Satellite* sat = sat_by_id(mw.app.sats, id);
+  GtkWidget* row = sat && mw.window ? Find_Widget(mw.window, sat->name.c_str()) : nullptr;
+  if (row) Set_Button(row, "/Sel", 1);
+}
+
 }  // namespace tarvex::gui

@@ -15,6 +15,9 @@
 #include "rotor/gui/debug_window.h"
 #include "rotor/gui/hwprefs_window.h"
 #include "rotor/remote_calc.h"
+#include "views/gui/pass_details_window.h"
+#include "views/gui/satellites_window.h"
+#include "views/gui/sky_window.h"
 
 namespace tarvex::gui {
 
@@ -28,7 +31,7 @@ class AppWindowPort final : public MainWindowPort {
   AppWindowPort(MainWindow& mw, Run& run) : mw_(mw), run_(run) {}
   ~AppWindowPort() override {
     // The windows use this port: they go first.
-    for (const char* title : {"Debug", "HW Preferences", "Preferences"})
+    for (const char* title : {"Debug", "HW Preferences", "Preferences", "Satellites", "Sky", "Pass details"})
       if (GtkWidget* w = Find_Window(main_window_widget(mw_), title)) gtk_widget_destroy(w);
   }
   AppWindowPort(const AppWindowPort&) = delete;
@@ -83,6 +86,7 @@ class AppWindowPort final : public MainWindowPort {
     if (row) on ? gtk_widget_show(row) : gtk_widget_hide(row);
   }
   void set_debug_open(bool open) override { main_window_set_debug_open(mw_, open); }
+  void select_sat(SatId id) override { main_window_select(mw_, id); }
 
  private:
   GtkWidget* top() { return main_window_widget(mw_); }
@@ -116,6 +120,9 @@ void wire_windows(MainWindow& mw, Run& run) {
   main_window_add_action(mw, "Download", [r, port, main] { gui::download_followed_elements(*r, *port, main); });
   add("Predict/Predict...", gui::open_predict_window);
   add("Edit/Preferences...", gui::prefs_dialog);
+  add("Predict/Satellites...", gui::open_satellites_window);
+  add("Predict/Sky...", gui::open_sky_window);
+  add("Predict/Pass details...", gui::open_pass_details_window);
   // The window counts its own commands behind "Last sent:".
   main_window_add_action(mw, "Help/Debug...", [r, port, main] { gui::debug_window(*r, *port, main); });
 

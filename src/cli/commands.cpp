@@ -24,6 +24,7 @@
 #include "predict/predict_run.h"
 #include "predict/track.h"
 #include "station/stdio_sink.h"
+#include "views/sat_rows.h"
 
 namespace tarvex::cli {
 namespace {
@@ -214,52 +215,64 @@ int cmd_look(int argc, char** argv) {
   if (usage(o, "usage: tarvex-cli look [--at T] [--json] [SAT]...\n"
                "  Per satellite (default: those with Sel or Vis): time, sub-point lon/lat,\n"
                "  elevation, azimuth, X and Y of an X-Y mount (90 - mount angle, as in track\n"
-               "  files), range km, range rate km/h (positive approaching), Doppler ppm.\n"))
+               "  files), range km, range rate km/h (positive approaching), Doppler ppm,\n"
+               "  Doppler Hz on the downlink where one is known, the next event (\"AOS in\n"
+               "  12:03\", \"LOS in 4:10\", or \"no pass in 3 days\") and the maximum\n"
+               "  elevation of that pass, as the Satellites window shows them.\n"))
     return kExitOk;
   const std::optional<TimeRec> at = time_option(o, "--at");
   Station st;
   load_station(st);
   const TimeRec t = at.value_or(station_now(st));
   const std::vector<Satellite*> sats = named_or_chosen(o, st, o.positional());
-  const LookConfig cfg = look_config(st.settings);
   Json j;
   j.begin_object().key("satellites").begin_array();
   if (!o.has("--json"))
-    std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s\n", "Satellite", "Time (UTC)", "Lon", "Lat",
-                "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm");
+    std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s %10s %-17s %6s\n", "Satellite", "Time (UTC)", "Lon",
+                "Lat", "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm", "Dopp Hz", "Next event", "Max el");
   TimeRec t_norm = t;
   const std::int64_t t_unix = tm_to_unix(t_norm);
   int computed = 0;
   for (Satellite* sat : sats) {
     warn_if_stale(st, *sat, t);
-    sat_compute(t, *sat, nullptr, &st.settings.observer, true, cfg, st.app.fixed_point);
+    const SatRow row = sat_row(*sat, t, st.settings, st.app.fixed_point);
     const LookAngles& l = sat->look;
     const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
-    std::string why;
-    if (l.failed) {
-      why = position_failure(*sat, t);
-      if (why.empty()) why = "propagation failed";
-    } else {
-      ++computed;
-    }
+    if (!row.failed) ++computed;
+    const bool has_pass = row.next.kind == NextEvent::Kind::Aos || row.next.kind == NextEvent::Kind::Los;
+    const std::string next = next_event_text(row.next);
     if (o.has("--json")) {
       j.begin_object().key("name").str(sat->name).key("time").str(format_time(t));
-      if (l.failed) {
-        j.key("failed").boolean(true).key("reason").str(why);
+      if (row.failed) {
+        j.key("failed").boolean(true).key("reason").str(row.why);
       } else {
         j.key("lon_deg").num(rad_to_deg(sat->subsat.lon)).key("lat_deg").num(rad_to_deg(sat->subsat.lat));
         j.key("elev_deg").num(rad_to_deg(l.elev)).key("azim_deg").num(rad_to_deg(l.azim));
         j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
         j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
+        j.key("range_rate_kms").num(row.range_rate_kms).key("up").boolean(row.up);
+        if (row.doppler_hz) j.key("doppler_hz").num(*row.doppler_hz);
       }
+      j.key("next_event").str(next);
+      if (has_pass) {
+        j.key("event").str(row.next.kind == NextEvent::Kind::Aos ? "aos" : "los");
+        j.key("event_in_s").num(static_cast<long long>(row.next.in_s));
+        j.key("max_elev_deg").num(rad_to_deg(row.next.max_elev));
+        j.key("aos").str(format_time(row.next.pass.aos_tm)).key("los").str(format_time(row.next.pass.los_tm));
+      }
+      // Last, as it always was: readers take the age at the object's end.
       if (const auto age = element_age_days(*sat, t_unix)) j.key("age_days").num(static_cast<long long>(*age));
       j.end_object();
-    } else if (l.failed) {
-      std::printf("%-20s %-19s %s\n", sat->name.c_str(), format_time(t).c_str(), why.c_str());
+    } else if (row.failed) {
+      std::printf("%-20s %-19s %s\n", sat->name.c_str(), format_time(t).c_str(), row.why.c_str());
     } else {
-      std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f\n", sat->name.c_str(),
-                  format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
-                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm);
+      char hz[32] = "-", max_el[16] = "-";
+      if (row.doppler_hz) std::snprintf(hz, sizeof hz, "%.0f", *row.doppler_hz);
+      if (has_pass) std::snprintf(max_el, sizeof max_el, "%.2f", rad_to_deg(row.next.max_elev));
+      std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f %10s %-17s %6s\n",
+                  sat->name.c_str(), format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
+                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm, hz,
+                  next.c_str(), max_el);
     }
   }
   j.end_array().end_object();

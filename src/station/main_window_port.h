@@ -77,6 +77,11 @@ class MainWindowPort {
   // The debug window opened or closed: the tracking output shows "Last sent:" only
   // while it is open.
   virtual void set_debug_open(bool open) = 0;
+
+  // ---- the list views ----
+  // Switches the "Sel" toggle of the satellite's row on as a click on it does: the
+  // satellite becomes the followed one and its pass is searched from the shown time.
+  virtual void select_sat(SatId sat) = 0;
 };
 
 }  // namespace tarvex

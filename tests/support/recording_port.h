@@ -69,6 +69,10 @@ class RecordingPort : public MainWindowPort {
     debug_open = open;
     if (on_set_debug_open) on_set_debug_open(open);
   }
+  void select_sat(SatId sat) override {
+    calls.emplace_back("sel");
+    followed = sat;
+  }
 
   // Answers, set by the test.
   TimeRec clock;

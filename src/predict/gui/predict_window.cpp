@@ -438,15 +438,7 @@ void on_row_picked(GtkWidget* list, gint row, gint, GdkEventButton*, gpointer) {
     r->port.clear_pass();
     return;
   }
-  const PassInfo pass = *std::next(app.predictions.begin(), index - 1);
-  app.picked_pass = pass;
-  if (r->port.run_on()) r->port.set_run(false);
-  r->port.show_pass(pass);
-  if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
-  // The main window shows the pass (its text and polar track) when told of it; following
-  // the satellite searches no pass of its own.
-  r->port.follow(pass.sat);
-  r->port.track_changed();
+  pick_pass(r->run, r->port, *std::next(app.predictions.begin(), index - 1));
 }
 
 // ---- window life -----------------------------------------------------------------------
@@ -510,6 +502,18 @@ GtkWidget* build_content(PredictWindowRecord& r) {
 
 std::string predict_track_file_name(std::string_view sat_name) {
   return tarvex::file_name_part(sat_name) + "_track.txt";
+}
+
+void pick_pass(Run& run, MainWindowPort& port, const PassInfo& pass) {
+  AppState& app = run.app();
+  app.picked_pass = pass;
+  if (port.run_on()) port.set_run(false);
+  port.show_pass(pass);
+  if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
+  // The main window shows the pass (its text and polar track) when told of it; following
+  // the satellite searches no pass of its own.
+  port.follow(pass.sat);
+  port.track_changed();
 }
 
 GtkWidget* open_predict_window(Run& run, MainWindowPort& port, GtkWidget* parent) {

@@ -25,6 +25,10 @@ namespace tarvex::gui {
 // it shows "Error" / "No satellite selected." and returns null.
 GtkWidget* open_predict_window(Run& run, MainWindowPort& port, GtkWidget* parent);
 
+// Picks `pass` as a click on its row does: "Run" off, the pass kept as the picked one
+// and marked on the map, its satellite followed with the pass's text and polar track.
+void pick_pass(Run& run, MainWindowPort& port, const PassInfo& pass);
+
 // The file name "Save track selected" writes for a satellite: the name with every
 // character other than a letter, digit, '-', '_' or '.' turned into '_' (a leading '.'
 // too), then "_track.txt". The file always lands in the working directory.

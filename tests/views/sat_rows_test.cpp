@@ -1,0 +1,137 @@
+// The satellite list's rows: the next-event wording, the downlink it takes the Doppler
+// on, and the column order that keeps rows without a value at the bottom.
+#include "views/sat_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "orbit/timeconv.h"
+#include "prefs/settings.h"
+#include "station/station.h"
+#include "support/sandbox.h"
+
+namespace tarvex {
+namespace {
+
+TEST(SatRows, NextEventText) {
+  struct Case {
+    NextEvent::Kind kind;
+    std::int64_t in_s;
+    const char* text;
+  };
+  const Case cases[] = {
+      {NextEvent::Kind::Aos, 723, "AOS in 12:03"},
+      {NextEvent::Kind::Los, 250, "LOS in 4:10"},
+      {NextEvent::Kind::Los, 0, "LOS in 0:00"},
+      {NextEvent::Kind::Aos, 3600, "AOS in 1:00:00"},    // hours once there are any
+      {NextEvent::Kind::Aos, 2 * 86400 + 5, "AOS in 48:00:05"},
+      {NextEvent::Kind::NoPass, 0, "no pass in 3 days"},
+      {NextEvent::Kind::None, 0, "-"},
+  };
+  for (const Case& c : cases) {
+    NextEvent e;
+    e.kind = c.kind;
+    e.in_s = c.in_s;
+    EXPECT_EQ(next_event_text(e), c.text) << c.in_s;
+  }
+}
+
+TEST(SatRows, DownlinkFollowsTheFrequencyBand) {
+  Satellite noaa;
+  noaa.freq_low = 137.1f;
+  noaa.freq_high = 1698.0f;
+  Satellite high_only;
+  high_only.freq_high = 1701.3f;
+  Settings s;
+  s.freq_high = false;
+  ASSERT_TRUE(downlink_mhz(noaa, s));
+  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(noaa, s)), 137.1f);
+  EXPECT_FALSE(downlink_mhz(high_only, s));
+  EXPECT_FALSE(downlink_mhz(Satellite{}, s));
+  s.freq_high = true;
+  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(noaa, s)), 1698.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(high_only, s)), 1701.3f);
+}
+
+// Every column, both ways: rows lacking the column's value stay at the bottom, the rest
+// are in order, and equal values fall back to the name.
+TEST(SatRows, SortKeepsMissingValuesLast) {
+  std::vector<SatRow> rows(4);
+  const char* names[] = {"D", "B", "C", "A"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SatRow& r = rows[i];
+    r.sat = static_cast<SatId>(i + 1);
+    r.name = names[i];
+    r.azim = r.elev = static_cast<float>(i) * 0.1f;
+    r.range_km = r.range_rate_kms = static_cast<double>(i);
+    r.doppler_hz = static_cast<double>(i) * 100.0;
+    r.next.kind = NextEvent::Kind::Aos;
+    r.next.in_s = static_cast<std::int64_t>(i) * 60;
+    r.next.max_elev = static_cast<float>(i) * 0.2f;
+  }
+  rows[0].failed = true;  // "D": no position, no Doppler
+  rows[0].doppler_hz.reset();
+  rows[2].next.kind = NextEvent::Kind::NoPass;  // "C": no pass
+  rows[1].doppler_hz.reset();                   // "B": no downlink known
+  for (int c = 0; c < static_cast<int>(SatColumn::Count); ++c) {
+    const auto col = static_cast<SatColumn>(c);
+    for (bool desc : {false, true}) {
+      std::vector<SatRow> v = rows;
+      std::sort(v.begin(), v.end(), [&](const SatRow& a, const SatRow& b) { return row_before(a, b, col, desc); });
+      std::string order;
+      for (const SatRow& r : v) order += r.name;
+      std::string want;
+      switch (col) {
+        case SatColumn::Name: want = desc ? "DCBA" : "ABCD"; break;
+        case SatColumn::Azim:
+        case SatColumn::Elev:
+        case SatColumn::Range:
+        case SatColumn::RangeRate: want = desc ? "ACBD" : "BCAD"; break;
+        case SatColumn::Doppler: want = desc ? "ACBD" : "CABD"; break;  // B and D lack one: by name
+        case SatColumn::Next:
+        case SatColumn::MaxElev: want = desc ? "ABDC" : "DBAC"; break;
+        case SatColumn::Count: break;
+      }
+      EXPECT_EQ(order, want) << "column " << c << (desc ? " descending" : " ascending");
+    }
+  }
+}
+
+// A held event is the fresh search's answer at every moment: forward by seconds to days,
+// backward, through rises and sets, for each satellite of the bundled station.
+TEST(SatRows, HeldEventEqualsAFreshSearch) {
+  constexpr std::int64_t k0000 = 1516492800;  // 2018-01-21 00:00:00 UTC
+  Station st;
+  {
+    test::CwdGuard in_data(TARVEX_SOURCE_DIR "/data");
+    StationFiles files;
+    files.ini = TARVEX_SOURCE_DIR "/data/tarvex.ini";
+    ASSERT_EQ(load_station(files, k0000, st, null_sink()), "");
+  }
+  const std::int64_t steps[] = {1, 7, 59, 300, 1000, 3600, -5000, 20, 86400, -86400 * 2, 450, 13};
+  for (SatId id : st.chosen) {
+    const Satellite& sat = *sat_by_id(st.app.sats, id);
+    HeldEvent held;
+    std::int64_t t = k0000;
+    int searches = 0;
+    for (int i = 0; i < 200; ++i) {
+      t += steps[static_cast<std::size_t>(i) % std::size(steps)] * (i % 5 == 4 ? 3 : 1);
+      const TimeRec tm = unix_to_tm(t);
+      const std::int64_t from_before = held.from;
+      const NextEvent h = next_event_held(sat, tm, st.settings, held);
+      if (held.from != from_before) ++searches;
+      const NextEvent f = next_event(sat, tm, st.settings);
+      ASSERT_EQ(h.kind, f.kind) << sat.name << " at " << t;
+      EXPECT_EQ(h.in_s, f.in_s) << sat.name << " at " << t;
+      EXPECT_EQ(h.pass.aos_time, f.pass.aos_time) << sat.name << " at " << t;
+      EXPECT_EQ(h.pass.los_time, f.pass.los_time) << sat.name << " at " << t;
+      EXPECT_EQ(h.max_elev, f.max_elev) << sat.name << " at " << t;
+    }
+    EXPECT_LT(searches, 150) << sat.name << ": the held pass is never reused";
+  }
+}
+
+}  // namespace
+}  // namespace tarvex
