@@ -26,6 +26,7 @@
 #include "rotor/link.h"
 #include "rotor/rotor_output.h"
 #include "station/app_state.h"
+#include "station/shown_positions.h"
 
 namespace tarvex {
 
@@ -69,6 +70,8 @@ struct TrackingCycle {
   RotorOutputState output;
   // A position output reached an open link and its write failed; the owner clears it.
   bool write_failed = false;
+  // The shown satellites' positions at the tick, propagated together.
+  ShownPositions shown;
 };
 
 // What the per-satellite update did.
