@@ -26,7 +26,7 @@
 #include "rotor/link.h"
 #include "rotor/rotor_output.h"
 #include "station/app_state.h"
-#include "station/shown_positions.h"
+#include "orbit/shown_positions.h"
 
 namespace tarvex {
 

@@ -2,7 +2,7 @@
 // update_all, against the same satellite computed alone; the followed one bit for bit,
 // the others within what single precision holds; the batch following a change of
 // elements; and a short list left to the one-by-one path.
-#include "station/shown_positions.h"
+#include "orbit/shown_positions.h"
 
 #include <gtest/gtest.h>
 

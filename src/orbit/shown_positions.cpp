@@ -1,4 +1,4 @@
-#include "station/shown_positions.h"
+#include "orbit/shown_positions.h"
 
 namespace tarvex {
 namespace {
