@@ -3,6 +3,9 @@
 // 2018-01-22 03:27 with position output on (the command is made; no link is open), the
 // Sun, Moon and fixed point in the list. The work of one tick of "tarvex-cli station
 // --show-all", without the sleep.
+// BM_station_tick_979 is the same tick with every set of tests/data/satellites_979.txt
+// shown (and NOAA 19 followed): the map and list of a station that shows a whole
+// catalogue.
 // Run: build/bin/tarvex_bench --benchmark_filter=BM_station_tick
 #include <benchmark/benchmark.h>
 
@@ -15,11 +18,11 @@ namespace {
 
 using namespace tarvex;
 
-void BM_station_tick(benchmark::State& state) {
+void station_tick(benchmark::State& state, const char* elements) {
   Station st;
   StationFiles files;
   files.ini = TARVEX_TEST_DATA "/../../data/tarvex.ini";
-  files.elements = {TARVEX_TEST_DATA "/../../data/weather.txt"};
+  files.elements = {elements};
   const std::int64_t start = 1516591624 - 60;  // a minute before AOS
   if (!load_station(files, start, st, null_sink()).empty()) {
     state.SkipWithError("cannot load the bundled station");
@@ -42,6 +45,10 @@ void BM_station_tick(benchmark::State& state) {
   }
   state.counters["shown"] = shown;
 }
+void BM_station_tick(benchmark::State& state) { station_tick(state, TARVEX_TEST_DATA "/../../data/weather.txt"); }
 BENCHMARK(BM_station_tick)->Unit(benchmark::kMicrosecond);
+
+void BM_station_tick_979(benchmark::State& state) { station_tick(state, TARVEX_TEST_DATA "/satellites_979.txt"); }
+BENCHMARK(BM_station_tick_979)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "map/map_image.h"
 #include "map/map_png.h"
 #include "map/map_view.h"
+#include "orbit/shown_positions.h"
 #include "platform/numbers.h"
 #include "station/startup.h"
 #include "station/stdio_sink.h"
@@ -143,10 +144,11 @@ int cmd_map(int argc, char** argv) {
   keep_background(canvas, bg);
 
   const MapScene scene{&st.app.sats, followed, &st.settings, nullptr};
+  ShownPositions shown;
   auto render_at = [&](const TimeRec& t) {
     for (const Satellite& s : st.app.sats)
       if (s.vis || s.id == followed) warn_if_stale(st, s, t);
-    compute_map_positions(st.app.sats, t, st.settings, st.app.fixed_point);
+    compute_map_positions(st.app.sats, t, st.settings, st.app.fixed_point, &shown);
     render_map_frame(scene, t, view, bg, canvas);
     write_frame(canvas, *out_path);
   };

@@ -270,13 +270,20 @@ SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y) 
   return best;
 }
 
-void compute_map_positions(SatList& sats, const TimeRec& now, const Settings& s, const GeoPos& fixed_point) {
+void compute_map_positions(SatList& sats, const TimeRec& now, const Settings& s, const GeoPos& fixed_point,
+                           ShownPositions* shown) {
   const LookConfig cfg = look_config(s);
   Satellite* sun = sat_find(sats, "SUN");
   if (sun) sat_compute(now, *sun, nullptr, &s.observer, false, cfg, fixed_point);
+  if (shown) {
+    TimeRec t = now;
+    const std::int64_t secs = tm_to_unix(t);
+    shown->propagate(sats, unix_to_jd(static_cast<double>(secs), t.msec));
+  }
   for (Satellite& sat : sats) {
     if (&sat == sun || !(sat.vis || sat.sel || sat.kind == SAT_SUN)) continue;
-    sat_compute(now, sat, nullptr, &s.observer, false, cfg, fixed_point);
+    const PropagatedPosition* given = shown ? shown->find(sat) : nullptr;
+    sat_compute(now, sat, nullptr, &s.observer, false, cfg, fixed_point, sat.sel ? nullptr : given);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "map/map_view.h"
 #include "orbit/records.h"
+#include "orbit/shown_positions.h"
 #include "platform/rgb_color.h"
 #include "prefs/settings.h"
 #include "raster/rgbdraw.h"
@@ -100,8 +101,11 @@ struct MapScene {
 };
 
 // The positions a frame needs, as the tracking update computes them: every object that
-// is shown (vis), followed (sel) or the sun, the sun first.
-void compute_map_positions(SatList& sats, const TimeRec& now, const Settings& s, const GeoPos& fixed_point);
+// is shown (vis), followed (sel) or the sun, the sun first; the shown near-earth sets
+// (not the followed one) propagated together in `shown` when given, kept from frame to
+// frame.
+void compute_map_positions(SatList& sats, const TimeRec& now, const Settings& s, const GeoPos& fixed_point,
+                           ShownPositions* shown = nullptr);
 
 // The whole frame of the canvas at `now`: night side from the background, every shown
 // object in list order, the controller's point, the overlays.

@@ -29,6 +29,11 @@ bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out) {
   const double tsince = (jd - k.sgp4_in.epoch_jd) * 24.0 * 60.0;
   double p[3];
   if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p))) return false;
+  return position_from_km(jd, p, out);
+}
+
+bool position_from_km(double jd, const double p[3], GeoPos& out) {
+  out = GeoPos{};
   const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
   double lon = -(std::atan2(p[0] / r, p[1] / r) + modulus(gmst(jd), kTwoPiExact) - kHalfPiD);
   if (lon < -kPiD) lon += kTwoPiD;
@@ -141,7 +146,7 @@ LookAngles highpass_point(const LookAngles& look, TimeRec time, const PassInfo& 
 }
 
 LookAngles sat_look(TimeRec time, const Satellite& sat, const PassInfo* pass, const GeoPos* observer,
-                    GeoPos* pos_out, LookAngles* look_out, const LookConfig& cfg) {
+                    GeoPos* pos_out, LookAngles* look_out, const LookConfig& cfg, const PropagatedPosition* given) {
   GeoPos local_pos;
   LookAngles local_look;
   GeoPos& pos = pos_out ? *pos_out : local_pos;
@@ -149,7 +154,9 @@ LookAngles sat_look(TimeRec time, const Satellite& sat, const PassInfo* pass, co
   look = LookAngles{};
 
   const double jd = time_jd(time);
-  if (!position_at_jd(jd, sat.kepler, pos)) {
+  const bool placed = given ? !sgp4_failed(given->status) && position_from_km(jd, given->km, pos)
+                             : position_at_jd(jd, sat.kepler, pos);
+  if (!placed) {
     mark_failed(look);
     return look;
   }

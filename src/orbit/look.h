@@ -36,12 +36,21 @@ float angle_between(const LookAngles& a, const LookAngles& b);
 // The pointing for a pass flipped over the top (flip times recorded by the pass search).
 LookAngles highpass_point(const LookAngles& look, TimeRec time, const PassInfo& pass);
 
+// A propagation already made for the very time asked (by the batched propagation, within
+// its millimetre of sgp4()): the position in km and the status.
+struct PropagatedPosition {
+  double km[3] = {0, 0, 0};
+  int status = 0;
+};
+
 // One object at one time. `pos_out` and `look_out` (either may be null) receive the
 // position and the true look angles; the result is the pointing (high-pass rule applied
 // when `pass` asks for it). A failed propagation gives a result marked failed, with
-// elevation -pi/2 and every other angle 0.
+// elevation -pi/2 and every other angle 0. With `given` the propagation is taken from
+// there instead of made.
 LookAngles sat_look(TimeRec time, const Satellite& sat, const PassInfo* pass, const GeoPos* observer,
-                    GeoPos* pos_out, LookAngles* look_out, const LookConfig& cfg);
+                    GeoPos* pos_out, LookAngles* look_out, const LookConfig& cfg,
+                    const PropagatedPosition* given = nullptr);
 
 // Distance in metres from the observer to a point `height_m` above `obj`'s sub-point
 // (spherical Earth, the observer's height ignored); 0 without an observer.

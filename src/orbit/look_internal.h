@@ -9,6 +9,8 @@ namespace tarvex {
 // Normalises `time` and returns its Julian date.
 double time_jd(TimeRec& time);
 bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out);
+// The sub-point and single-precision position of an SGP4 position `p` (km) at `jd`.
+bool position_from_km(double jd, const double p[3], GeoPos& out);
 double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, LookAngles& look);
 // Marks `look` as the result of a failed propagation: nothing downstream may use it.
 void mark_failed(LookAngles& look);

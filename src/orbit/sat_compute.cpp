@@ -5,7 +5,8 @@
 namespace tarvex {
 
 LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const GeoPos* observer,
-                       bool with_range_rate, const LookConfig& cfg, const GeoPos& fixed_point) {
+                       bool with_range_rate, const LookConfig& cfg, const GeoPos& fixed_point,
+                       const PropagatedPosition* given) {
   GeoPos sub;
   LookAngles look;
   LookAngles result;
@@ -28,7 +29,7 @@ LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const
       result = look;
       break;
     default:
-      result = sat_look(time, sat, pass, observer, &sub, &look, cfg);
+      result = sat_look(time, sat, pass, observer, &sub, &look, cfg, given);
       break;
   }
 

@@ -12,7 +12,9 @@ namespace tarvex {
 // look receives the true direction with range (from the mean orbit height) and, when
 // `with_range_rate`, range rate and Doppler; the result is the pointing (high-pass rule
 // applied) with the same range figures. A failed propagation is marked `failed` in both.
+// `given`: the satellite's propagation to `time`, made already (see sat_look).
 LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const GeoPos* observer,
-                       bool with_range_rate, const LookConfig& cfg, const GeoPos& fixed_point);
+                       bool with_range_rate, const LookConfig& cfg, const GeoPos& fixed_point,
+                       const PropagatedPosition* given = nullptr);
 
 }  // namespace tarvex

@@ -193,13 +193,17 @@ struct ResonanceAt {
 };
 
 // The last integrator state each thread reached for a set, by the set's serial
-// number: a run of calls moving away from the epoch (a pass search, a track) beyond the
-// checkpoints steps on from there. Like the checkpoints, it is a state the steps from
-// the epoch pass through, so it changes no result, only the time taken.
+// number, with its rates: a run of calls moving away from the epoch (a pass search, a
+// track) beyond the checkpoints steps on from there, and calls within the same step
+// (every call of a pass search but one in 720 minutes) take the rates as they are
+// instead of some twenty sines and cosines. Like the checkpoints, it is a state the
+// steps from the epoch pass through, and the rates are a function of that state and
+// its time alone, so it changes no result, only the time taken.
 struct LastState {
   std::uint64_t serial = 0;
   double atime = 0;
   ResonanceState s;
+  ResonanceRates r{};
 };
 thread_local std::array<LastState, 64> t_last_state;
 
@@ -217,18 +221,21 @@ ResonanceAt resonance_at(const DeepSpaceCoef& d, double argpo, double argpdot, d
   ResonanceState s = table[j];
   double atime = delt * static_cast<double>(j * kCheckpointSteps);
   LastState& last = t_last_state[d.serial % t_last_state.size()];
-  if (last.serial == d.serial && last.atime * delt > 0 && std::fabs(last.atime) > std::fabs(atime) &&
+  ResonanceRates r;
+  if (last.serial == d.serial && last.atime * delt > 0 && std::fabs(last.atime) >= std::fabs(atime) &&
       std::fabs(last.atime) <= std::fabs(t)) {
     s = last.s;
     atime = last.atime;
+    r = last.r;
+  } else {
+    r = resonance_rates(d, argpo, argpdot, atime, s);
   }
-  ResonanceRates r = resonance_rates(d, argpo, argpdot, atime, s);
   while (std::fabs(t - atime) >= kStep) {
     resonance_step(s, r, delt);
     atime += delt;
     r = resonance_rates(d, argpo, argpdot, atime, s);
   }
-  last = {d.serial, atime, s};
+  last = {d.serial, atime, s, r};
   const double ft = t - atime;
   return {s.xni + r.xndt * ft + r.xnddt * ft * ft * 0.5, s.xli + r.xldot * ft + r.xndt * ft * ft * 0.5};
 }

@@ -57,6 +57,16 @@ constexpr double kVerticalTilt = 0.0035;  // rad: the local vertical from the ra
 // rounded to some 40 microseconds (in which an elevation moves by 2e-6 rad at most), and
 // the arithmetic of the exact computation.
 constexpr double kJitter = 5e-6;
+// The same for a direction that turns at most at a known rate (rad/s): the times of two
+// seconds are each rounded by at most 40 microseconds (two roundings of half a step of
+// a Julian date), so the interval between them is off by at most 80 (taken as 120); the
+// arithmetic of the exact computation moves an elevation by far less than 1e-8 rad. A
+// slow satellite far away (an orbit of hours, near its apogee) thus gets a margin
+// hundreds of times narrower, and with it stretches that can be proven long before the
+// top of its pass, instead of a second by second walk.
+constexpr double kTimeRounding = 1.2e-4;  // s
+constexpr double kArithmetic = 1e-8;      // rad
+double jitter(double rate) { return std::min(kJitter, kArithmetic + kTimeRounding * rate); }
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kBlock = 16;                // seconds sampled at once near the top
 constexpr std::int64_t kMinStretch = 4;   // shortest stretch a rise is proven over
@@ -268,7 +278,7 @@ class Screen {
     if (!(rho0 > 10.0)) return 0;
     // The distance keeps above a quarter of rho0 (the step below is held to that), and
     // there the single-precision positions move an angle by at most this.
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + kJitter;
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / (rho0 / 4) + jitter(m.speed / (rho0 / 4));
     const double el_hi = p.el_hi();
     const double el_lo = p.el_lo();
     const double lim = limit;
@@ -349,9 +359,9 @@ class Screen {
     const double dist = std::max(len / 2, static_cast<double>(t_end - t2));
     const double rho = near - m.speed * dist;
     if (!(rho > near / 2)) return c;
-    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + kJitter;
-    const double lo1 = p1.el_lo(), hi1 = p1.el_hi(), lo2 = p2.el_lo(), hi2 = p2.el_hi();
     const double w = m.speed / rho;  // turn rate bound, rad/s
+    const double eps = kTwoPiExact / 2 * m.r_max * kFloatPart / rho + jitter(w);
+    const double lo1 = p1.el_lo(), hi1 = p1.el_hi(), lo2 = p2.el_lo(), hi2 = p2.el_hi();
     const double reach = w * dist + eps;
     const double steepest = std::max(std::fabs(std::max(hi1, hi2) + reach), std::fabs(std::min(lo1, lo2) - reach));
     if (!(steepest < 1.5)) return c;  // near the zenith the bound below is of no use

@@ -44,13 +44,25 @@ RotorForcing forcing_of(const AppState& app) {
   return f;
 }
 
+// What settle_followed last left behind within one update: the followed and the
+// automatically chosen satellite it saw. Nothing else in an update touches them or the
+// sel flags, so while both stay the same another call would change nothing; with a whole
+// catalogue shown, walking the list again for each satellite made the update quadratic.
+struct Settled {
+  bool done = false;
+  SatId followed = kNoSat, auto_selected = kNoSat;
+};
+
 // A shown satellite makes the automatic choice the followed one; the followed one alone
 // keeps the sel flag.
-void settle_followed(AppState& app, const Satellite& sat) {
+void settle_followed(AppState& app, const Satellite& sat, Settled* settled) {
   if (!sat.vis) return;
+  if (settled && settled->done && settled->followed == app.followed && settled->auto_selected == app.auto_selected)
+    return;
   if (auto_selected_sat(app)) app.followed = app.auto_selected;
-  if (!followed_sat(app)) return;
-  for (Satellite& other : app.sats) other.sel = other.id == app.followed ? 1 : 0;
+  if (followed_sat(app))
+    for (Satellite& other : app.sats) other.sel = other.id == app.followed ? 1 : 0;
+  if (settled) *settled = {true, app.followed, app.auto_selected};
 }
 
 // A followed satellite that has just set gets its next pass.
@@ -121,15 +133,21 @@ bool in_view(const Satellite& sat, const Settings& s, std::int64_t now_unix) {
   return now_unix >= sat.pass.aos_time && now_unix <= sat.pass.los_time;
 }
 
-SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Satellite& sat, UiSink& sink) {
+namespace {
+
+SatUpdate update_one(AppState& app, Settings& s, TrackingCycle& cycle, Satellite& sat, UiSink& sink,
+                     Settled* settled, ShownPositions* shown) {
   SatUpdate r;
   if (!sat.vis && !sat.sel && sat.kind != SAT_SUN) return r;
+  // The followed satellite drives the rotor: its position is sgp4()'s own.
+  const PropagatedPosition* given = shown ? shown->find(sat) : nullptr;
+  if (sat.sel) given = nullptr;
   r.computed = true;
   // The pass must be the current or next one at the shown time before the in-view
   // decision rests on it, whatever moved the time (a tick, typing, "Run" on).
   if (sat.sel) refresh_pass(app, s, sat, sink);
   const LookAngles pointing =
-      sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point);
+      sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point, given);
   r.in_view = in_view(sat, s, unix_of(app.now));
   r.decision = r.in_view || app.force_output;
   rotor_compute(pointing, sat, r.decision, forcing_of(app), s, app.rotor_out);
@@ -137,7 +155,7 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
   // track before the view shows the satellite with it.
   if (sat.sel) update_pass_track(app, s, sat);
   if (cycle.view) cycle.view->show_satellite(sat, pointing);
-  settle_followed(app, sat);
+  settle_followed(app, sat, settled);
   next_pass_after_set(app, s, cycle, sat, sink);
   if (!sat.sel) return r;
   // One more output after the decision turns false: the parking position.
@@ -158,6 +176,12 @@ SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Sat
   return r;
 }
 
+}  // namespace
+
+SatUpdate update_satellite(AppState& app, Settings& s, TrackingCycle& cycle, Satellite& sat, UiSink& sink) {
+  return update_one(app, s, cycle, sat, sink, nullptr, nullptr);
+}
+
 void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec& now, UiSink& sink) {
   app.now = now;
   // The Sun's position must be current for the shading; it is shown (and, when it is
@@ -165,7 +189,11 @@ void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec&
   if (Satellite* sun = sat_find(app.sats, "SUN"))
     sat_compute(app.now, *sun, &sun->pass, &s.observer, false, look_config(s), app.fixed_point);
   if (cycle.view) cycle.view->shade_map();
-  for (Satellite& sat : app.sats) update_satellite(app, s, cycle, sat, sink);
+  TimeRec t = app.now;
+  const std::int64_t secs = tm_to_unix(t);
+  cycle.shown.propagate(app.sats, unix_to_jd(static_cast<double>(secs), t.msec));
+  Settled settled;
+  for (Satellite& sat : app.sats) update_one(app, s, cycle, sat, sink, &settled, &cycle.shown);
   if (s.calc_remote) query_controller_position(app, s, cycle, sink);
   if (cycle.view) cycle.view->update_done();
 }

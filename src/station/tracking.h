@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "orbit/records.h"
+#include "orbit/shown_positions.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
 #include "rotor/link.h"
@@ -74,6 +75,8 @@ struct TrackingCycle {
   // question went unanswered (the value is then the one before).
   std::optional<AzEl> readback;
   bool readback_stale = false;
+  // The shown satellites' positions at the tick, propagated together.
+  ShownPositions shown;
 };
 
 // What the per-satellite update did.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -244,6 +247,24 @@ TEST(Sgp4, Fmod2pKeepsSignAndRange) {
       {kTwoPiExact + 1.0, 1.0}, {-3 * kTwoPiExact - 1.0, -1.0}, {pi - 1e-9, pi - 1e-9},
   };
   for (const Row& r : rows) EXPECT_NEAR(fmod2p(r.in), r.out, 1e-12) << r.in;
+}
+
+// sgp4.cpp and sgp4_deep.cpp are built so that the compiler turns the sine and cosine
+// of one angle into one sincos call: that must give the bits the two calls give, or a
+// build flag would change every position. Angles of the sizes SGP4 meets (up to the mean
+// anomaly of a set decades from its epoch).
+TEST(Sgp4, SincosGivesTheBitsOfSineAndCosine) {
+  std::mt19937_64 rng(31);
+  for (const double scale : {1e-6, 0.2, 3.2, 7.0, 1e3, 1e6}) {
+    std::uniform_real_distribution<double> u(-scale, scale);
+    for (int i = 0; i < 200000; ++i) {
+      const double x = u(rng);
+      double s = 0, c = 0;
+      ::sincos(x, &s, &c);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(s), std::bit_cast<std::uint64_t>(std::sin(x))) << x;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(c), std::bit_cast<std::uint64_t>(std::cos(x))) << x;
+    }
+  }
 }
 
 }  // namespace
