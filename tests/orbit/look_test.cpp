@@ -359,3 +359,50 @@ TEST(LookAngles, MatchReferenceForDeepSpaceSets) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Range, range rate and Doppler of the status fields over whole passes of five
+// satellites against python3-skyfield (tests/make_range_reference.py): the tuning
+// follows these figures, so they must be the true geometry, not a spherical Earth.
+TEST(LookRange, MatchReferenceOverWholePasses) {
+  const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  std::ifstream ref(TARVEX_TEST_DATA "/range_reference.txt");
+  ASSERT_TRUE(ref.good());
+  GeoPos obs = geo(52.0, 5.0);
+  std::string line;
+  int rows = 0;
+  double worst_km = 0, worst_ppm = 0;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    size_t index = 0;
+    int catalog = 0;
+    long long unix = 0;
+    double range_km = 0, rate_kms = 0;
+    in >> index >> catalog >> unix >> range_km >> rate_kms;
+    if (index >= sats.size() || sats[index].catalog != catalog) {
+      ADD_FAILURE() << "no set for " << line;
+      continue;
+    }
+    Satellite sat = sats[index].sat;
+    const LookAngles l = sat_compute(unix_to_tm(unix), sat, nullptr, &obs, true, LookConfig{}, GeoPos{});
+    ASSERT_FALSE(l.failed) << line;
+    const double dkm = std::fabs(l.range_m / 1000.0 - range_km);
+    const double dppm = std::fabs(l.doppler_ppm - (-rate_kms / 299792.458 * 1e6));
+    EXPECT_LT(dkm, 0.5) << line;
+    EXPECT_LT(dppm, 0.05) << line;
+    // Range rate and Doppler are one figure in two units.
+    EXPECT_NEAR(l.range_rate, -rate_kms * 3600.0, 0.05 * 3600 * 299792.458 / 1e6) << line;
+    worst_km = std::max(worst_km, dkm);
+    worst_ppm = std::max(worst_ppm, dppm);
+    ++rows;
+  }
+  std::printf("range vs python3-skyfield: %d rows, max |d range| %.4f km, max |d Doppler| %.5f ppm\n", rows,
+              worst_km, worst_ppm);
+  EXPECT_GT(rows, 200);
+}
+
+}  // namespace
+}  // namespace tarvex
