@@ -23,6 +23,9 @@
 #include "predict/pass_table.h"
 #include "predict/predict_run.h"
 #include "predict/track.h"
+#include "platform/fs.h"
+#include "platform/strformat.h"
+#include "radio/frequencies.h"
 #include "station/stdio_sink.h"
 
 namespace tarvex::cli {
@@ -214,19 +217,29 @@ int cmd_look(int argc, char** argv) {
   if (usage(o, "usage: tarvex-cli look [--at T] [--json] [SAT]...\n"
                "  Per satellite (default: those with Sel or Vis): time, sub-point lon/lat,\n"
                "  elevation, azimuth, X and Y of an X-Y mount (90 - mount angle, as in track\n"
-               "  files), range km, range rate km/h (positive approaching), Doppler ppm.\n"))
+               "  files), range km, range rate km/h (positive approaching), Doppler ppm, and\n"
+               "  the Doppler shift in Hz of the satellite's downlink (frequencies.txt beside\n"
+               "  the preference file, else the built-in weather-satellite table; \"-\" when\n"
+               "  none is known).\n"))
     return kExitOk;
   const std::optional<TimeRec> at = time_option(o, "--at");
   Station st;
   load_station(st);
+  // Read only when it is there: looking never writes a file.
+  FrequencyTable freqs;
+  if (const std::string path = frequency_file_path(st.app.pref_path); is_regular_file(path)) {
+    std::vector<std::string> problems;
+    load_frequencies(path, st.app.sats, freqs, problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "tarvex-cli: %s\n", p.c_str());
+  }
   const TimeRec t = at.value_or(station_now(st));
   const std::vector<Satellite*> sats = named_or_chosen(o, st, o.positional());
   const LookConfig cfg = look_config(st.settings);
   Json j;
   j.begin_object().key("satellites").begin_array();
   if (!o.has("--json"))
-    std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s\n", "Satellite", "Time (UTC)", "Lon", "Lat",
-                "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm");
+    std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s %9s\n", "Satellite", "Time (UTC)", "Lon", "Lat",
+                "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm", "Dopp Hz");
   TimeRec t_norm = t;
   const std::int64_t t_unix = tm_to_unix(t_norm);
   int computed = 0;
@@ -235,6 +248,8 @@ int cmd_look(int argc, char** argv) {
     sat_compute(t, *sat, nullptr, &st.settings.observer, true, cfg, st.app.fixed_point);
     const LookAngles& l = sat->look;
     const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
+    const double down_hz = nominal_downlink_hz(*sat, &freqs);
+    const double dopp_hz = down_hz * l.doppler_ppm * 1e-6;
     std::string why;
     if (l.failed) {
       why = position_failure(*sat, t);
@@ -251,15 +266,18 @@ int cmd_look(int argc, char** argv) {
         j.key("elev_deg").num(rad_to_deg(l.elev)).key("azim_deg").num(rad_to_deg(l.azim));
         j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
         j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
+        if (down_hz > 0) j.key("downlink_hz").num(down_hz).key("doppler_hz").num(dopp_hz);
       }
       if (const auto age = element_age_days(*sat, t_unix)) j.key("age_days").num(static_cast<long long>(*age));
       j.end_object();
     } else if (l.failed) {
       std::printf("%-20s %-19s %s\n", sat->name.c_str(), format_time(t).c_str(), why.c_str());
     } else {
-      std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f\n", sat->name.c_str(),
+      const std::string hz = down_hz > 0 ? strprintf("%.0f", dopp_hz) : "-";
+      std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f %9s\n", sat->name.c_str(),
                   format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
-                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm);
+                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm,
+                  hz.c_str());
     }
   }
   j.end_array().end_object();

@@ -1,11 +1,44 @@
 #include "station/run.h"
 
 #include "orbit/timeconv.h"
+#include "platform/timing.h"
 #include "predict/predict_run.h"
 
 namespace tarvex {
 
-Run::Run() : sink_(&null_sink()) { cycle.link = &link; }
+Run::Run() : sink_(&null_sink()) {
+  cycle.link = &link;
+  radio.report = [this](const std::string& text) { sink_->diag(text + "\n"); };
+}
+
+void Run::start_radio(bool keep_params) {
+  if (!keep_params) radio.params = radio_params_from_settings(settings());
+  radio_forced_ = keep_params;
+  std::vector<std::string> problems;
+  load_frequencies(frequency_file_path(app().pref_path), app().sats, radio.freqs, problems);
+  for (const std::string& p : problems) sink().diag(p + "\n");
+  radio.restart();
+  radio_on_ = true;
+}
+
+void Run::stop_radio() {
+  radio.close();
+  radio_on_ = false;
+  radio_forced_ = false;
+}
+
+void Run::follow_radio_setting() {
+  if (radio_forced_) return;
+  if (settings().radio != radio_on_) {
+    settings().radio ? start_radio() : stop_radio();
+    return;
+  }
+  if (!radio_on_) return;
+  const RadioParams p = radio_params_from_settings(settings());
+  // A new address takes effect at once; the rest at the next tuning.
+  if (p.host != radio.params.host || p.port != radio.params.port) radio.close();
+  radio.params = p;
+}
 
 void Run::attach(UiSink& sink, CycleView* view) {
   sink_ = &sink;
@@ -33,6 +66,8 @@ RunUpdate Run::update(const TimeRec& now) {
   RunUpdate r;
   r.followed_changed = app().followed != before;
   r.write_failed = cycle.write_failed;
+  follow_radio_setting();
+  if (radio_on_) radio.tick(now, monotonic_ms(), followed_sat(app()), settings().observer);
   return r;
 }
 

@@ -193,7 +193,7 @@ TEST(GroundRange, SphericalDistance) {
 }
 
 // Range rate is positive while the satellite comes closer, negative after the closest
-// point, and the Doppler figure is metres per second over 3e8 m/s in ppm.
+// point, and the Doppler figure is metres per second over the speed of light in ppm.
 TEST(RangeRate, SignAndScale) {
   const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
   Satellite sat = sats[0].sat;
@@ -219,10 +219,8 @@ TEST(RangeRate, SignAndScale) {
   EXPECT_GT(in.doppler_ppm, 0);
   EXPECT_LT(out.range_rate, -1000);
   EXPECT_LT(out.doppler_ppm, 0);
-  EXPECT_NEAR(in.doppler_ppm, in.range_rate / 1080.0, 1e-9);
+  EXPECT_NEAR(in.doppler_ppm, in.range_rate / 3.6 / 299.792458, 1e-9);
   EXPECT_EQ(sat.look.range_rate, out.range_rate);  // the record keeps the last one
-  // 300 km/h is 83.3 m/s: 0.28 ppm of 3e8 m/s.
-  EXPECT_NEAR(300.0 / 3.6 / 300.0, 0.2778, 1e-4);
 }
 
 // A failed propagation gives defined angles, flagged, and no range or Doppler.
