@@ -151,3 +151,35 @@ TEST(RadioRig, DaemonKilledIsReportedOnceAndReconnected) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// A satellite with an uplink: split on VFO B once, the uplink pre-shifted the other
+// way so that the satellite hears its nominal frequency.
+TEST(RadioRig, UplinkGoesToTheSplitVfo) {
+  test::RealRigctld rig;
+  ASSERT_TRUE(rig.up());
+  PassFixture p;
+  RadioTuner r;
+  set_up(r, rig.port(), false);
+  r.freqs.rows[0].up_hz = 435100000;
+  std::vector<std::string> lines;
+  r.tuning_line = [&](const std::string& l) { lines.push_back(l); };
+  for (std::int64_t t = kPassStart + 240; t <= kPassStart + 360; t += 60) {
+    p.tick(r, t);
+    double range = 0, rate = 0;
+    ASSERT_TRUE(true_range(unix_to_tm(t), p.sat.kepler, p.obs, range, rate));
+    const double up = std::round(435100000 / (1 - rate / kLightKms));
+    EXPECT_EQ(r.view().set_up, up);
+    EXPECT_EQ(std::atof(test::rig_query(rig.port(), "i\n").c_str()), up);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("M FM S 1 VFOB F "), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("VFOB"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(" I 435"), std::string::npos) << lines[1];
+  EXPECT_EQ(test::rig_query(rig.port(), "s\n"), "1");
+}
+
+}  // namespace
+}  // namespace tarvex

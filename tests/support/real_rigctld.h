@@ -67,6 +67,24 @@ inline RotctlResult run_rigctl(int port, const std::vector<std::string>& args) {
   return r;
 }
 
+// One command straight to the daemon, its first answer line. (rigctl -m 2 answers "i"
+// with VFO A's frequency whatever the split; the daemon itself gives VFO B's.)
+inline std::string rig_query(int port, const std::string& cmd) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  std::string line;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::write(fd, cmd.data(), cmd.size()) == static_cast<ssize_t>(cmd.size())) {
+    char c = 0;
+    while (line.size() < 200 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
+  }
+  ::close(fd);
+  return line;
+}
+
 // The dummy rig's frequency as rigctl reads it back; 0 when it cannot be read.
 inline double rig_frequency(int port) {
   const RotctlResult r = run_rigctl(port, {"f"});
