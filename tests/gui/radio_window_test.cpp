@@ -97,6 +97,7 @@ TEST_F(RadioWindowTest, TunesTheDummyRigAndShowsWhatItDid) {
   at(kMidPass + 1);
   EXPECT_EQ(test::rig_frequency(rig.port()), expected(kMidPass + 1, 200));
   EXPECT_EQ(text(radio_, "!read"), std::to_string(static_cast<long long>(set)));
+  gui_screenshot(radio_, "radio_window");
   press("Reset offset");
   EXPECT_EQ(text(radio_, "!offset"), "+0");
   at(kMidPass + 2);
