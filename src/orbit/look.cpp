@@ -82,34 +82,39 @@ double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, L
   return 1000.0 * dist - kEarthRadiusM;
 }
 
-bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms) {
+bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* rate_kms) {
   range_km = 0;
-  rate_kms = 0;
+  if (rate_kms) *rate_kms = 0;
   if (!k.sgp4_coef) return false;
   const double tsince = (jd - k.sgp4_in.epoch_jd) * 1440.0;
   const double half_min = kHalfStepDays * 1440.0;
   double p[3], before[3], after[3];
-  if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p)) ||
-      sgp4_failed(sgp4(tsince - half_min, k.sgp4_in, *k.sgp4_coef, before)) ||
-      sgp4_failed(sgp4(tsince + half_min, k.sgp4_in, *k.sgp4_coef, after))) {
+  if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p))) return false;
+  // The velocity costs two more propagations: only when it is asked for.
+  if (rate_kms && (sgp4_failed(sgp4(tsince - half_min, k.sgp4_in, *k.sgp4_coef, before)) ||
+                   sgp4_failed(sgp4(tsince + half_min, k.sgp4_in, *k.sgp4_coef, after)))) {
     return false;
   }
   double o[3];
   observer_inertial(observer, modulus(gmst(jd) + observer.lon, kTwoPiExact), o);
+  double rho[3];
+  for (int i = 0; i < 3; ++i) rho[i] = p[i] - o[i];
+  range_km = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
+  if (!rate_kms) return true;
   // The observer's velocity is the Earth's turn: omega x o, omega along z.
   const double ov[3] = {-kEarthTurnRadS * o[1], kEarthTurnRadS * o[0], 0.0};
-  double rho[3], rel[3];
-  for (int i = 0; i < 3; ++i) {
-    rho[i] = p[i] - o[i];
-    rel[i] = (after[i] - before[i]) / (2.0 * kHalfStepDays * 86400.0) - ov[i];
-  }
-  range_km = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
-  rate_kms = (rho[0] * rel[0] + rho[1] * rel[1] + rho[2] * rel[2]) / range_km;
+  double rate = 0;
+  for (int i = 0; i < 3; ++i) rate += rho[i] * ((after[i] - before[i]) / (2.0 * kHalfStepDays * 86400.0) - ov[i]);
+  *rate_kms = rate / range_km;
   return true;
 }
 
 bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms) {
-  return true_range_at_jd(time_jd(time), k, observer, range_km, rate_kms);
+  return true_range_at_jd(time_jd(time), k, observer, range_km, &rate_kms);
+}
+
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km) {
+  return true_range_at_jd(time_jd(time), k, observer, range_km, nullptr);
 }
 
 void mark_failed(LookAngles& look) {

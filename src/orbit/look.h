@@ -58,6 +58,8 @@ void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, Look
 // SGP4 state in the inertial frame. False, with both 0, when the set cannot be
 // propagated.
 bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms);
+// The range alone (one propagation instead of three).
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km);
 
 // Speed of light, km/s; Doppler in ppm is -rate/c * 1e6.
 inline constexpr double kLightKms = 299792.458;

@@ -10,7 +10,8 @@ namespace tarvex {
 double time_jd(TimeRec& time);
 bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out);
 double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, LookAngles& look);
-bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms);
+// `rate_kms` null: the range alone, from one propagation.
+bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* rate_kms);
 // Marks `look` as the result of a failed propagation: nothing downstream may use it.
 void mark_failed(LookAngles& look);
 

@@ -41,8 +41,9 @@ LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const
   if (!look.failed) {
     look.height_m = sat.orbit.height;
     double range_km = 0, rate_kms = 0;
-    if ((sat.kind == SAT_NORMAL || sat.kind == SAT_GEO) &&
-        true_range(time, sat.kepler, *observer, range_km, rate_kms)) {
+    const bool sgp4_kind = sat.kind == SAT_NORMAL || sat.kind == SAT_GEO;
+    if (sgp4_kind && (with_range_rate ? true_range(time, sat.kepler, *observer, range_km, rate_kms)
+                                      : true_range(time, sat.kepler, *observer, range_km))) {
       // From the satellite's state: the spherical-Earth range of the mean height was
       // kilometres off, and its one-second difference a tenth of a ppm or more.
       look.range_m = range_km * 1000.0;

@@ -1,5 +1,8 @@
 #include "station/run.h"
 
+#include <algorithm>
+#include <string>
+
 #include "orbit/timeconv.h"
 #include "platform/timing.h"
 #include "predict/predict_run.h"
@@ -34,9 +37,16 @@ void Run::follow_radio_setting() {
     return;
   }
   if (!radio_on_) return;
-  const RadioParams p = radio_params_from_settings(settings());
+  const Settings& s = settings();
+  const RadioParams& now = radio.params;
+  // Compared first, so that an unchanged setting costs no copy at every update.
+  if (s.radio_ip == now.host && s.radio_port == std::to_string(now.port) &&
+      std::max(100, s.radio_cycle) == now.cycle_ms && std::max(0, s.radio_step) == now.step_hz &&
+      s.radio_follow == now.follow_dial)
+    return;
+  const RadioParams p = radio_params_from_settings(s);
   // A new address takes effect at once; the rest at the next tuning.
-  if (p.host != radio.params.host || p.port != radio.params.port) radio.close();
+  if (p.host != now.host || p.port != now.port) radio.close();
   radio.params = p;
 }
 
