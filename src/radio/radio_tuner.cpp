@@ -10,6 +10,7 @@
 #include "orbit/look.h"
 #include "orbit/timeconv.h"
 #include "platform/capacity.h"
+#include "platform/name_text.h"
 #include "platform/numbers.h"
 #include "platform/strformat.h"
 #include "rotor/protocol.h"
@@ -92,6 +93,7 @@ std::string rig_description(const RadioParams& p) { return "rigctld:" + p.host +
 RadioTuner::RadioTuner() { link_.params.link_type = kLinkTcp; }
 
 bool RadioTuner::ensure_link(std::int64_t mono_ms) {
+  last_mono_ = mono_ms;
   if (link_.link_is_open()) {
     if (link_.link_alive()) return true;
     lost("the daemon closed the connection");
@@ -102,11 +104,9 @@ bool RadioTuner::ensure_link(std::int64_t mono_ms) {
   link_.set_read_wait_ms(std::clamp(params.cycle_ms / 2, 50, kReadWaitMs));
   link_name_ = rig_description(params);
   if (params.port > 0 && link_.link_open() == 0) {
-    view_.link_text = link_name_ + (down_ ? " is back" : " open");
-    say("link " + view_.link_text);
-    down_ = false;
-    wait_ms_ = 0;
+    // Open, but only an answer says a daemon is there (answered() tells).
     view_.link_open = true;
+    view_.link_text = link_name_ + " connected";
     // A new connection may reach a restarted daemon: mode and split go again.
     mode_sent_ = split_sent_ = false;
     return true;
@@ -119,9 +119,22 @@ bool RadioTuner::ensure_link(std::int64_t mono_ms) {
     say(view_.link_text + "; trying again until it opens");
   }
   down_ = true;
-  wait_ms_ = wait_ms_ == 0 ? 1000 : std::min(wait_ms_ * 2, 60000);
-  next_try_ms_ = mono_ms + wait_ms_;
+  back_off();
   return false;
+}
+
+void RadioTuner::back_off() {
+  wait_ms_ = wait_ms_ == 0 ? 1000 : std::min(wait_ms_ * 2, 60000);
+  next_try_ms_ = last_mono_ + wait_ms_;
+}
+
+void RadioTuner::answered() {
+  if (!down_ && wait_ms_ == 0 && said_open_) return;
+  view_.link_text = link_name_ + (down_ ? " is back" : " open");
+  say("link " + view_.link_text);
+  down_ = false;
+  said_open_ = true;
+  wait_ms_ = 0;
 }
 
 void RadioTuner::lost(const std::string& why) {
@@ -130,9 +143,14 @@ void RadioTuner::lost(const std::string& why) {
   if (!down_) {
     view_.link_text = link_name_ + " lost (" + why + ")";
     say("link " + view_.link_text + "; reopening");
+    // The first try again comes at once, as for the rotor link.
+    down_ = true;
+    next_try_ms_ = 0;
+    return;
   }
-  down_ = true;
-  next_try_ms_ = 0;
+  // Lost again before it ever answered (a daemon that accepts and says nothing): wait
+  // longer each time, so that it costs a read wait only now and then.
+  back_off();
 }
 
 void RadioTuner::close() {
@@ -140,6 +158,7 @@ void RadioTuner::close() {
   view_.link_open = false;
   view_.link_text = link_name_.empty() ? "" : link_name_ + " closed";
   down_ = false;
+  said_open_ = false;
   wait_ms_ = 0;
   next_try_ms_ = 0;
 }
@@ -158,6 +177,7 @@ std::optional<int> RadioTuner::command(const std::string& cmd) {
       },
       1);
   if (!code) lost("no answer to '" + cmd.substr(0, cmd.size() - 1) + "'");
+  else answered();
   return code;
 }
 
@@ -167,19 +187,20 @@ std::optional<double> RadioTuner::read_frequency() {
     return std::nullopt;
   }
   std::optional<double> hz;
-  bool answered = false;
+  bool got = false;
   read_sequence(
       link_, kReplyBufSize,
       [&](std::string_view line) {
         if (trim(line).empty()) return true;
-        answered = true;
+        got = true;
         if (rprt(line)) return false;
         const std::optional<double> v = parse_double(trim(line));
         if (v && std::isfinite(*v) && *v > 0 && *v <= kRadioHzMax) hz = *v;
         return false;
       },
       1);
-  if (!answered) lost("no answer to 'f'");
+  if (!got) lost("no answer to 'f'");
+  else answered();
   return hz;
 }
 
@@ -260,7 +281,8 @@ void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite*
     view_.up_doppler = f.up_hz > 0 ? t.up_hz - f.up_hz : 0;
     return;
   }
-  const std::string head = time_text(now) + "\t" + sat->name + "\t";
+  // The name as a log field: a control character from an element file must not split it.
+  const std::string head = time_text(now) + "\t" + escape_controls(sat->name) + "\t";
   if (!ensure_link(mono_ms)) {
     const DopplerTuning t = doppler_tuning(f, rate_kms);
     if (tuning_line) tuning_line(head + strprintf("F %.0f\tno link", t.down_hz));

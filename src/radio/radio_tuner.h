@@ -76,6 +76,9 @@ class RadioTuner {
  private:
   bool ensure_link(std::int64_t mono_ms);
   void lost(const std::string& why);
+  void back_off();
+  // The daemon answered: the link is reported open (or back) once, the back-off reset.
+  void answered();
   // One command answered "RPRT n": n, or nothing (then the link is given up).
   std::optional<int> command(const std::string& cmd);
   std::optional<double> read_frequency();
@@ -95,7 +98,9 @@ class RadioTuner {
   std::optional<std::int64_t> last_tune_ms_;  // shown time
   // Link keeping, as the rotor link's.
   bool down_ = false;
+  bool said_open_ = false;
   int wait_ms_ = 0;
+  std::int64_t last_mono_ = 0;
   std::int64_t next_try_ms_ = 0;
   std::string link_name_;
 };

@@ -183,3 +183,40 @@ TEST(RadioRig, UplinkGoesToTheSplitVfo) {
 
 }  // namespace
 }  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// A daemon that takes the connection and never answers: given up after one read wait,
+// tried again at once, then only after growing waits, so it cannot hold every tick.
+TEST(RadioRig, SilentDaemonIsTriedAgainOnlyAfterGrowingWaits) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 16), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  PassFixture p;
+  RadioTuner r;
+  set_up(r, ntohs(a.sin_port), false);
+  r.params.cycle_ms = 100;  // a read wait of 50 ms
+  std::vector<std::string> reports, lines;
+  r.report = [&](const std::string& l) { reports.push_back(l); };
+  r.tuning_line = [&](const std::string& l) { lines.push_back(l); };
+  // Ticks within the first second of back-off.
+  for (int i = 0; i < 8; ++i) p.tick(r, kPassStart + 300 + i);
+  int connections = 0;
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (int c; (c = ::accept(fd, nullptr, nullptr)) >= 0; ++connections) ::close(c);
+  ::close(fd);
+  EXPECT_EQ(connections, 2);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("lost (no answer to 'f')"), std::string::npos) << reports[0];
+  EXPECT_FALSE(r.view().link_open);
+  EXPECT_NE(lines.back().find("no link"), std::string::npos) << lines.back();
+}
+
+}  // namespace
+}  // namespace tarvex
