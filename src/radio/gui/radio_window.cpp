@@ -108,6 +108,9 @@ GtkWidget* radio_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
   GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
   auto* st = new RadioWindowState{run, port};
   g_object_set_data_full(G_OBJECT(wnd), kStateKey, st, drop_state);
+  // The window reads the run four times a second: it goes with the main window, which
+  // the run outlives.
+  if (parent) g_signal_connect_object(parent, "destroy", G_CALLBACK(gtk_widget_destroy), wnd, G_CONNECT_SWAPPED);
 
   GtkWidget* sat = SPack("Satellite", "v", field("!sat", "Satellite", 24), "1", field("!mode", "Mode", 8), "1", NULL);
   GtkWidget* freqs = SPack("Frequencies [Hz]", "v",
