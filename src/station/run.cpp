@@ -4,6 +4,7 @@
 #include <string>
 
 #include "orbit/timeconv.h"
+#include "platform/fs.h"
 #include "platform/timing.h"
 #include "predict/predict_run.h"
 
@@ -22,6 +23,7 @@ void Run::start_radio(bool keep_params) {
   for (const std::string& p : problems) sink().diag(p + "\n");
   radio.restart();
   radio_on_ = true;
+  freqs_read_ = true;
 }
 
 void Run::stop_radio() {
@@ -76,6 +78,17 @@ RunUpdate Run::update(const TimeRec& now) {
   RunUpdate r;
   r.followed_changed = app().followed != before;
   r.write_failed = cycle.write_failed;
+  if (!freqs_read_) {
+    // The status block's "Dopp [Hz]" uses the file's downlinks with the radio off too;
+    // only the radio makes the file when it is missing.
+    freqs_read_ = true;
+    const std::string path = frequency_file_path(app().pref_path);
+    if (!radio_on_ && is_regular_file(path)) {
+      std::vector<std::string> problems;
+      load_frequencies(path, app().sats, radio.freqs, problems);
+      for (const std::string& p : problems) sink().diag(p + "\n");
+    }
+  }
   follow_radio_setting();
   if (radio_on_) radio.tick(now, monotonic_ms(), followed_sat(app()), settings().observer);
   return r;

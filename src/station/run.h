@@ -102,6 +102,7 @@ class Run {
   UiSink* sink_;
   bool radio_on_ = false;
   bool radio_forced_ = false;  // started with a front end's params: the settings do not switch it
+  bool freqs_read_ = false;    // frequencies.txt read once for the shown Doppler in Hz
   void follow_radio_setting();
 };
 
