@@ -93,6 +93,35 @@ TEST(CliRadio, RigHoldsTheLastLineAndItIsTheLookDoppler) {
   EXPECT_NE(test::Sandbox::read(st.box.path("frequencies.txt")).find("NOAA 19"), std::string::npos);
 }
 
+// The look's Doppler in Hz: the file's downlink when it lists the satellite, else the
+// built-in table, and "-" for a satellite neither knows.
+TEST(CliRadio, LookShowsTheDownlinksDopplerInHz) {
+  RadioStation st;
+  const std::vector<std::string> args{"look", "--at", "2018-01-21 03:45:00", "--json", "NOAA 19"};
+  const test::CliRun builtin = test::run_cli(args, st.opts());
+  ASSERT_EQ(builtin.status, 0) << builtin.err;
+  const std::regex downlink(R"("downlink_hz":\s*([0-9.eE+-]+))");
+  std::smatch down;
+  ASSERT_TRUE(std::regex_search(builtin.out, down, downlink)) << builtin.out;
+  EXPECT_EQ(std::stod(down[1]), 137100000);
+  EXPECT_FALSE(std::filesystem::exists(st.box.path("frequencies.txt"))) << "looking writes no file";
+  std::smatch ppm, hz;
+  ASSERT_TRUE(std::regex_search(builtin.out, ppm, std::regex(R"("doppler_ppm":\s*(-?[0-9.eE+-]+))")));
+  ASSERT_TRUE(std::regex_search(builtin.out, hz, std::regex(R"("doppler_hz":\s*(-?[0-9.eE+-]+))")));
+  EXPECT_NEAR(std::stod(hz[1]), std::stod(ppm[1]) * 137.1, 0.01);
+
+  st.box.write("frequencies.txt", "NOAA 19  435000000 0 FM 0 n\n");
+  const test::CliRun file = test::run_cli(args, st.opts());
+  ASSERT_TRUE(std::regex_search(file.out, down, downlink)) << file.out;
+  EXPECT_EQ(std::stod(down[1]), 435000000);
+  const test::CliRun table = test::run_cli({"look", "--at", "2018-01-21 03:45:00", "NOAA 19", "SUN"}, st.opts());
+  EXPECT_NE(table.out.find("Dopp Hz"), std::string::npos) << table.out;
+  std::istringstream lines(table.out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("SUN", 0) == 0) EXPECT_EQ(line.substr(line.size() - 2), " -") << line;
+}
+
 TEST(CliRadio, DialTurnFollowedOrPutBack) {
   test::RealRigctld rig;
   ASSERT_TRUE(rig.up());
