@@ -275,23 +275,32 @@ void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite*
   if (!true_range(now, sat->kepler, observer, range_km, rate_kms)) return;
   SatFrequency f = *row;
   f.offset_hz = view_.offset_hz;
-  if (!engaged) {
-    const DopplerTuning t = doppler_tuning(f, rate_kms);
+  // The shift alone, offset taken out, for the window.
+  const auto shown = [&](const DopplerTuning& t) {
     view_.down_doppler = t.down_hz - f.down_hz - f.offset_hz;
-    view_.up_doppler = f.up_hz > 0 ? t.up_hz - f.up_hz : 0;
+    view_.up_doppler = f.up_hz > 0 ? t.up_hz - (f.inverting ? f.up_hz - f.offset_hz : f.up_hz + f.offset_hz) : 0;
+  };
+  if (!engaged) {
+    shown(doppler_tuning(f, rate_kms));
     return;
   }
   // The name as a log field: a control character from an element file must not split it.
   const std::string head = time_text(now) + "\t" + escape_controls(sat->name) + "\t";
   if (!ensure_link(mono_ms)) {
     const DopplerTuning t = doppler_tuning(f, rate_kms);
+    shown(t);
     if (tuning_line) tuning_line(head + strprintf("F %.0f\tno link", t.down_hz));
     return;
   }
 
   // Read before tuning: the dial, and what the window shows as read back.
   const std::optional<double> read = read_frequency();
-  if (!link_.link_is_open()) return;
+  if (!link_.link_is_open()) {
+    const DopplerTuning t = doppler_tuning(f, rate_kms);
+    shown(t);
+    if (tuning_line) tuning_line(head + strprintf("F %.0f\tfailed", t.down_hz));
+    return;
+  }
   view_.read_down = read;
   bool force = false;
   if (const std::optional<double> turn = dial_turn(view_.set_down, read, params.step_hz)) {
@@ -306,8 +315,7 @@ void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite*
     }
   }
   const DopplerTuning t = doppler_tuning(f, rate_kms);
-  view_.down_doppler = t.down_hz - f.down_hz - f.offset_hz;
-  view_.up_doppler = f.up_hz > 0 ? t.up_hz - (f.inverting ? f.up_hz - f.offset_hz : f.up_hz + f.offset_hz) : 0;
+  shown(t);
 
   std::string sent;
   bool failed = false;
