@@ -34,6 +34,7 @@ constexpr const char* kForeignItems[] = {
     "File/Keplerfile...", "Edit/Select sat...", "Edit/Show Kepler...", "Edit/Preferences...",
     "Predict/Predict...", "Help/Debug...",      "Download",            "Select sat",
     "Edit kepler",          "Predict/Satellites...", "Predict/Sky...", "Predict/Pass details...",
+    "Predict/Radio...",
 };
 
 constexpr LabelColor kBlack{0, 0, 0};
@@ -321,6 +322,7 @@ GtkWidget* build_menu_row(MainWindow& mw) {
                                "Predict/Satellites...", menu_chosen, 0,           //
                                "Predict/Sky...", menu_chosen, 0,                  //
                                "Predict/Pass details...", menu_chosen, 0,         //
+                               "Predict/Radio...", menu_chosen, 0,                //
                                "/Help", menu_chosen, 0,                           //
                                "Help/Prog info...", menu_chosen, 0,               //
                                "Help/Debug...", menu_chosen, 0,                   //
@@ -356,7 +358,8 @@ GtkWidget* build_control_panel(MainWindow& mw) {
                                          ENTRY, "^X", "%05.1f", 0.0,                //
                                          ENTRY, "^Y", "%05.1f", 0.0,                //
                                          ENTRY, "^Dist [km]", "%-5d", 0,            //
-                                         ENTRY, "^Dopp [ppm]", "%5.1f", 0.0, 0);
+                                         ENTRY, "^Dopp [ppm]", "%5.1f", 0.0,        //
+                                         ENTRY, "^Dopp [Hz]", "%-6d", 0, 0);
   const TimeRec t = to_local(mw.app.now, mw.s.localtime_utcoffset);
   GtkWidget* times = Create_ButtonArray(nullptr, time_field_changed, 0,                               //
                                         SPIN, "^year", "%01d%01d%d", t.year + 1900, 1980, 2040,       //

@@ -9,6 +9,7 @@
 #include "orbit/timeconv.h"
 #include "platform/numbers.h"
 #include "predict/track.h"
+#include "radio/frequencies.h"
 #include "qwid/qwid.h"
 
 namespace tarvex::gui {
@@ -237,6 +238,11 @@ void MainWindowView::show_satellite(const Satellite& sat, const LookAngles&) {
   }
   Set_Entry(w, "^Dist [km]", "%d", trunc_to<int>(l.range_m / 1000));
   Set_Entry(w, "^Dopp [ppm]", "%.1f", l.doppler_ppm);
+  // The shift of the satellite's own downlink: what a receiver has to follow.
+  if (const double down = nominal_downlink_hz(sat, &mw.run.radio.freqs); down > 0)
+    Set_Entry(w, "^Dopp [Hz]", "%.0f", down * l.doppler_ppm * 1e-6);
+  else
+    Set_Entry(w, "^Dopp [Hz]", "%s", "-");
 
   int r = 0, g = 0, b = 0;
   if (mw.s.highpass_flip && sat.pass.max_elev >= mw.s.passflip_if_maxelev) {

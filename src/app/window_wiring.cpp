@@ -12,6 +12,7 @@
 #include "prefs/gui/prefs_dialog.h"
 #include "prefs/pref_load.h"
 #include "qwid/qwid.h"
+#include "radio/gui/radio_window.h"
 #include "rotor/gui/debug_window.h"
 #include "rotor/gui/hwprefs_window.h"
 #include "rotor/remote_calc.h"
@@ -31,7 +32,7 @@ class AppWindowPort final : public MainWindowPort {
   AppWindowPort(MainWindow& mw, Run& run) : mw_(mw), run_(run) {}
   ~AppWindowPort() override {
     // The windows use this port: they go first.
-    for (const char* title : {"Debug", "HW Preferences", "Preferences", "Satellites", "Sky", "Pass details"})
+    for (const char* title : {"Debug", "HW Preferences", "Preferences", "Satellites", "Sky", "Pass details", "Radio"})
       if (GtkWidget* w = Find_Window(main_window_widget(mw_), title)) gtk_widget_destroy(w);
   }
   AppWindowPort(const AppWindowPort&) = delete;
@@ -125,6 +126,8 @@ void wire_windows(MainWindow& mw, Run& run) {
   add("Predict/Pass details...", gui::open_pass_details_window);
   // The window counts its own commands behind "Last sent:".
   main_window_add_action(mw, "Help/Debug...", [r, port, main] { gui::debug_window(*r, *port, main); });
+
+  add("Predict/Radio...", gui::radio_window);
 
   main_window_on_run_changed(mw, [&mw](bool on) {
     if (!on) return;

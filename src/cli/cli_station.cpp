@@ -103,6 +103,7 @@ const char kUsage[] =
     "                          [--link tcp:HOST[:PORT] | serial:COMn | rotctld:HOST[:PORT]]\n"
     "                          [--baud B] [--no-output]\n"
     "                          [--park-once] [--rep-time S] [--from T] [--speed N] [--until T]\n"
+    "                          [--rig rigctld:HOST[:PORT]]\n"
     "  Runs the tracking cycle without a display: follows the preference file's followed\n"
     "  satellite (or --sat NAME, or with --auto the shown satellite whose pass ends first,\n"
     "  again after every set), drives the controller over the configured link (or --link)\n"
@@ -122,6 +123,11 @@ const char kUsage[] =
     "                 station time apart, so a pass at --speed 60 gives the same outputs\n"
     "                 as in real time, 60 times as fast\n"
     "  --until T      end the run at T (UTC, station time)\n"
+    "  --rig rigctld:HOST[:PORT]\n"
+    "                 tune the radio through a rigctld daemon (default 127.0.0.1:4532) for\n"
+    "                 the followed satellite's Doppler, as \"Radio\" on does: one line per\n"
+    "                 tuning on standard output (time, satellite, \"F <Hz>\", \"I <Hz>\",\n"
+    "                 \"sent\", \"failed\" or \"no link\"); frequencies from frequencies.txt\n"
     "TCP port defaults to 23 (rotctld: 4533), the baud rate to \"Baudrate\". With\n"
     "\"Calc_remote\" on, the controller computes the positions itself: the elements are\n"
     "uploaded at every (re)start of the link and whenever another satellite is followed\n"
@@ -171,7 +177,7 @@ int cmd_station(int argc, char** argv) {
   Options o(argc, argv,
             {{"--sat", true}, {"--auto", false}, {"--show-all", false}, {"--link", true}, {"--baud", true},
              {"--no-output", false}, {"--park-once", false}, {"--rep-time", true}, {"--from", true},
-             {"--speed", true}, {"--until", true}});
+             {"--speed", true}, {"--until", true}, {"--rig", true}});
   if (o.help()) {
     std::fputs(kUsage, stdout);
     return kExitOk;
@@ -222,6 +228,10 @@ int cmd_station(int argc, char** argv) {
   for (Satellite& sat : app.sats) sat.sel = 0;
   run.link.params = link_params_from_settings(s);
   h.use_link = !h.dry_run && run.link.params.link_type != kLinkNone;
+  RadioParams radio = radio_params_from_settings(s);
+  const bool tune = !h.dry_run && (s.radio || o.has("--rig"));
+  if (const auto rig = o.value("--rig"); rig && !parse_rig_spec(*rig, radio))
+    throw UsageError{"bad --rig '" + *rig + "': expected rigctld:HOST[:PORT]"};
 
   HeadlessStation station(run, h, {[](const std::string& line) { say(line); }, [] { return g_stop != 0; }});
   app.now = station.station_time();
@@ -248,8 +258,19 @@ int cmd_station(int argc, char** argv) {
   if (!h.dry_run && !h.use_link)
     say("no controller link is set (\"Serial\", \"Ethernet\" or --link): nothing is sent");
 
+  if (tune) {
+    run.radio.params = radio;
+    run.radio.report = [](const std::string& line) { say("radio: " + line); };
+    run.radio.tuning_line = [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    };
+    run.start_radio(true);
+  }
+
   catch_stop_signals();
   station.run_ticks();
+  run.stop_radio();
   run.detach();
   say(g_stop ? "stopped" : "reached the end time");
   return kExitOk;

@@ -23,6 +23,9 @@
 #include "predict/pass_table.h"
 #include "predict/predict_run.h"
 #include "predict/track.h"
+#include "platform/fs.h"
+#include "platform/strformat.h"
+#include "radio/frequencies.h"
 #include "station/stdio_sink.h"
 #include "views/sat_rows.h"
 
@@ -216,13 +219,21 @@ int cmd_look(int argc, char** argv) {
                "  Per satellite (default: those with Sel or Vis): time, sub-point lon/lat,\n"
                "  elevation, azimuth, X and Y of an X-Y mount (90 - mount angle, as in track\n"
                "  files), range km, range rate km/h (positive approaching), Doppler ppm,\n"
-               "  Doppler Hz on the downlink where one is known, the next event (\"AOS in\n"
-               "  12:03\", \"LOS in 4:10\", or \"no pass in 3 days\") and the maximum\n"
+               "  Doppler Hz on the downlink where one is known (frequencies.txt beside the\n"
+               "  preference file, else the built-in weather-satellite table), the next event\n"
+               "  (\"AOS in 12:03\", \"LOS in 4:10\", or \"no pass in 3 days\") and the maximum\n"
                "  elevation of that pass, as the Satellites window shows them.\n"))
     return kExitOk;
   const std::optional<TimeRec> at = time_option(o, "--at");
   Station st;
   load_station(st);
+  // Read only when it is there: looking never writes a file.
+  FrequencyTable freqs;
+  if (const std::string path = frequency_file_path(st.app.pref_path); is_regular_file(path)) {
+    std::vector<std::string> problems;
+    load_frequencies(path, st.app.sats, freqs, problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "tarvex-cli: %s\n", p.c_str());
+  }
   const TimeRec t = at.value_or(station_now(st));
   const std::vector<Satellite*> sats = named_or_chosen(o, st, o.positional());
   Json j;
@@ -235,7 +246,7 @@ int cmd_look(int argc, char** argv) {
   int computed = 0;
   for (Satellite* sat : sats) {
     warn_if_stale(st, *sat, t);
-    const SatRow row = sat_row(*sat, t, st.settings, st.app.fixed_point);
+    const SatRow row = sat_row(*sat, t, st.settings, st.app.fixed_point, &freqs);
     const LookAngles& l = sat->look;
     const double x = 90.0 - rad_to_deg(l.x_angle), y = 90.0 - rad_to_deg(l.y_angle);
     if (!row.failed) ++computed;
@@ -251,6 +262,7 @@ int cmd_look(int argc, char** argv) {
         j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
         j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
         j.key("range_rate_kms").num(row.range_rate_kms).key("up").boolean(row.up);
+        if (row.downlink_hz) j.key("downlink_hz").num(*row.downlink_hz);
         if (row.doppler_hz) j.key("doppler_hz").num(*row.doppler_hz);
       }
       j.key("next_event").str(next);

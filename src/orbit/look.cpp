@@ -15,6 +15,22 @@ constexpr double kEarthRadiusM = 6378135.0;
 constexpr double kEarthRadiusKm = 6378.135;
 constexpr double kWgs72EccSq = 0.006694317778266722;  // flattening 1/298.26
 constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
+// The rate of gmst(): the sidereal factor of its day fraction, in rad/s.
+constexpr double kEarthTurnRadS = 86636.555366976 / 86400.0 * kTwoPiExact / 86400.0;
+// Half the step of the symmetric difference that gives the velocity. The error goes
+// with its square and the jerk of a low orbit (~0.01 m/s^3): a micrometre per second.
+constexpr double kHalfStepDays = 0.5 / 86400.0;
+
+// Observer in the inertial frame at sidereal angle `theta` (its own longitude added).
+void observer_inertial(const GeoPos& observer, double theta, double o[3]) {
+  const double sin_phi = std::sin(static_cast<double>(observer.lat));
+  const double cos_phi = std::cos(static_cast<double>(observer.lat));
+  const double k = 1.0 / std::sqrt(1.0 - kWgs72EccSq * sin_phi * sin_phi);
+  const double c = (observer.height + kEarthRadiusKm) * k;
+  o[0] = c * cos_phi * std::cos(theta);
+  o[1] = c * cos_phi * std::sin(theta);
+  o[2] = c * kWgs72OneMinusEccSq * sin_phi;
+}
 
 }  // namespace
 
@@ -69,6 +85,41 @@ double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, L
   const double dist = std::sqrt(static_cast<double>(obj.x) * obj.x + static_cast<double>(obj.y) * obj.y +
                                 static_cast<double>(obj.z) * obj.z);
   return 1000.0 * dist - kEarthRadiusM;
+}
+
+bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* rate_kms) {
+  range_km = 0;
+  if (rate_kms) *rate_kms = 0;
+  if (!k.sgp4_coef) return false;
+  const double tsince = (jd - k.sgp4_in.epoch_jd) * 1440.0;
+  const double half_min = kHalfStepDays * 1440.0;
+  double p[3], before[3], after[3];
+  if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p))) return false;
+  // The velocity costs two more propagations: only when it is asked for.
+  if (rate_kms && (sgp4_failed(sgp4(tsince - half_min, k.sgp4_in, *k.sgp4_coef, before)) ||
+                   sgp4_failed(sgp4(tsince + half_min, k.sgp4_in, *k.sgp4_coef, after)))) {
+    return false;
+  }
+  double o[3];
+  observer_inertial(observer, modulus(gmst(jd) + observer.lon, kTwoPiExact), o);
+  double rho[3];
+  for (int i = 0; i < 3; ++i) rho[i] = p[i] - o[i];
+  range_km = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
+  if (!rate_kms) return true;
+  // The observer's velocity is the Earth's turn: omega x o, omega along z.
+  const double ov[3] = {-kEarthTurnRadS * o[1], kEarthTurnRadS * o[0], 0.0};
+  double rate = 0;
+  for (int i = 0; i < 3; ++i) rate += rho[i] * ((after[i] - before[i]) / (2.0 * kHalfStepDays * 86400.0) - ov[i]);
+  *rate_kms = rate / range_km;
+  return true;
+}
+
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms) {
+  return true_range_at_jd(time_jd(time), k, observer, range_km, &rate_kms);
+}
+
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km) {
+  return true_range_at_jd(time_jd(time), k, observer, range_km, nullptr);
 }
 
 void mark_failed(LookAngles& look) {

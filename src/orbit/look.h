@@ -62,6 +62,17 @@ double ground_range(const GeoPos& obj, const GeoPos* observer, double height_m);
 void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, LookAngles& look,
                 const LookConfig& cfg);
 
+// Range (km) and range rate (km/s, positive while receding) from `observer` (on the
+// WGS-72 ellipsoid, turning with the Earth) to the satellite of `k` at `time`, from the
+// SGP4 state in the inertial frame. False, with both 0, when the set cannot be
+// propagated.
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms);
+// The range alone (one propagation instead of three).
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km);
+
+// Speed of light, km/s; Doppler in ppm is -rate/c * 1e6.
+inline constexpr double kLightKms = 299792.458;
+
 // Elevation and azimuth of a point `height_m` above `point` (spherical Earth); returns
 // the range in metres.
 double fixed_look(const GeoPos& point, double height_m, const GeoPos& observer, LookAngles& look);

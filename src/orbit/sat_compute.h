@@ -9,8 +9,9 @@
 namespace tarvex {
 
 // `fixed_point` is the position of the "FIXED" entry. With an observer the record's
-// look receives the true direction with range (from the mean orbit height) and, when
-// `with_range_rate`, range rate and Doppler; the result is the pointing (high-pass rule
+// look receives the true direction with range and, when `with_range_rate`, range rate
+// and Doppler (a satellite's from its SGP4 state, true_range; the Sun, the Moon and the
+// fixed point keep the spherical-Earth figures of the mean height); the result is the pointing (high-pass rule
 // applied) with the same range figures. A failed propagation is marked `failed` in both.
 // `given`: the satellite's propagation to `time`, made already (see sat_look).
 LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const GeoPos* observer,

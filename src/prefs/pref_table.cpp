@@ -121,6 +121,8 @@ constexpr PrefRow multi(std::string_view name, MultiRef f) {
 // that the file can hold nothing the dialog could not have set. Keys without a control
 // of their own get a generous range, said so below.
 constexpr NumberRange kMaxAge{1, 30};
+constexpr NumberRange kRadioCycle{100, 3600000};
+constexpr NumberRange kRadioStep{0, 1000000};
 constexpr NumberRange kUtcHours{-23, 23};
 constexpr NumberRange kSecOffset{-60, 60};
 constexpr NumberRange kLongitude{-180, 180};
@@ -267,6 +269,12 @@ const auto kTable = std::to_array<PrefRow>({
     real("Shadow_fact", 1, 0.8f, AT(float, shadow_fact), kShadowFact),
     text("sat_posfile", kPathCap, "", AT(std::string, sat_posfile)),
     real("Min_move", 1, 0.0f, AT(float, min_move), kMinMove),
+    flag("Radio", false, AT(bool, radio)),
+    text("Radio_IP", kHostCap, "127.0.0.1", AT(std::string, radio_ip)),
+    port("Radio_PORT", kHostCap, "4532", AT(std::string, radio_port)),
+    integer("Radio_cycle", 1000, AT(std::int32_t, radio_cycle), kRadioCycle),
+    integer("Radio_step", 10, AT(std::int32_t, radio_step), kRadioStep),
+    flag("Radio_follow", false, AT(bool, radio_follow)),
     // The satellite lines end the file.
     multi("Satellite", AT(std::vector<PrefEntry>, satellite_entries)),
 });

@@ -107,6 +107,13 @@ struct Settings {
   float shadow_fact = 0.8f;
   std::string sat_posfile;
   std::vector<PrefEntry> satellite_entries;  // "Satellite" lines, in file order
+  // The radio tuned for Doppler through a rigctld daemon.
+  bool radio = false;
+  std::string radio_ip = "127.0.0.1";  // capacity 20
+  std::string radio_port = "4532";     // capacity 20
+  std::int32_t radio_cycle = 1000;     // ms of shown time between tunings
+  std::int32_t radio_step = 10;        // Hz: a smaller change is not sent
+  bool radio_follow = false;           // "follow the dial": a turn of the rig's dial becomes the offset
 };
 
 // The clock offsets of the settings for a tick at repetition time `rep_time`.

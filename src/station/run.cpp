@@ -1,11 +1,56 @@
 #include "station/run.h"
 
+#include <algorithm>
+#include <string>
+
 #include "orbit/timeconv.h"
+#include "platform/fs.h"
+#include "platform/timing.h"
 #include "predict/predict_run.h"
 
 namespace tarvex {
 
-Run::Run() : sink_(&null_sink()) { cycle.link = &link; }
+Run::Run() : sink_(&null_sink()) {
+  cycle.link = &link;
+  radio.report = [this](const std::string& text) { sink_->diag(text + "\n"); };
+}
+
+void Run::start_radio(bool keep_params) {
+  if (!keep_params) radio.params = radio_params_from_settings(settings());
+  radio_forced_ = keep_params;
+  std::vector<std::string> problems;
+  load_frequencies(frequency_file_path(app().pref_path), app().sats, radio.freqs, problems);
+  for (const std::string& p : problems) sink().diag(p + "\n");
+  radio.restart();
+  radio_on_ = true;
+  freqs_read_ = true;
+}
+
+void Run::stop_radio() {
+  radio.close();
+  radio_on_ = false;
+  radio_forced_ = false;
+}
+
+void Run::follow_radio_setting() {
+  if (radio_forced_) return;
+  if (settings().radio != radio_on_) {
+    settings().radio ? start_radio() : stop_radio();
+    return;
+  }
+  if (!radio_on_) return;
+  const Settings& s = settings();
+  const RadioParams& now = radio.params;
+  // Compared first, so that an unchanged setting costs no copy at every update.
+  if (s.radio_ip == now.host && s.radio_port == std::to_string(now.port) &&
+      std::max(100, s.radio_cycle) == now.cycle_ms && std::max(0, s.radio_step) == now.step_hz &&
+      s.radio_follow == now.follow_dial)
+    return;
+  const RadioParams p = radio_params_from_settings(s);
+  // A new address takes effect at once; the rest at the next tuning.
+  if (p.host != now.host || p.port != now.port) radio.close();
+  radio.params = p;
+}
 
 void Run::attach(UiSink& sink, CycleView* view) {
   sink_ = &sink;
@@ -37,6 +82,19 @@ RunUpdate Run::update(const TimeRec& now) {
   RunUpdate r;
   r.followed_changed = app().followed != before;
   r.write_failed = cycle.write_failed;
+  if (!freqs_read_) {
+    // The status block's "Dopp [Hz]" uses the file's downlinks with the radio off too;
+    // only the radio makes the file when it is missing.
+    freqs_read_ = true;
+    const std::string path = frequency_file_path(app().pref_path);
+    if (!radio_on_ && is_regular_file(path)) {
+      std::vector<std::string> problems;
+      load_frequencies(path, app().sats, radio.freqs, problems);
+      for (const std::string& p : problems) sink().diag(p + "\n");
+    }
+  }
+  follow_radio_setting();
+  if (radio_on_) radio.tick(now, monotonic_ms(), followed_sat(app()), settings().observer);
   return r;
 }
 

@@ -15,6 +15,7 @@
 #include "orbit/records.h"
 #include "platform/ui_sink.h"
 #include "prefs/settings.h"
+#include "radio/radio_tuner.h"
 #include "rotor/link.h"
 #include "rotor/port_search.h"
 #include "rotor/reply_poll.h"
@@ -81,15 +82,28 @@ class Run {
   // a rotor): park_rotor. Nothing when no satellite is followed.
   void park();
 
+  // The radio tuned for Doppler at every update while it is on: params from the
+  // settings unless `keep_params` (a front end set them), the frequency file read (made
+  // from the built-in table when missing), its faults said through the sink. Otherwise
+  // every update follows "Radio" and the link settings as they change.
+  void start_radio(bool keep_params = false);
+  void stop_radio();
+  bool radio_on() const { return radio_on_; }
+
   Station station;
   RotorLink link;
   TrackingCycle cycle;  // drives `link`; shows through the attached view
   UtcClock clock;
   PortSearch port_search;
   PollShared polls;  // one for the run: only one reply poll reads the link at a time
+  RadioTuner radio;
 
  private:
   UiSink* sink_;
+  bool radio_on_ = false;
+  bool radio_forced_ = false;  // started with a front end's params: the settings do not switch it
+  bool freqs_read_ = false;    // frequencies.txt read once for the shown Doppler in Hz
+  void follow_radio_setting();
 };
 
 }  // namespace tarvex

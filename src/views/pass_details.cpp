@@ -39,12 +39,12 @@ const RgbColor kBack = rgb(24, 24, 28), kGrid = rgb(70, 70, 78), kText = rgb(230
 }  // namespace
 
 std::vector<DetailRow> pass_detail_rows(const Satellite& sat, const PassInfo& pass, int step_s, const Settings& s,
-                                        const GeoPos& fixed_point) {
+                                        const GeoPos& fixed_point, const FrequencyTable* freqs) {
   std::vector<DetailRow> rows;
   step_s = std::clamp(step_s, kDetailStepMin, kDetailStepMax);
   if (pass.los_time < pass.aos_time) return rows;
   Satellite copy = sat;
-  const std::optional<double> mhz = downlink_mhz(sat, s);
+  const std::optional<double> mhz = downlink_mhz(sat, freqs);
   auto at = [&](std::int64_t t) {
     DetailRow r;
     r.unix = t;

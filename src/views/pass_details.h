@@ -15,6 +15,8 @@
 
 namespace tarvex {
 
+struct FrequencyTable;
+
 struct Settings;
 
 inline constexpr int kDetailStepDefault = 30;  // seconds
@@ -33,9 +35,9 @@ struct DetailRow {
 };
 
 // Rows at the rise, every `step_s` seconds after it, and at the set. `sat` is used
-// through a copy.
+// through a copy; the downlink from `freqs` (see downlink_mhz).
 std::vector<DetailRow> pass_detail_rows(const Satellite& sat, const PassInfo& pass, int step_s, const Settings& s,
-                                        const GeoPos& fixed_point);
+                                        const GeoPos& fixed_point, const FrequencyTable* freqs = nullptr);
 
 // The table as "Save" writes it: a heading naming the satellite, the pass and the
 // zone, the column titles, one line per row (local time).

@@ -8,6 +8,7 @@
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
 #include "prefs/settings.h"
+#include "radio/frequencies.h"
 
 namespace tarvex {
 namespace {
@@ -25,10 +26,10 @@ int compare(const T& a, const T& b) {
 
 }  // namespace
 
-std::optional<double> downlink_mhz(const Satellite& sat, const Settings& s) {
-  const float f = s.freq_high ? sat.freq_high : sat.freq_low;
-  if (f <= 0) return std::nullopt;
-  return static_cast<double>(f);
+std::optional<double> downlink_mhz(const Satellite& sat, const FrequencyTable* freqs) {
+  const double hz = nominal_downlink_hz(sat, freqs);
+  if (hz <= 0) return std::nullopt;
+  return hz / 1e6;
 }
 
 NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s) {
@@ -104,7 +105,8 @@ std::string next_event_text(const NextEvent& e) {
   return b;
 }
 
-SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point, HeldEvent* held) {
+SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point,
+               const FrequencyTable* freqs, HeldEvent* held) {
   SatRow r;
   r.sat = sat.id;
   r.name = sat.name;
@@ -130,7 +132,10 @@ SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos
     r.range_km = l.range_m / 1000.0;
     r.range_rate_kms = l.range_rate / 3600.0;
     r.doppler_ppm = l.doppler_ppm;
-    if (const auto f = downlink_mhz(sat, s)) r.doppler_hz = l.doppler_ppm * *f;  // ppm of MHz is Hz
+    if (const auto f = downlink_mhz(sat, freqs)) {
+      r.downlink_hz = *f * 1e6;
+      r.doppler_hz = l.doppler_ppm * *f;  // ppm of MHz is Hz
+    }
     r.up = l.elev >= s.elev_horizon;
   }
   r.next = held ? next_event_held(sat, t, s, *held) : next_event(sat, t, s);

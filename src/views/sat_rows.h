@@ -14,6 +14,7 @@
 namespace tarvex {
 
 struct Settings;
+struct FrequencyTable;
 
 // How far ahead the next event is looked for.
 inline constexpr int kNextEventDays = 3;
@@ -36,14 +37,15 @@ struct SatRow {
   double range_km = 0;
   double range_rate_kms = 0;          // km/s, positive approaching, as the look angles give it
   double doppler_ppm = 0;
-  std::optional<double> doppler_hz;   // on the downlink, where one is known
+  std::optional<double> downlink_hz;  // the nominal downlink, where one is known
+  std::optional<double> doppler_hz;   // on that downlink
   bool up = false;                    // at or above the horizon ("Elev_horizon")
   NextEvent next;
 };
 
-// The nominal downlink in MHz of `sat`, where one is known (the frequency the pass text
-// shows as "Freq.:", low or high band as "Freq" chooses).
-std::optional<double> downlink_mhz(const Satellite& sat, const Settings& s);
+// The nominal downlink in MHz of `sat`, where one is known: the frequency file's row
+// (`freqs`, when given) or the built-in weather table, as the radio tunes it.
+std::optional<double> downlink_mhz(const Satellite& sat, const FrequencyTable* freqs);
 
 // The current or next pass of `sat` at `t` as the followed satellite's is searched
 // (horizon, detect and flip of the settings), over kNextEventDays days.
@@ -69,9 +71,10 @@ std::string next_event_text(const NextEvent& e);
 
 // The row of `sat` at `t`. The record's sub-point and look angles are updated as the
 // tracking cycle updates them (with range rate).
-// With `held`, the next event goes through next_event_held.
+// The downlink from `freqs` (see downlink_mhz). With `held`, the next event goes through
+// next_event_held.
 SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos& fixed_point,
-               HeldEvent* held = nullptr);
+               const FrequencyTable* freqs = nullptr, HeldEvent* held = nullptr);
 
 // The columns of the list, in their order; the sort order below takes one of them.
 enum class SatColumn { Name, Azim, Elev, Range, RangeRate, Doppler, Next, MaxElev, Count };

@@ -216,6 +216,12 @@ const Change kChanges[] = {
     {"Colours, windows etc.", "Button position", Do::Option, 1, "", "Buttonsatsel_position", "bottom"},
     {"Colours, windows etc.", "Show rotors & observator surrounding", Do::Toggle, 0, "", "show_rot_surr", "y"},
     {"Colours, windows etc.", "Autoplace Windows", Do::Toggle, 0, "", "wnd_autoplace", "n"},
+    {"Radio", "Tune the radio through rigctld", Do::Toggle, 0, "", "Radio", "y"},
+    {"Radio", "!Radio IP", Do::Entry, 0, "10.0.0.9", "Radio_IP", "10.0.0.9"},
+    {"Radio", "!Radio port", Do::Entry, 0, "4600", "Radio_PORT", "4600"},
+    {"Radio", "Tuning interval [ms]", Do::Spin, 500, "", "Radio_cycle", "500"},
+    {"Radio", "Smallest change [Hz]", Do::Spin, 25, "", "Radio_step", "25"},
+    {"Radio", "Follow the dial", Do::Toggle, 0, "", "Radio_follow", "y"},
 };
 
 TEST_F(PrefsDialogTest, EveryControlWritesItsSettingAndSavePreferencesReadsBackTheSame) {
@@ -451,15 +457,15 @@ GtkWidget* find_notebook(GtkWidget* w) {
   return found;
 }
 
-TEST_F(PrefsDialogTest, SevenPagesInOrder) {
+TEST_F(PrefsDialogTest, EightPagesInOrder) {
   GtkWidget* wnd = open();
   GtkWidget* nb = find_notebook(wnd);
   ASSERT_NE(nb, nullptr);
   const char* pages[] = {"Observator", "Run options", "Rotorconfig", "UART/Ethernet", "Files", "Ext programs",
-                         "Colours, windows etc."};
-  const int order[] = {0, 3, 1, 4, 2, 5, 6};
-  EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(nb)), 7);
-  for (int i = 0; i < 7; ++i) {
+                         "Colours, windows etc.", "Radio"};
+  const int order[] = {0, 3, 1, 4, 2, 5, 6, 7};
+  EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(nb)), 8);
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(Notebook_Get_Tabnr(nb, pages[i]), order[i]) << pages[i];
     gtk_notebook_set_current_page(GTK_NOTEBOOK(nb), order[i]);
     gui_screenshot(wnd, ("prefs_" + std::to_string(order[i])).c_str());

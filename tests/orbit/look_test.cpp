@@ -193,7 +193,7 @@ TEST(GroundRange, SphericalDistance) {
 }
 
 // Range rate is positive while the satellite comes closer, negative after the closest
-// point, and the Doppler figure is metres per second over 3e8 m/s in ppm.
+// point, and the Doppler figure is metres per second over the speed of light in ppm.
 TEST(RangeRate, SignAndScale) {
   const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
   Satellite sat = sats[0].sat;
@@ -219,10 +219,8 @@ TEST(RangeRate, SignAndScale) {
   EXPECT_GT(in.doppler_ppm, 0);
   EXPECT_LT(out.range_rate, -1000);
   EXPECT_LT(out.doppler_ppm, 0);
-  EXPECT_NEAR(in.doppler_ppm, in.range_rate / 1080.0, 1e-9);
+  EXPECT_NEAR(in.doppler_ppm, in.range_rate / 3.6 / 299.792458, 1e-9);
   EXPECT_EQ(sat.look.range_rate, out.range_rate);  // the record keeps the last one
-  // 300 km/h is 83.3 m/s: 0.28 ppm of 3e8 m/s.
-  EXPECT_NEAR(300.0 / 3.6 / 300.0, 0.2778, 1e-4);
 }
 
 // A failed propagation gives defined angles, flagged, and no range or Doppler.
@@ -355,6 +353,53 @@ TEST(LookAngles, MatchReferenceForDefaultObserver) {
 // A Molniya-type set and a geostationary one, propagated with the deep-space terms.
 TEST(LookAngles, MatchReferenceForDeepSpaceSets) {
   EXPECT_EQ(compare_look_reference(TARVEX_TEST_DATA "/look_reference_deep.txt"), 12);
+}
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+// Range, range rate and Doppler of the status fields over whole passes of five
+// satellites against python3-skyfield (tests/make_range_reference.py): the tuning
+// follows these figures, so they must be the true geometry, not a spherical Earth.
+TEST(LookRange, MatchReferenceOverWholePasses) {
+  const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  std::ifstream ref(TARVEX_TEST_DATA "/range_reference.txt");
+  ASSERT_TRUE(ref.good());
+  GeoPos obs = geo(52.0, 5.0);
+  std::string line;
+  int rows = 0;
+  double worst_km = 0, worst_ppm = 0;
+  while (std::getline(ref, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    size_t index = 0;
+    int catalog = 0;
+    long long unix = 0;
+    double range_km = 0, rate_kms = 0;
+    in >> index >> catalog >> unix >> range_km >> rate_kms;
+    if (index >= sats.size() || sats[index].catalog != catalog) {
+      ADD_FAILURE() << "no set for " << line;
+      continue;
+    }
+    Satellite sat = sats[index].sat;
+    const LookAngles l = sat_compute(unix_to_tm(unix), sat, nullptr, &obs, true, LookConfig{}, GeoPos{});
+    ASSERT_FALSE(l.failed) << line;
+    const double dkm = std::fabs(l.range_m / 1000.0 - range_km);
+    const double dppm = std::fabs(l.doppler_ppm - (-rate_kms / 299792.458 * 1e6));
+    EXPECT_LT(dkm, 0.5) << line;
+    EXPECT_LT(dppm, 0.05) << line;
+    // Range rate and Doppler are one figure in two units.
+    EXPECT_NEAR(l.range_rate, -rate_kms * 3600.0, 0.05 * 3600 * 299792.458 / 1e6) << line;
+    worst_km = std::max(worst_km, dkm);
+    worst_ppm = std::max(worst_ppm, dppm);
+    ++rows;
+  }
+  std::printf("range vs python3-skyfield: %d rows, max |d range| %.4f km, max |d Doppler| %.5f ppm\n", rows,
+              worst_km, worst_ppm);
+  EXPECT_GT(rows, 200);
 }
 
 }  // namespace

@@ -130,6 +130,8 @@ Settings all_changed() {
       {"Eth_PORT2", "8080"},
       {"Rotctld_IP", "rotator.lan"},
       {"Rotctld_PORT", "4535"},
+      {"Radio_IP", "rig.lan"},
+      {"Radio_PORT", "4540"},
       {"Port_device", "/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0"},
       {"Poscmd", "P %d %d %d"},
       {"Prog_up", "rotor.sh \"%s\" up"},                // holds quotes: written bare

@@ -9,6 +9,7 @@
 
 #include "orbit/timeconv.h"
 #include "prefs/settings.h"
+#include "radio/frequencies.h"
 #include "station/station.h"
 #include "support/sandbox.h"
 
@@ -38,21 +39,26 @@ TEST(SatRows, NextEventText) {
   }
 }
 
-TEST(SatRows, DownlinkFollowsTheFrequencyBand) {
+// The frequency file's row wins; without one the built-in table's 137 MHz transmitter,
+// else its high-rate one; nothing when neither knows the satellite.
+TEST(SatRows, DownlinkFromTheFrequencyFileElseTheBuiltInTable) {
   Satellite noaa;
+  noaa.name = "NOAA 19";
   noaa.freq_low = 137.1f;
   noaa.freq_high = 1698.0f;
   Satellite high_only;
+  high_only.name = "METOP-B";
   high_only.freq_high = 1701.3f;
-  Settings s;
-  s.freq_high = false;
-  ASSERT_TRUE(downlink_mhz(noaa, s));
-  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(noaa, s)), 137.1f);
-  EXPECT_FALSE(downlink_mhz(high_only, s));
-  EXPECT_FALSE(downlink_mhz(Satellite{}, s));
-  s.freq_high = true;
-  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(noaa, s)), 1698.0f);
-  EXPECT_FLOAT_EQ(static_cast<float>(*downlink_mhz(high_only, s)), 1701.3f);
+  ASSERT_TRUE(downlink_mhz(noaa, nullptr));
+  EXPECT_DOUBLE_EQ(*downlink_mhz(noaa, nullptr), 137.1);
+  EXPECT_DOUBLE_EQ(*downlink_mhz(high_only, nullptr), 1701.3);
+  EXPECT_FALSE(downlink_mhz(Satellite{}, nullptr));
+  FrequencyTable file;
+  std::vector<std::string> problems;
+  parse_frequencies("NOAA 19 137912500 0 FM 0 n\n", file, problems);
+  ASSERT_TRUE(problems.empty()) << problems[0];
+  EXPECT_DOUBLE_EQ(*downlink_mhz(noaa, &file), 137.9125);
+  EXPECT_DOUBLE_EQ(*downlink_mhz(high_only, &file), 1701.3);
 }
 
 // Every column, both ways: rows lacking the column's value stay at the bottom, the rest

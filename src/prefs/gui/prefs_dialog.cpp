@@ -199,6 +199,12 @@ constexpr PrefControl kControls[] = {
     {"Show rotors & observator surrounding", "show_rot_surr", Shows::Button},
     {"Autoplace Windows", "wnd_autoplace", Shows::Button},
     {"!Minimum move [deg]", "Min_move", Shows::Spin},
+    {"Tune the radio through rigctld", "Radio", Shows::Button},
+    {"!Radio IP", "Radio_IP", Shows::Entry},
+    {"!Radio port", "Radio_PORT", Shows::Entry},
+    {"Tuning interval [ms]", "Radio_cycle", Shows::Spin},
+    {"Smallest change [Hz]", "Radio_step", Shows::Spin},
+    {"Follow the dial", "Radio_follow", Shows::Button},
 };
 
 const PrefControl* find_control(const char* id) {
@@ -526,6 +532,18 @@ GtkWidget* page_progs(Settings& s) {
                help_text("!track help", kTrackHelp), "ef2", NULL);
 }
 
+GtkWidget* page_radio(Settings& s) {
+  GtkWidget* rig = SPack("rigctld (Doppler tuning of the followed satellite)", "v",
+      check(s, "Tune the radio through rigctld"), "1",
+      SPack(nullptr, "h", Create_Label("Host"), "1", entry(s, "!Radio IP", 20, kHostTextMax), "1",
+            Create_Label("Port"), "1", entry(s, "!Radio port", 6, kHostTextMax), "1", NULL), "1", NULL);
+  GtkWidget* tuning = SPack("Tuning", "v", ispin(s, "Tuning interval [ms]"), "1", ispin(s, "Smallest change [Hz]"), "1",
+                            check(s, "Follow the dial"), "1",
+                            Create_Label("Frequencies per satellite: frequencies.txt beside the preference file"),
+                            "1", NULL);
+  return SPack(nullptr, "v", rig, "2", tuning, "2", NULL);
+}
+
 GtkWidget* page_colours(Settings& s) {
   GtkWidget* sel = SPack("Selected satellite", "v", colour_button(s, "!Satpos", "Satpos"), "1",
                          colour_button(s, "!Area", "Area"), "1", colour_button(s, "!Track", "Track"), "1",
@@ -830,7 +848,7 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "Observator", page_observer(s), "Rotorconfig", page_rotor(s),
                                   "Files", page_files(s, run.app(), run.app().ext_pos_use), "Run options", page_run(s, run.app()),
                                   "UART/Ethernet", page_link(s), "Ext programs", page_progs(s),
-                                  "Colours, windows etc.", page_colours(s), NULL);
+                                  "Colours, windows etc.", page_colours(s), "Radio", page_radio(s), NULL);
   GtkWidget* buttons = SPack(nullptr, "h", Create_Button("Save preferences", on_control), "1",
                              Create_Button("Close", on_close), "E1", NULL);
   gtk_container_add(GTK_CONTAINER(wnd), SPack(nullptr, "v", file, "2", nb, "ef2", buttons, "2", NULL));

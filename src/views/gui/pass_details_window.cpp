@@ -53,7 +53,7 @@ void fill(DetailsRecord& r) {
   const Satellite* sat = sat_by_id(r.run.app().sats, r.pass.sat);
   r.rows.clear();
   r.sat_name = sat ? sat->name : std::string();
-  if (sat) r.rows = pass_detail_rows(*sat, r.pass, r.step, s, r.run.app().fixed_point);
+  if (sat) r.rows = pass_detail_rows(*sat, r.pass, r.step, s, r.run.app().fixed_point, &r.run.radio.freqs);
   if (GtkWidget* l = Find_Widget(r.wnd, "Pass")) {
     const std::string head = pass_details_text(r.sat_name, r.pass, {}, off);
     gtk_label_set_text(GTK_LABEL(l), head.substr(2, head.find('\n') - 2).c_str());

@@ -140,7 +140,7 @@ void refresh(SatellitesRecord& r) {
   for (const Satellite& sat : app.sats) {
     if (!listed(sat)) continue;
     Satellite copy = sat;
-    r.rows.push_back(sat_row(copy, app.now, r.run.settings(), app.fixed_point, &r.held[sat.id]));
+    r.rows.push_back(sat_row(copy, app.now, r.run.settings(), app.fixed_point, &r.run.radio.freqs, &r.held[sat.id]));
   }
   fill(r);
 }
