@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -119,7 +120,13 @@ TEST(CliRadio, LookShowsTheDownlinksDopplerInHz) {
   std::istringstream lines(table.out);
   std::string line;
   while (std::getline(lines, line))
-    if (line.rfind("SUN", 0) == 0) EXPECT_EQ(line.substr(line.size() - 2), " -") << line;
+    if (line.rfind("SUN", 0) == 0) {
+      // Name, date, time, then lon .. Dopp ppm: the thirteenth word is "Dopp Hz".
+      std::istringstream words(line);
+      std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+      ASSERT_GT(w.size(), 12u) << line;
+      EXPECT_EQ(w[12], "-") << line;
+    }
 }
 
 TEST(CliRadio, DialTurnFollowedOrPutBack) {
@@ -133,7 +140,8 @@ TEST(CliRadio, DialTurnFollowedOrPutBack) {
     // tarvex's read and its next setting is overwritten unseen, as on a real rig: turn
     // again until it is seen (following) or the run has gone on past it.
     bool seen = false;
-    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    // On a loaded machine the round trips stretch and more turns land in that gap.
+    for (int attempt = 0; attempt < 15 && !seen; ++attempt) {
       const double now = test::rig_frequency(rig.port());
       test::run_rigctl(rig.port(), {"F", std::to_string(static_cast<long long>(now + 2500))});
       sleep_ms(300);

@@ -118,8 +118,8 @@ TEST(CliViews, LookNextEventAgreesWithThePassTable) {
   }
 }
 
-// The Doppler in Hz is the ppm on the built-in downlink: on for the weather satellites
-// with a low-band frequency, absent for the sun and moon.
+// The Doppler in Hz is the ppm on the built-in downlink: the 137 MHz one where a weather
+// satellite has it, else its high-rate one; absent for the sun and moon.
 TEST(CliViews, LookDopplerOnTheKnownDownlink) {
   const CliRun look = run_cli({"look", "--at", "2018-01-21 03:46:00", "--json"}, kAtData);
   ASSERT_EQ(look.status, 0) << look.err;
@@ -129,8 +129,10 @@ TEST(CliViews, LookDopplerOnTheKnownDownlink) {
     if (name == "NOAA 19") {
       EXPECT_NEAR(hz, number(row, "doppler_ppm") * 137.1, 0.01) << row;
       EXPECT_GT(std::fabs(hz), 100.0) << row;  // at the top of a pass over the station
-    } else if (name == "SUN" || name == "MOON" || name == "METOP-B") {
-      EXPECT_TRUE(std::isnan(hz)) << row;  // no downlink in the L band known
+    } else if (name == "METOP-B") {
+      EXPECT_NEAR(hz, number(row, "doppler_ppm") * 1701.3, 0.01) << row;  // no 137 MHz transmitter
+    } else if (name == "SUN" || name == "MOON") {
+      EXPECT_TRUE(std::isnan(hz)) << row;
     }
     EXPECT_NEAR(number(row, "range_rate_kms") * 3600.0, number(row, "range_rate_kmh"), 1e-6) << row;
   }
