@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "gui/gui_support.h"
 #include "map/map_png.h"
 #include "map/map_view.h"
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/timing.h"
 #include "qwid/qwid.h"
@@ -271,7 +273,14 @@ void RandomWalk::compare(bool with_map, const std::string& where) {
     if (!grazing || f->pass.aos_time != listed[i + 1].aos) break;
     ++grazing_skipped_;
   }
-  if (aos != 0) {
+  // The other way round: the window's search, started at another second than the
+  // table's (which starts at the full hour), found a grazing pass the table stepped over.
+  const bool held_grazing_unlisted =
+      rad_to_deg(f->pass.max_elev) < kGrazingDeg && f->pass.los_time >= now && aos != 0 && f->pass.los_time < aos &&
+      std::none_of(listed.begin(), listed.end(), [&](const Listed& l) { return l.aos == f->pass.aos_time; });
+  if (held_grazing_unlisted) {
+    ++grazing_skipped_;
+  } else if (aos != 0) {
     const float off = s().localtime_utcoffset;
     EXPECT_NE(text.find("Next pass: " + name), std::string::npos) << where << text;
     EXPECT_NE(text.find("Start: " + local_time_text(aos, off, true)), std::string::npos)

@@ -2,6 +2,8 @@
 // rigctl (model 2, the network client) run against it: the real programs.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -69,7 +71,7 @@ inline RotctlResult run_rigctl(int port, const std::vector<std::string>& args) {
 
 // One command straight to the daemon, its first answer line. (rigctl -m 2 answers "i"
 // with VFO A's frequency whatever the split; the daemon itself gives VFO B's.)
-inline std::string rig_query(int port, const std::string& cmd) {
+inline std::string rig_query_once(int port, const std::string& cmd) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a {};
   a.sin_family = AF_INET;
@@ -82,6 +84,17 @@ inline std::string rig_query(int port, const std::string& cmd) {
     while (line.size() < 200 && ::read(fd, &c, 1) == 1 && c != '\n') line += c;
   }
   ::close(fd);
+  return line;
+}
+
+// The daemon serves each client on its own thread; on a loaded machine a fresh
+// connection may be dropped before it answers: ask again a few times.
+inline std::string rig_query(int port, const std::string& cmd) {
+  std::string line;
+  for (int attempt = 0; attempt < 5 && line.empty(); ++attempt) {
+    if (attempt > 0) ::usleep(100000);
+    line = rig_query_once(port, cmd);
+  }
   return line;
 }
 
