@@ -412,12 +412,6 @@ void on_main_destroyed(GtkWidget* w, gpointer) {
 
 // ---- shared with the other files -----------------------------------------------------------
 
-std::string time_zone_label(float offset_hours) {
-  char b[48];
-  std::snprintf(b, sizeof b, "local, UTC%+.2f", static_cast<double>(offset_hours));
-  return b;
-}
-
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on) {
   GtkWidget* w = Find_Widget(mw.window, id);
   if (!w || !GTK_IS_TOGGLE_BUTTON(w)) return;

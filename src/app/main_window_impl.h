@@ -12,6 +12,7 @@
 
 #include "app/main_window.h"
 #include "map/gui/map_window.h"
+#include "predict/local_time.h"
 #include "station/run.h"
 #include "station/tracking.h"
 
@@ -139,8 +140,6 @@ struct MainWindow {
 void run_update(MainWindow& mw);
 // Switches on the "Sel" of the followed satellite's row (running the row's handler).
 void show_followed_row(MainWindow& mw);
-// The title of the time fields' frame: "local, UTC+1.00".
-std::string time_zone_label(float offset_hours);
 void set_toggle_quietly(MainWindow& mw, const char* id, bool on);
 
 // main_cycle.cpp: the "Run" timer, the tick, the time fields.

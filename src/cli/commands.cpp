@@ -121,27 +121,13 @@ void add_passes_in_progress(const SatList& work, const TimeRec& from, const Pred
                             PassList& passes) {
   TimeRec start = from;
   start.min = start.sec = start.msec = 0;
-  const std::int64_t start_unix = tm_to_unix(start);
   std::vector<const Satellite*> sats;
   for (const Satellite& sat : work)
     if (sat.kind == SAT_NORMAL && sat.sel) sats.push_back(&sat);
   std::vector<std::optional<PassInfo>> found(sats.size());
   std::atomic<std::size_t> next{0};
   auto work_on = [&] {
-    for (std::size_t i; (i = next++) < sats.size();) {
-      const Satellite& sat = *sats[i];
-      PassQuery q;
-      q.start_tm = start;
-      q.end_tm = TimeRec{};  // a day on
-      q.min_max_elev = p.detect;
-      q.horizon = p.horizon;
-      q.flip_elev = p.flip_elev;
-      PassInfo pass;
-      pass.sat = sat.id;
-      if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) continue;
-      if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) continue;
-      found[i] = pass;
-    }
+    for (std::size_t i; (i = next++) < sats.size();) found[i] = pass_in_progress(*sats[i], start, p);
   };
   std::vector<std::thread> pool;
   for (int t = 1; t < std::min<int>(threads, static_cast<int>(sats.size())); ++t) pool.emplace_back(work_on);

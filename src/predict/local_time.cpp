@@ -1,6 +1,7 @@
 #include "predict/local_time.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "orbit/timeconv.h"
 #include "platform/numbers.h"
@@ -34,6 +35,12 @@ TimeRec local_time(const TimeRec& utc, float offset_hours) {
   t.min += trunc_to_int32(60.0f * (offset - static_cast<float>(whole)));
   tm_to_unix(t);
   return t;
+}
+
+std::string time_zone_label(float offset_hours) {
+  char b[48];
+  std::snprintf(b, sizeof b, "local, UTC%+.2f", static_cast<double>(offset_hours));
+  return b;
 }
 
 }  // namespace tarvex

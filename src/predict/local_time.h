@@ -3,6 +3,8 @@
 // the minutes by the fraction.
 #pragma once
 
+#include <string>
+
 #include "orbit/records.h"
 
 namespace tarvex {
@@ -11,5 +13,8 @@ namespace tarvex {
 TimeRec local_hours(const TimeRec& utc, float offset_hours);
 // hour + trunc(offset), minutes + trunc(60 x fraction of offset), normalised.
 TimeRec local_time(const TimeRec& utc, float offset_hours);
+
+// The name of that zone as the time fields and the views title it: "local, UTC+1.00".
+std::string time_zone_label(float offset_hours);
 
 }  // namespace tarvex

@@ -40,6 +40,22 @@ PredictParams predict_params(const Settings& settings) {
   return p;
 }
 
+std::optional<PassInfo> pass_in_progress(const Satellite& sat, const TimeRec& start, const PredictParams& p) {
+  TimeRec at = start;
+  const std::int64_t start_unix = tm_to_unix(at);
+  PassQuery q;
+  q.start_tm = start;
+  q.end_tm = TimeRec{};  // a day on
+  q.min_max_elev = p.detect;
+  q.horizon = p.horizon;
+  q.flip_elev = p.flip_elev;
+  PassInfo pass;
+  pass.sat = sat.id;
+  if (!find_pass(p.observer, sat, pass, q, 0) || pass.aos_time >= start_unix) return std::nullopt;
+  if (pass.max_elev < p.detect || pass.max_elev <= p.horizon) return std::nullopt;
+  return pass;
+}
+
 PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, int nsats,
                      const PredictParams& params, UiSink& ui) {
   PassList result;

@@ -2,6 +2,8 @@
 // satellite sorted by rise time, and the next-pass text of the followed satellite.
 #pragma once
 
+#include <optional>
+
 #include <string>
 
 #include "orbit/records.h"
@@ -30,6 +32,10 @@ PredictParams predict_params(const Settings& settings);
 
 // All passes of `sat` from the full hour of `start` to `end`; each found pass is also
 // left in `sat.pass`. `nsats` below 2 shows a progress window.
+// The pass of `sat` already up at `start` (a whole second), from its real rise, when it
+// counts under `p`'s thresholds: a prediction from `start` passes over it.
+std::optional<PassInfo> pass_in_progress(const Satellite& sat, const TimeRec& start, const PredictParams& p);
+
 PassList predict_sat(Satellite& sat, const TimeRec& start, const TimeRec& end, int nsats,
                      const PredictParams& params, UiSink& ui);
 

@@ -94,7 +94,7 @@ std::string pass_details_text(const std::string& sat_name, const PassInfo& pass,
   std::snprintf(b, sizeof b, "# %s  pass of %04d-%02d-%02d  %s to %s  max elev %.2f  times %s\n", sat_name.c_str(),
                 day.year + 1900, day.mon + 1, day.mday, hms_local(pass.aos_time, utc_offset).c_str(),
                 hms_local(pass.los_time, utc_offset).c_str(), rad_to_deg(pass.max_elev),
-                sky_zone_name(utc_offset).c_str());
+                time_zone_label(utc_offset).c_str());
   out += b;
   std::snprintf(b, sizeof b, "%-8s %8s %8s %10s %10s %10s\n", "Time", "Azim", "Elev", "Range km", "Rate km/s",
                 "Doppler Hz");

@@ -8,6 +8,7 @@
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "raster/font8x8.h"
+#include "predict/local_time.h"
 #include "predict/pass_search.h"
 
 namespace tarvex {
@@ -46,12 +47,6 @@ int tick_hours(int hours) {
 std::int64_t offset_seconds(float utc_offset) { return std::llround(static_cast<double>(utc_offset) * 3600.0); }
 
 }  // namespace
-
-std::string sky_zone_name(float utc_offset) {
-  char b[48];
-  std::snprintf(b, sizeof b, "local, UTC%+.2f", static_cast<double>(utc_offset));
-  return b;
-}
 
 SkyLayout sky_layout(const std::vector<SkyRowName>& rows, const TimeRec& now, int hours, float utc_offset) {
   SkyLayout l;
@@ -131,7 +126,7 @@ void draw_sky(RGBI& out, const SkyLayout& l, const std::vector<SkyRowName>& rows
   const TimeRec day = unix_to_tm(l.start_unix + off);
   char head[96];
   std::snprintf(head, sizeof head, "%04d-%02d-%02d  %s", day.year + 1900, day.mon + 1, day.mday,
-                sky_zone_name(l.utc_offset).c_str());
+                time_zone_label(l.utc_offset).c_str());
   draw_rgbstring(&out, text, l.label_w, 2, head);
 
   // Ticks at the full local hours, labelled with the hour.
@@ -188,17 +183,7 @@ PassList sky_passes(SatList& work, const SkyLayout& l, const PredictParams& p, U
   for (std::size_t i = 0; i < sats.size() && !cancel; ++i) {
     Satellite& sat = *sats[i];
     // The pass up at the start, from its real rise: the search below passes over it.
-    PassQuery q;
-    q.start_tm = start;
-    q.end_tm = TimeRec{};  // a day on
-    q.min_max_elev = p.detect;
-    q.horizon = p.horizon;
-    q.flip_elev = p.flip_elev;
-    PassInfo up;
-    up.sat = sat.id;
-    if (find_pass(p.observer, sat, up, q, 0) && up.aos_time < l.start_unix && up.max_elev >= p.detect &&
-        up.max_elev > p.horizon)
-      pass_append(all) = up;
+    if (const std::optional<PassInfo> up = pass_in_progress(sat, start, p)) pass_append(all) = *up;
     // Two or more satellites: predict_sat shows no progress of its own.
     PassList found = predict_sat(sat, start, end, 2, p, null_sink());
     for (const PassInfo& ps : found)

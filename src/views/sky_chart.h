@@ -46,9 +46,6 @@ struct SkyBox {
   PassInfo pass;
 };
 
-// "local, UTC+1.00": the zone the axis is read in.
-std::string sky_zone_name(float utc_offset);
-
 SkyLayout sky_layout(const std::vector<SkyRowName>& rows, const TimeRec& now, int hours, float utc_offset);
 
 // Column of a moment on the axis (not held to the axis: a moment outside it gives a

@@ -40,33 +40,7 @@ class RealRigctld {
 
 // rigctl -m 2 -r 127.0.0.1:PORT ARGS...: its exit status and standard output.
 inline RotctlResult run_rigctl(int port, const std::vector<std::string>& args) {
-  std::vector<std::string> all{"rigctl", "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipefd[2];
-  RotctlResult r;
-  if (::pipe(pipefd) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, pipefd[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&fa, pipefd[0]);
-  pid_t pid = -1;
-  const int err = posix_spawnp(&pid, "rigctl", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(pipefd[1]);
-  if (err == 0) {
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  ::close(pipefd[0]);
-  return r;
+  return run_hamlib_client("rigctl", port, args);
 }
 
 // One command straight to the daemon, its first answer line. (rigctl -m 2 answers "i"

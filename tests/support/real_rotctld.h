@@ -79,8 +79,10 @@ struct RotctlResult {
   std::string out;
 };
 
-inline RotctlResult run_rotctl(int port, const std::vector<std::string>& args) {
-  std::vector<std::string> all{"rotctl", "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
+// The network client of hamlib `program` (rotctl or rigctl, model 2) against the daemon on
+// `port`.
+inline RotctlResult run_hamlib_client(const char* program, int port, const std::vector<std::string>& args) {
+  std::vector<std::string> all{program, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -95,7 +97,7 @@ inline RotctlResult run_rotctl(int port, const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&fa, pipefd[0]);
   pid_t pid = -1;
-  const int err = posix_spawnp(&pid, "rotctl", &fa, nullptr, argv.data(), environ);
+  const int err = posix_spawnp(&pid, program, &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   ::close(pipefd[1]);
   if (err == 0) {
@@ -107,6 +109,10 @@ inline RotctlResult run_rotctl(int port, const std::vector<std::string>& args) {
   }
   ::close(pipefd[0]);
   return r;
+}
+
+inline RotctlResult run_rotctl(int port, const std::vector<std::string>& args) {
+  return run_hamlib_client("rotctl", port, args);
 }
 
 }  // namespace tarvex::test
