@@ -124,7 +124,7 @@ bool RadioTuner::ensure_link(std::int64_t mono_ms) {
 }
 
 void RadioTuner::back_off() {
-  wait_ms_ = wait_ms_ == 0 ? 1000 : std::min(wait_ms_ * 2, 60000);
+  wait_ms_ = link_retry_wait_ms(wait_ms_);
   next_try_ms_ = last_mono_ + wait_ms_;
 }
 

@@ -42,6 +42,10 @@ inline constexpr int kLinkRotctld = 3;
 // How long one read call waits for data that has not arrived yet.
 inline constexpr int kReadWaitMs = 1000;
 
+// The wait before the next try to open a link that would not open (or never answered):
+// 1 s, then twice the last, at most a minute. `last_ms` 0: the first failure.
+inline int link_retry_wait_ms(int last_ms) { return last_ms == 0 ? 1000 : (last_ms >= 30000 ? 60000 : last_ms * 2); }
+
 // The link selection the settings ask for: "Serial" on gives serial, else "Ethernet"
 // on gives TCP, else "Rotctld" on gives rotctld, else none; "Portnr" (0-based once
 // loaded) and "Port_device", "Baudrate", "Eth_IP" and "Rotctld_IP" (at most 19 characters) and the

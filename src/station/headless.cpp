@@ -58,7 +58,7 @@ class LinkKeeper {
       say_(why + "; trying again until it opens");
     }
     down_ = true;
-    wait_ms_ = wait_ms_ == 0 ? 1000 : std::min(wait_ms_ * 2, 60000);
+    wait_ms_ = link_retry_wait_ms(wait_ms_);
     next_try_ms_ = now_ms + wait_ms_;
     return false;
   }
