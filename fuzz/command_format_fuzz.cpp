@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   v.second = second;
   v.rotor.azim = first;
   v.rotor.elev = second;
-  v.range_rate = static_cast<double>(first) * 1e30;
+  v.closing_kmh = static_cast<double>(first) * 1e30;
   v.doppler = std::nan("");
   const std::string cmd = tarvex::expand_command(format, v);
   // The quoted name is at most twice the name plus its quotes.

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: {
       // No controller link: every command that needs one answers without I/O.
       static tarvex::Settings s;
-      static tarvex::RotorLink link;
+      static tarvex::LineLink link;
       static tarvex::RotctldServer server(link, s, tarvex::null_sink(), "fuzz");
       s.highpass_flip = (data[0] & 0x10) != 0;
       bool quit = false;

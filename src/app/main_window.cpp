@@ -17,6 +17,7 @@
 #include "orbit/sat_compute.h"
 #include "orbit/timeconv.h"
 #include "platform/socket.h"
+#include "platform/timing.h"
 #include "qwid/qwid.h"
 #include "rotor/protocol.h"
 #include "rotor/remote_calc.h"
@@ -39,6 +40,8 @@ constexpr const char* kForeignItems[] = {
 
 constexpr LabelColor kBlack{0, 0, 0};
 constexpr LabelColor kGreen{0, 255, 0};
+constexpr LabelColor kRed{255, 0, 0};
+constexpr guint kUpkeepMs = 1000;
 
 MainWindow* mw_of(gpointer widget) { return main_window_of(widget); }
 
@@ -55,6 +58,13 @@ void show_connection_label(MainWindow& mw) {
   }
 }
 
+// Green while output is on and the link up, red while it is being reopened; white
+// (as the label starts) while output is off.
+LabelColor link_colour(const MainWindow& mw) {
+  if (!Get_Button(mw.window, "Disabled/Enabled")) return LabelColor{};
+  return mw.run.link_keeper().down() ? kRed : kGreen;
+}
+
 void observer_deg(const MainWindow& mw, double& lon, double& lat) {
   lon = rad_to_deg(mw.s.observer.lon);
   lat = rad_to_deg(mw.s.observer.lat);
@@ -62,32 +72,42 @@ void observer_deg(const MainWindow& mw, double& lon, double& lat) {
 
 // ---- "Disabled/Enabled" ------------------------------------------------------------------
 
+// While output is on, the link is looked after once a second whatever "Run" is: a lost
+// link is reopened, and the rotctld read-back asked when no update has asked already.
+gboolean link_upkeep(gpointer data) {
+  MainWindow& mw = *static_cast<MainWindow*>(data);
+  if (!mw.window) return FALSE;
+  ++mw.stats.upkeeps;
+  const bool updated = mw.stats.updates != mw.upkeep_updates;
+  mw.upkeep_updates = mw.stats.updates;
+  mw.run.keep_links(monotonic_ms(), !updated);
+  return TRUE;
+}
+
 void output_toggled(MainWindow& mw, bool on) {
+  if (mw.upkeep_timer) g_source_remove(mw.upkeep_timer);
+  mw.upkeep_timer = 0;
   if (!on) {
-    link_session(false, mw.run.link, mw.s, mw.app.controller_version, mw.sink);
-    mw.app.output_on = false;
-    color_connection(mw, kBlack);
+    mw.run.set_output(false);
     return;
   }
-  // The link type in use is the one chosen last (at start-up or in the preferences
-  // dialog), whatever the settings say now.
-  RotorLink& link = mw.run.link;
-  if (!link_session(true, link, mw.s, mw.app.controller_version, mw.sink)) {
+  const LineLink& link = mw.run.link;
+  if (!mw.run.set_output(true)) {
     set_toggle_quietly(mw, "Disabled/Enabled", false);
     color_connection(mw, kBlack);
-    if (mw.link.params.link_type == kLinkSerial) {
-      const std::string& why = mw.link.serial_error();
-      mw.sink.message_box("ERROR", "Can't open RS232 port '" + mw.link.serial_name() + "'" +
+    if (link.params.link_type == kLinkSerial) {
+      const std::string& why = link.serial_error();
+      mw.sink.message_box("ERROR", "Can't open RS232 port '" + link.serial_name() + "'" +
                                        (why.empty() ? "" : "\n" + why));
-    } else if (mw.link.params.link_type == kLinkRotctld) {
+    } else if (link.params.link_type == kLinkRotctld) {
       mw.sink.message_box("ERROR", "Can't open rotctld address '" + mw.s.rotctld_ip + "' port '" + mw.s.rotctld_port + "'");
     } else {
       mw.sink.message_box("ERROR", "Can't open eth address '" + mw.s.eth_ip + "' port '" + mw.s.eth_port + "'");
     }
     return;
   }
-  if (!mw.s.calc_remote) mw.app.output_on = true;
-  color_connection(mw, kGreen);
+  mw.upkeep_updates = mw.stats.updates;
+  mw.upkeep_timer = g_timeout_add(kUpkeepMs, link_upkeep, &mw);
 }
 
 // ---- button dispatcher -----------------------------------------------------------------
@@ -399,7 +419,8 @@ void on_main_destroyed(GtkWidget* w, gpointer) {
     if (mw->timer) g_source_remove(mw->timer);
     if (mw->tick_idle) g_source_remove(mw->tick_idle);
     if (mw->skipped_idle) g_source_remove(mw->skipped_idle);
-    mw->timer = mw->tick_idle = mw->skipped_idle = 0;
+    if (mw->upkeep_timer) g_source_remove(mw->upkeep_timer);
+    mw->timer = mw->tick_idle = mw->skipped_idle = mw->upkeep_timer = 0;
     mw->stats.timer_running = false;
     mw->window = nullptr;
   }
@@ -531,9 +552,8 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   if (!s.calc_remote && s.output_pos) Set_Button(mw->window, "Disabled/Enabled", 1);
   if (!s.serial) Sense_Button(mw->window, "Help/Search port", FALSE);
   if (app.show_rotor) Set_Button(mw->window, "sat/rot", 1);
-  const bool enabled = Get_Button(mw->window, "Disabled/Enabled") != 0;
   show_connection_label(*mw);
-  if (enabled) color_connection(*mw, kGreen);
+  color_connection(*mw, link_colour(*mw));
   Show_Button(mw->window, "^Sat. uploaded", s.calc_remote);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 1);
   gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), 0);
@@ -555,6 +575,7 @@ void main_window_free(MainWindow* mw) {
   if (mw->timer) g_source_remove(mw->timer);
   if (mw->tick_idle) g_source_remove(mw->tick_idle);
   if (mw->skipped_idle) g_source_remove(mw->skipped_idle);
+  if (mw->upkeep_timer) g_source_remove(mw->upkeep_timer);
   // The run outlives its window: it shows nothing more, and its link is closed.
   mw->run.link.link_close();
   mw->run.link.sink = &null_sink();
@@ -606,7 +627,7 @@ void main_window_settings_changed(MainWindow& mw) {
   // The link's parameters are not taken from the settings here: its type changes only
   // when the preferences dialog switches one on, which sets them there.
   show_connection_label(mw);
-  if (Get_Button(mw.window, "Disabled/Enabled")) color_connection(mw, kGreen);
+  color_connection(mw, link_colour(mw));
   Sense_Button(mw.window, "Help/Search port", mw.s.serial);
   Show_Button(mw.window, "^Sat. uploaded", mw.s.calc_remote);
   mw.map.map_path = mw.app.map_path;
@@ -657,7 +678,7 @@ void main_window_clear_pass(MainWindow& mw) {
 
 UiSink& main_window_sink(MainWindow& mw) { return mw.sink; }
 GtkWidget* main_window_widget(MainWindow& mw) { return mw.window; }
-RotorLink& main_window_link(MainWindow& mw) { return mw.run.link; }
+LineLink& main_window_link(MainWindow& mw) { return mw.run.link; }
 void main_window_set_debug_open(MainWindow& mw, bool open) { mw.run.cycle.debug_window_open = open; }
 MainWindowStats main_window_stats(const MainWindow& mw) {
   MainWindowStats st = mw.stats;

@@ -121,7 +121,7 @@ void main_window_clear_pass(MainWindow& mw);
 
 UiSink& main_window_sink(MainWindow& mw);
 GtkWidget* main_window_widget(MainWindow& mw);
-RotorLink& main_window_link(MainWindow& mw);
+LineLink& main_window_link(MainWindow& mw);
 void main_window_set_debug_open(MainWindow& mw, bool open);
 
 // What the status fields, the timer and the frame did, for tests and measurements.
@@ -132,6 +132,7 @@ struct MainWindowStats {
   bool timer_running = false;
   double last_update_ms = 0;  // duration of the last full update
   int renderings = 0;         // background renderings of the map that ran to their end
+  int upkeeps = 0;            // looks after the rotor link while "Disabled/Enabled" is on
   bool map_busy = false;      // a background rendering runs or is asked for
 };
 MainWindowStats main_window_stats(const MainWindow& mw);

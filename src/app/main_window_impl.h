@@ -41,6 +41,7 @@ class MainWindowSink : public UiSink {
   void connection_label(std::string_view text, LabelColor background) override;
   void connection_enable(bool on) override;
   void rotor_readback(double azim_deg, double elev_deg, bool stale) override;
+  void link_event(std::string_view line) override;
 
  private:
   // Sets the entry `id` of the main window or, when it has none, of the first window
@@ -93,13 +94,15 @@ struct MainWindow {
   gui::MapCanvas map;
   // The run's own.
   TrackingCycle& cycle;
-  RotorLink& link;
+  LineLink& link;
   PortSearch& port_search;
   UtcClock& clock;
 
   // Tracking cycle
   guint timer = 0;
   guint tick_idle = 0;
+  guint upkeep_timer = 0;     // the link's upkeep while "Disabled/Enabled" is on
+  int upkeep_updates = 0;     // stats.updates at the upkeep's last look
   int last_tick_ms = 0;       // milliseconds within the minute of the last tick
   bool handler_guard = false; // the time-field handler runs
   bool time_being_set = false;

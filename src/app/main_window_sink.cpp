@@ -108,6 +108,12 @@ void MainWindowSink::rotor_readback(double azim_deg, double elev_deg, bool stale
   draw_surroundings(mw_, "^elev");
 }
 
+void MainWindowSink::link_event(std::string_view line) {
+  diag(line);
+  diag("\n");
+  message_line(std::string(line) + "\n", false);
+}
+
 void MainWindowSink::connection_label(std::string_view text, LabelColor background) {
   if (!mw_.window) return;
   Set_Entry1(mw_.window, "!^Connection", std::string(text).c_str());

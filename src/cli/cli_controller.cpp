@@ -193,7 +193,7 @@ std::string link_name(const LinkParams& p) {
 
 // Runs a poll of `kind` until its handler ends it, or, unlike the window's timer, until
 // a tick brings no line at all (the link has then waited its read wait in silence).
-bool run_poll(RotorLink& link, int kind, PrintSink& sink,
+bool run_poll(LineLink& link, int kind, PrintSink& sink,
               const std::function<bool(std::string_view)>& handler) {
   PollShared shared;
   ReplyPoll poll{kind, 0};
@@ -215,7 +215,7 @@ bool run_poll(RotorLink& link, int kind, PrintSink& sink,
   return ended;
 }
 
-int run_command(RotorLink& link, PrintSink& sink, const std::string& cmd,
+int run_command(LineLink& link, PrintSink& sink, const std::string& cmd,
                 const std::vector<std::string>& rest) {
   if (cmd == "id") {
     std::string reply;
@@ -367,7 +367,7 @@ int cli_controller(int argc, char** argv) {
     return fail(kExitUsage, "unknown command '" + cmd + "' (see -h)");
   params.serial_baud = baud;
 
-  RotorLink link;
+  LineLink link;
   PrintSink sink;
   sink.verbose = verbose;
   link.sink = &sink;

@@ -116,7 +116,7 @@ int cmd_rotctld(int argc, char** argv) {
   Settings& s = run.settings();
   if (const auto link = o.value("--link")) apply_link_option(*link, baud, s);
   else if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
-  RotorLink& link = run.link;
+  LineLink& link = run.link;
   link.params = link_params_from_settings(s);
   if (link.params.link_type == kLinkNone)
     throw UsageError{"no controller link is set (\"Serial\", \"Ethernet\", \"Rotctld\" or --link)"};

@@ -152,6 +152,13 @@ void say(const std::string& text) {
   std::fflush(stderr);
 }
 
+// Standard error, with the link's events said as the station's own lines.
+class StationSink : public StdioSink {
+ public:
+  StationSink() : StdioSink(stderr) {}
+  void link_event(std::string_view line) override { say(std::string(line)); }
+};
+
 // Logs every position output.
 class OutputLog : public CycleView {
  public:
@@ -236,7 +243,8 @@ int cmd_station(int argc, char** argv) {
   HeadlessStation station(run, h, {[](const std::string& line) { say(line); }, [] { return g_stop != 0; }});
   app.now = station.station_time();
   OutputLog log(app, h.dry_run);
-  run.attach(stderr_sink(), &log);
+  StationSink sink;
+  run.attach(sink, &log);
   // External programs write to standard error: standard output is the output log. A
   // stop signal abandons a running program, so that the rotor parks at once.
   const CommandRunner runner = [](const std::string& command) { return run_shell(command, 2, &g_stop); };

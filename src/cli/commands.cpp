@@ -246,8 +246,8 @@ int cmd_look(int argc, char** argv) {
         j.key("lon_deg").num(rad_to_deg(sat->subsat.lon)).key("lat_deg").num(rad_to_deg(sat->subsat.lat));
         j.key("elev_deg").num(rad_to_deg(l.elev)).key("azim_deg").num(rad_to_deg(l.azim));
         j.key("x_deg").num(x).key("y_deg").num(y).key("range_km").num(l.range_m / 1000.0);
-        j.key("range_rate_kmh").num(l.range_rate).key("doppler_ppm").num(l.doppler_ppm);
-        j.key("range_rate_kms").num(row.range_rate_kms).key("up").boolean(row.up);
+        j.key("range_rate_kmh").num(l.closing_kms * 3600.0).key("doppler_ppm").num(l.doppler_ppm);
+        j.key("range_rate_kms").num(row.closing_kms).key("up").boolean(row.up);
         if (row.downlink_hz) j.key("downlink_hz").num(*row.downlink_hz);
         if (row.doppler_hz) j.key("doppler_hz").num(*row.doppler_hz);
       }
@@ -269,7 +269,7 @@ int cmd_look(int argc, char** argv) {
       if (has_pass) std::snprintf(max_el, sizeof max_el, "%.2f", rad_to_deg(row.next.max_elev));
       std::printf("%-20s %-19s %9.3f %8.3f %7.2f %7.2f %7.2f %7.2f %9.1f %10.1f %8.3f %10s %-17s %6s\n",
                   sat->name.c_str(), format_time(t).c_str(), rad_to_deg(sat->subsat.lon), rad_to_deg(sat->subsat.lat),
-                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.range_rate, l.doppler_ppm, hz,
+                  rad_to_deg(l.elev), rad_to_deg(l.azim), x, y, l.range_m / 1000.0, l.closing_kms * 3600.0, l.doppler_ppm, hz,
                   next.c_str(), max_el);
     }
   }

@@ -87,16 +87,16 @@ double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, L
   return 1000.0 * dist - kEarthRadiusM;
 }
 
-bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* rate_kms) {
+bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* closing_kms) {
   range_km = 0;
-  if (rate_kms) *rate_kms = 0;
+  if (closing_kms) *closing_kms = 0;
   if (!k.sgp4_coef) return false;
   const double tsince = (jd - k.sgp4_in.epoch_jd) * 1440.0;
   const double half_min = kHalfStepDays * 1440.0;
   double p[3], before[3], after[3];
   if (sgp4_failed(sgp4(tsince, k.sgp4_in, *k.sgp4_coef, p))) return false;
   // The velocity costs two more propagations: only when it is asked for.
-  if (rate_kms && (sgp4_failed(sgp4(tsince - half_min, k.sgp4_in, *k.sgp4_coef, before)) ||
+  if (closing_kms && (sgp4_failed(sgp4(tsince - half_min, k.sgp4_in, *k.sgp4_coef, before)) ||
                    sgp4_failed(sgp4(tsince + half_min, k.sgp4_in, *k.sgp4_coef, after)))) {
     return false;
   }
@@ -105,17 +105,18 @@ bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, dou
   double rho[3];
   for (int i = 0; i < 3; ++i) rho[i] = p[i] - o[i];
   range_km = std::sqrt(rho[0] * rho[0] + rho[1] * rho[1] + rho[2] * rho[2]);
-  if (!rate_kms) return true;
+  if (!closing_kms) return true;
   // The observer's velocity is the Earth's turn: omega x o, omega along z.
   const double ov[3] = {-kEarthTurnRadS * o[1], kEarthTurnRadS * o[0], 0.0};
   double rate = 0;
   for (int i = 0; i < 3; ++i) rate += rho[i] * ((after[i] - before[i]) / (2.0 * kHalfStepDays * 86400.0) - ov[i]);
-  *rate_kms = rate / range_km;
+  // d(range)/dt grows while receding: the closing speed is its negative.
+  *closing_kms = -(rate / range_km);
   return true;
 }
 
-bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms) {
-  return true_range_at_jd(time_jd(time), k, observer, range_km, &rate_kms);
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& closing_kms) {
+  return true_range_at_jd(time_jd(time), k, observer, range_km, &closing_kms);
 }
 
 bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km) {
@@ -232,7 +233,7 @@ double ground_range(const GeoPos& obj, const GeoPos* observer, double height_m) 
 
 void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, LookAngles& look,
                 const LookConfig& cfg) {
-  look.range_rate = 0;
+  look.closing_kms = 0;
   look.doppler_ppm = 0;
   if (look.failed) return;
   TimeRec before = time;
@@ -242,8 +243,10 @@ void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, Look
   LookAngles earlier;
   sat_look(before, sat, nullptr, &observer, &pos, &earlier, cfg);
   if (earlier.failed) return;
-  look.range_rate = (ground_range(pos, &observer, look.height_m) - look.range_m) * 3.6;
-  look.doppler_ppm = look.range_rate / 3.6 / 300.0;
+  // Metres shrunk in the last second are metres per second of approach.
+  const double closing_ms = ground_range(pos, &observer, look.height_m) - look.range_m;
+  look.closing_kms = closing_ms / 1000.0;
+  look.doppler_ppm = closing_ms / 300.0;
 }
 
 double fixed_look(const GeoPos& point, double height_m, const GeoPos& observer, LookAngles& look) {

@@ -56,21 +56,21 @@ LookAngles sat_look(TimeRec time, const Satellite& sat, const PassInfo* pass, co
 // (spherical Earth, the observer's height ignored); 0 without an observer.
 double ground_range(const GeoPos& obj, const GeoPos* observer, double height_m);
 
-// Fills look.range_rate (km/h, positive approaching) and look.doppler_ppm from the range
+// Fills look.closing_kms (positive approaching) and look.doppler_ppm from the range
 // one second earlier; look.height_m and look.range_m must hold the current values. An
 // object that cannot be propagated gets 0.
 void range_rate(TimeRec time, const Satellite& sat, const GeoPos& observer, LookAngles& look,
                 const LookConfig& cfg);
 
-// Range (km) and range rate (km/s, positive while receding) from `observer` (on the
-// WGS-72 ellipsoid, turning with the Earth) to the satellite of `k` at `time`, from the
-// SGP4 state in the inertial frame. False, with both 0, when the set cannot be
-// propagated.
-bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& rate_kms);
+// Range (km) and closing speed (the range rate in km/s, positive while approaching) from
+// `observer` (on the WGS-72 ellipsoid, turning with the Earth) to the satellite of `k`
+// at `time`, from the SGP4 state in the inertial frame. False, with both 0, when the set
+// cannot be propagated.
+bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km, double& closing_kms);
 // The range alone (one propagation instead of three).
 bool true_range(TimeRec time, const KeplerSet& k, const GeoPos& observer, double& range_km);
 
-// Speed of light, km/s; Doppler in ppm is -rate/c * 1e6.
+// Speed of light, km/s; Doppler in ppm is closing/c * 1e6.
 inline constexpr double kLightKms = 299792.458;
 
 // Elevation and azimuth of a point `height_m` above `point` (spherical Earth); returns

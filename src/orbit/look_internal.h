@@ -12,8 +12,8 @@ bool position_at_jd(double jd, const KeplerSet& k, GeoPos& out);
 // The sub-point and single-precision position of an SGP4 position `p` (km) at `jd`.
 bool position_from_km(double jd, const double p[3], GeoPos& out);
 double look_angles_at_jd(double jd, const GeoPos& obj, const GeoPos& observer, LookAngles& look);
-// `rate_kms` null: the range alone, from one propagation.
-bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* rate_kms);
+// `closing_kms` null: the range alone, from one propagation.
+bool true_range_at_jd(double jd, const KeplerSet& k, const GeoPos& observer, double& range_km, double* closing_kms);
 // Marks `look` as the result of a failed propagation: nothing downstream may use it.
 void mark_failed(LookAngles& look);
 

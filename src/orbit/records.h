@@ -114,7 +114,9 @@ struct LookAngles {
   bool flipped = false;     // pointing comes from the high-pass rule
   float point_err = 0;      // degrees between pointed and true direction
   double height_m = 0;      // object's height above the spherical Earth, metres
-  double range_rate = 0;    // km/h, positive while approaching
+  // The range rate in the one convention of the program: km/s, positive while the
+  // range shrinks (approaching), as the Doppler shift has the sign of.
+  double closing_kms = 0;
   double doppler_ppm = 0;   // positive while approaching
   bool extpos_err = false;  // external position file gave no position
   // The propagation failed (decayed, nearly parabolic, no convergence): the angles

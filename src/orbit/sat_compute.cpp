@@ -41,16 +41,16 @@ LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const
   }
   if (!look.failed) {
     look.height_m = sat.orbit.height;
-    double range_km = 0, rate_kms = 0;
+    double range_km = 0, closing_kms = 0;
     const bool sgp4_kind = sat.kind == SAT_NORMAL || sat.kind == SAT_GEO;
-    if (sgp4_kind && (with_range_rate ? true_range(time, sat.kepler, *observer, range_km, rate_kms)
+    if (sgp4_kind && (with_range_rate ? true_range(time, sat.kepler, *observer, range_km, closing_kms)
                                       : true_range(time, sat.kepler, *observer, range_km))) {
       // From the satellite's state: the spherical-Earth range of the mean height was
       // kilometres off, and its one-second difference a tenth of a ppm or more.
       look.range_m = range_km * 1000.0;
       if (with_range_rate) {
-        look.range_rate = -rate_kms * 3600.0;
-        look.doppler_ppm = -rate_kms / kLightKms * 1e6;
+        look.closing_kms = closing_kms;
+        look.doppler_ppm = closing_kms / kLightKms * 1e6;
       }
     } else {
       look.range_m = ground_range(sub, observer, look.height_m);
@@ -60,7 +60,7 @@ LookAngles sat_compute(TimeRec time, Satellite& sat, const PassInfo* pass, const
   sat.look = look;
   result.height_m = look.height_m;
   result.range_m = look.range_m;
-  result.range_rate = look.range_rate;
+  result.closing_kms = look.closing_kms;
   result.doppler_ppm = look.doppler_ppm;
   return result;
 }

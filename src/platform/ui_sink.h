@@ -68,6 +68,13 @@ class UiSink {
   // Where the rotator says it points (azimuth, elevation in degrees), read back from a
   // rotctld daemon; `stale`: the last reading failed and this is the one before.
   virtual void rotor_readback(double /*azim_deg*/, double /*elev_deg*/, bool /*stale*/) {}
+  // A kept link went, could not be opened or came back: one line without its end
+  // ("link tcp:...:23 lost (a write failed); reopening"). Unless shown otherwise, a
+  // diagnostic.
+  virtual void link_event(std::string_view line) {
+    diag(line);
+    diag("\n");
+  }
 };
 
 // A sink that shows nothing (worker threads, dry runs).

@@ -174,7 +174,7 @@ std::string format_track(std::string_view format, std::string_view name, const T
           put_value(out, prec, 'f', take_sel("d") ? y_val - prev_y_val : y_val);
           break;
         case 'D': put_value(out, prec, 'd', trunc_to_int32(lk.range_m / 1000.0)); break;
-        case 'V': put_value(out, prec, 'f', lk.range_rate); break;
+        case 'V': put_value(out, prec, 'f', lk.closing_kms * 3600.0); break;
         case 'F': put_value(out, prec, 'f', lk.doppler_ppm); break;
         case 'E': put_value(out, prec, 'f', static_cast<double>(lk.point_err)); break;
         case 'v': put_value(out, prec, 'f', static_cast<double>(s.az_err)); break;

@@ -90,77 +90,41 @@ bool parse_rig_spec(std::string_view spec, RadioParams& p) {
 
 std::string rig_description(const RadioParams& p) { return "rigctld:" + p.host + ":" + std::to_string(p.port); }
 
-RadioTuner::RadioTuner() { link_.params.link_type = kLinkTcp; }
+RadioTuner::RadioTuner() {
+  link_.params.link_type = kLinkTcp;
+  keeper_.open_needs_answer = true;
+  keeper_.describe = [this] { return rig_description(params); };
+  keeper_.say = [this](const std::string& s) { say(s); };
+}
+
+void RadioTuner::link_to_view() {
+  view_.link_open = keeper_.state() == LinkKeeper::State::Open || keeper_.state() == LinkKeeper::State::Connected;
+  view_.link_text = keeper_.text();
+}
 
 bool RadioTuner::ensure_link(std::int64_t mono_ms) {
-  last_mono_ = mono_ms;
-  if (link_.link_is_open()) {
-    if (link_.link_alive()) return true;
-    lost("the daemon closed the connection");
+  if (!link_.link_is_open()) {
+    // Where to go takes effect at the next opening.
+    link_.params.tcp_host = params.host;
+    link_.params.tcp_port = params.port;
   }
-  if (mono_ms < next_try_ms_) return false;
-  link_.params.tcp_host = params.host;
-  link_.params.tcp_port = params.port;
   link_.set_read_wait_ms(std::clamp(params.cycle_ms / 2, 50, kReadWaitMs));
-  link_name_ = rig_description(params);
-  if (params.port > 0 && link_.link_open() == 0) {
-    // Open, but only an answer says a daemon is there (answered() tells).
-    view_.link_open = true;
-    view_.link_text = link_name_ + " connected";
-    // A new connection may reach a restarted daemon: mode and split go again.
-    mode_sent_ = split_sent_ = false;
-    return true;
-  }
-  link_.link_close();
-  view_.link_open = false;
-  if (!down_) {
-    const std::string why = params.port > 0 ? link_.tcp_error() : "no port number";
-    view_.link_text = "cannot open " + link_name_ + (why.empty() ? "" : ": " + why);
-    say(view_.link_text + "; trying again until it opens");
-  }
-  down_ = true;
-  back_off();
-  return false;
-}
-
-void RadioTuner::back_off() {
-  wait_ms_ = link_retry_wait_ms(wait_ms_);
-  next_try_ms_ = last_mono_ + wait_ms_;
-}
-
-void RadioTuner::answered() {
-  if (!down_ && wait_ms_ == 0 && said_open_) return;
-  view_.link_text = link_name_ + (down_ ? " is back" : " open");
-  say("link " + view_.link_text);
-  down_ = false;
-  said_open_ = true;
-  wait_ms_ = 0;
+  bool reopened = false;
+  const bool up = keeper_.ensure(mono_ms, &reopened);
+  // A new connection may reach a restarted daemon: mode and split go again.
+  if (reopened) mode_sent_ = split_sent_ = false;
+  link_to_view();
+  return up;
 }
 
 void RadioTuner::lost(const std::string& why) {
-  link_.link_close();
-  view_.link_open = false;
-  if (!down_) {
-    view_.link_text = link_name_ + " lost (" + why + ")";
-    say("link " + view_.link_text + "; reopening");
-    // The first try again comes at once, as for the rotor link.
-    down_ = true;
-    next_try_ms_ = 0;
-    return;
-  }
-  // Lost again before it ever answered (a daemon that accepts and says nothing): wait
-  // longer each time, so that it costs a read wait only now and then.
-  back_off();
+  keeper_.lost(why);
+  link_to_view();
 }
 
 void RadioTuner::close() {
-  if (link_.link_is_open()) link_.link_close();
-  view_.link_open = false;
-  view_.link_text = link_name_.empty() ? "" : link_name_ + " closed";
-  down_ = false;
-  said_open_ = false;
-  wait_ms_ = 0;
-  next_try_ms_ = 0;
+  keeper_.close();
+  link_to_view();
 }
 
 std::optional<int> RadioTuner::command(const std::string& cmd) {
@@ -176,8 +140,12 @@ std::optional<int> RadioTuner::command(const std::string& cmd) {
         return !code;
       },
       1);
-  if (!code) lost("no answer to '" + cmd.substr(0, cmd.size() - 1) + "'");
-  else answered();
+  if (!code) {
+    lost("no answer to '" + cmd.substr(0, cmd.size() - 1) + "'");
+  } else {
+    keeper_.answered();
+    link_to_view();
+  }
   return code;
 }
 
@@ -199,8 +167,12 @@ std::optional<double> RadioTuner::read_frequency() {
         return false;
       },
       1);
-  if (!got) lost("no answer to 'f'");
-  else answered();
+  if (!got) {
+    lost("no answer to 'f'");
+  } else {
+    keeper_.answered();
+    link_to_view();
+  }
   return hz;
 }
 
@@ -211,11 +183,15 @@ void RadioTuner::refused(const std::string& cmd, int code) {
                 rig_error_text(code)));
 }
 
-void RadioTuner::nudge_offset(double hz) { view_.offset_hz = std::clamp(view_.offset_hz + hz, -kRadioOffsetMax, kRadioOffsetMax); }
+void RadioTuner::nudge_offset(double hz) {
+  view_.offset_hz = std::clamp(view_.offset_hz + hz, -kRadioOffsetMax, kRadioOffsetMax);
+  ++changes_;
+}
 
 void RadioTuner::reset_offset() {
   const SatFrequency* f = freqs.find(view_.sat);
   view_.offset_hz = f ? f->offset_hz : 0;
+  ++changes_;
 }
 
 void RadioTuner::restart() {
@@ -226,100 +202,61 @@ void RadioTuner::restart() {
   reset_offset();
 }
 
-void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite* sat, const GeoPos& observer) {
-  if (!sat || (sat->kind != SAT_NORMAL && sat->kind != SAT_GEO)) {
-    sat_ = kNoSat;
-    view_ = RadioView{};
-    view_.link_open = link_.link_is_open();
-    view_.link_text = link_name_.empty() ? "" : link_name_ + (view_.link_open ? " open" : "");
-    return;
+std::optional<SatFrequency> RadioTuner::choose_frequency(const Satellite& sat) {
+  SatFrequency f;
+  if (const SatFrequency* row = freqs.find(sat.name)) {
+    f = *row;
+  } else {
+    f.name = sat.name;
+    f.down_hz = nominal_downlink_hz(sat, nullptr);
   }
-  const std::int64_t t_ms = time_ms(now);
-  if (sat->id != sat_) {
-    sat_ = sat->id;
-    view_.sat = sat->name;
-    missing_said_ = false;
-    last_tune_ms_.reset();
-    restart();
-  }
-  const bool up = !sat->look.failed && sat->look.elev > 0;
-  if (up && !was_up_) {
-    // A new pass: the file's offset again, faults said again.
-    refusal_said_ = false;
-    reset_offset();
-  }
-  was_up_ = up;
-  if (last_tune_ms_ && t_ms >= *last_tune_ms_ && t_ms - *last_tune_ms_ < params.cycle_ms) return;
-  last_tune_ms_ = t_ms;
-
-  const SatFrequency* row = freqs.find(sat->name);
-  SatFrequency builtin;
-  if (!row) {
-    builtin.name = sat->name;
-    builtin.down_hz = nominal_downlink_hz(*sat, nullptr);
-    builtin.offset_hz = view_.offset_hz;
-    row = &builtin;
-  }
-  view_.down_hz = row->down_hz;
-  view_.up_hz = row->up_hz;
-  view_.mode = row->mode;
-  if (row->down_hz <= 0) {
+  view_.down_hz = f.down_hz;
+  view_.up_hz = f.up_hz;
+  view_.mode = f.mode;
+  if (f.down_hz <= 0) {
     if (!missing_said_) {
       missing_said_ = true;
       say(strprintf("no frequency for %s: add a line \"%s  DOWNLINK_HZ  UPLINK_HZ_or_0  MODE  0  n\" to %s",
-                    sat->name.c_str(), sat->name.c_str(), std::string(kFrequencyFileName).c_str()));
+                    sat.name.c_str(), sat.name.c_str(), std::string(kFrequencyFileName).c_str()));
     }
-    return;
+    return std::nullopt;
   }
-  double range_km = 0, rate_kms = 0;
-  if (!true_range(now, sat->kepler, observer, range_km, rate_kms)) return;
-  SatFrequency f = *row;
   f.offset_hz = view_.offset_hz;
-  // The shift alone, offset taken out, for the window.
-  const auto shown = [&](const DopplerTuning& t) {
-    view_.down_doppler = t.down_hz - f.down_hz - f.offset_hz;
-    view_.up_doppler = f.up_hz > 0 ? t.up_hz - (f.inverting ? f.up_hz - f.offset_hz : f.up_hz + f.offset_hz) : 0;
-  };
-  if (!engaged) {
-    shown(doppler_tuning(f, rate_kms));
-    return;
-  }
-  // The name as a log field: a control character from an element file must not split it.
-  const std::string head = time_text(now) + "\t" + escape_controls(sat->name) + "\t";
-  if (!ensure_link(mono_ms)) {
-    const DopplerTuning t = doppler_tuning(f, rate_kms);
-    shown(t);
-    if (tuning_line) tuning_line(head + strprintf("F %.0f\tno link", t.down_hz));
-    return;
-  }
+  return f;
+}
 
-  // Read before tuning: the dial, and what the window shows as read back.
-  const std::optional<double> read = read_frequency();
-  if (!link_.link_is_open()) {
-    const DopplerTuning t = doppler_tuning(f, rate_kms);
-    shown(t);
-    if (tuning_line) tuning_line(head + strprintf("F %.0f\tfailed", t.down_hz));
-    return;
-  }
-  view_.read_down = read;
-  bool force = false;
-  if (const std::optional<double> turn = dial_turn(view_.set_down, read, params.step_hz)) {
+DopplerTuning RadioTuner::doppler(const SatFrequency& f, const Observation& obs) {
+  const DopplerTuning t = doppler_tuning(f, obs.look.closing_kms);
+  // The shift alone, offset taken out, for the window.
+  view_.down_doppler = t.down_hz - f.down_hz - f.offset_hz;
+  view_.up_doppler = f.up_hz > 0 ? t.up_hz - (f.inverting ? f.up_hz - f.offset_hz : f.up_hz + f.offset_hz) : 0;
+  return t;
+}
+
+DialReading RadioTuner::read_dial(SatFrequency& f, const Satellite& sat) {
+  DialReading d;
+  d.hz = read_frequency();
+  if (!link_.link_is_open()) return d;
+  d.answered = true;
+  view_.read_down = d.hz;
+  if (const std::optional<double> turn = dial_turn(view_.set_down, d.hz, params.step_hz)) {
     if (params.follow_dial) {
       view_.offset_hz = std::clamp(view_.offset_hz + *turn, -kRadioOffsetMax, kRadioOffsetMax);
       f.offset_hz = view_.offset_hz;
-      say(strprintf("%s: the dial moved %+.0f Hz; offset now %+.0f Hz", sat->name.c_str(), *turn, view_.offset_hz));
+      say(strprintf("%s: the dial moved %+.0f Hz; offset now %+.0f Hz", sat.name.c_str(), *turn, view_.offset_hz));
       // The rig already sits on the turned frequency: it is the one last set now.
-      view_.set_down = read;
+      view_.set_down = d.hz;
     } else {
-      force = true;  // tarvex wins: the next setting puts it back
+      d.put_back = true;  // tarvex wins: the next setting puts it back
     }
   }
-  const DopplerTuning t = doppler_tuning(f, rate_kms);
-  shown(t);
+  return d;
+}
 
+void RadioTuner::send(const SatFrequency& f, const DopplerTuning& t, bool put_back, const std::string& head) {
   std::string sent;
   bool failed = false;
-  auto send = [&](const std::string& cmd) {
+  auto go = [&](const std::string& cmd) {
     const std::optional<int> code = command(cmd);
     if (!code) {
       failed = true;
@@ -332,27 +269,74 @@ void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite*
     }
     return true;
   };
-  if (!mode_sent_ && !row->mode.empty()) {
+  if (!mode_sent_ && !f.mode.empty()) {
     // Once when tracking starts: the user may change it on the rig afterwards.
-    if (send("M " + row->mode + " 0\n")) sent += " M " + row->mode;
+    if (go("M " + f.mode + " 0\n")) sent += " M " + f.mode;
     mode_sent_ = true;
   }
   if (f.up_hz > 0 && !split_sent_ && link_.link_is_open()) {
-    if (send("S 1 VFOB\n")) sent += " S 1 VFOB";
+    if (go("S 1 VFOB\n")) sent += " S 1 VFOB";
     split_sent_ = true;
   }
-  if (link_.link_is_open() && (force || tuning_due(view_.set_down, t.down_hz, params.step_hz))) {
-    const std::string cmd = strprintf("F %.0f\n", t.down_hz);
-    if (send(cmd)) view_.set_down = t.down_hz;
+  if (link_.link_is_open() && (put_back || tuning_due(view_.set_down, t.down_hz, params.step_hz))) {
+    if (go(strprintf("F %.0f\n", t.down_hz))) view_.set_down = t.down_hz;
     sent += strprintf(" F %.0f", t.down_hz);
   }
   if (f.up_hz > 0 && link_.link_is_open() && tuning_due(view_.set_up, t.up_hz, params.step_hz)) {
-    const std::string cmd = strprintf("I %.0f\n", t.up_hz);
-    if (send(cmd)) view_.set_up = t.up_hz;
+    if (go(strprintf("I %.0f\n", t.up_hz))) view_.set_up = t.up_hz;
     sent += strprintf(" I %.0f", t.up_hz);
   }
-  if (sent.empty()) return;
-  if (tuning_line) tuning_line(head + sent.substr(1) + (failed ? "\tfailed" : "\tsent"));
+  if (!sent.empty()) tuning_log(head + sent.substr(1) + (failed ? "\tfailed" : "\tsent"));
+}
+
+void RadioTuner::show(const Observation& obs, const Satellite* sat) {
+  const RadioView before = view_;
+  row_.reset();
+  if (!sat || obs.sat != sat->id || (sat->kind != SAT_NORMAL && sat->kind != SAT_GEO)) {
+    sat_ = kNoSat;
+    view_ = RadioView{};
+    link_to_view();
+  } else {
+    if (sat->id != sat_) {
+      sat_ = sat->id;
+      view_.sat = sat->name;
+      missing_said_ = false;
+      last_tune_ms_.reset();
+      restart();
+    }
+    const bool up = !obs.look.failed && obs.look.elev > 0;
+    if (up && !was_up_) {
+      // A new pass: the file's offset again, faults said again.
+      refusal_said_ = false;
+      reset_offset();
+    }
+    was_up_ = up;
+    row_ = choose_frequency(*sat);
+    if (row_ && !obs.look.failed) doppler(*row_, obs);
+  }
+  if (!(view_ == before)) ++changes_;
+}
+
+void RadioTuner::tick(const Observation& obs, const Satellite* sat, std::int64_t mono_ms) {
+  show(obs, sat);
+  if (!sat || sat_ == kNoSat || !row_ || obs.look.failed) return;
+  const std::int64_t t_ms = time_ms(obs.time);
+  if (last_tune_ms_ && t_ms >= *last_tune_ms_ && t_ms - *last_tune_ms_ < params.cycle_ms) return;
+  last_tune_ms_ = t_ms;
+  if (!engaged) return;
+
+  const RadioView before = view_;
+  SatFrequency f = *row_;
+  // The name as a log field: a control character from an element file must not split it.
+  const std::string head = time_text(obs.time) + "\t" + escape_controls(sat->name) + "\t";
+  if (!ensure_link(mono_ms)) {
+    tuning_log(head + strprintf("F %.0f\tno link", doppler(f, obs).down_hz));
+  } else if (const DialReading dial = read_dial(f, *sat); !dial.answered) {
+    tuning_log(head + strprintf("F %.0f\tfailed", doppler(f, obs).down_hz));
+  } else {
+    send(f, doppler(f, obs), dial.put_back, head);
+  }
+  if (!(view_ == before)) ++changes_;
 }
 
 }  // namespace tarvex

@@ -1,7 +1,9 @@
-// The radio tuned for Doppler through a rigctld daemon: the link (opened, kept and
-// reopened like the rotor's), and one tuning per "Radio_cycle" of shown time for the
-// followed satellite. Both front ends drive it from Run, at the shown time, so a
-// simulated or typed time tunes as well and a pass can be rehearsed.
+// The radio tuned for Doppler through a rigctld daemon: the link (kept by a LinkKeeper,
+// as the rotor's), and one tuning per "Radio_cycle" of shown time for the followed
+// satellite. Both front ends drive it from Run with the update's observation, at the
+// shown time, so a simulated or typed time tunes as well and a pass can be rehearsed.
+// A tuning is four steps: choose the frequency, work out its Doppler, read the dial,
+// send what is due.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "orbit/observation.h"
 #include "orbit/records.h"
 #include "prefs/settings.h"
 #include "radio/frequencies.h"
 #include "radio/tuning.h"
 #include "rotor/link.h"
+#include "rotor/link_keeper.h"
 
 namespace tarvex {
 
@@ -44,6 +48,14 @@ struct RadioView {
   std::string mode;
   bool link_open = false;
   std::string link_text;               // "rigctld:127.0.0.1:4532 open", "... lost (...)", ...
+  bool operator==(const RadioView&) const = default;
+};
+
+// What the dial showed before a tuning.
+struct DialReading {
+  bool answered = false;              // false: the link went (nothing more is sent)
+  std::optional<double> hz;           // the frequency read, when one was believable
+  bool put_back = false;              // turned without "Follow the dial": set it again
 };
 
 class RadioTuner {
@@ -59,10 +71,13 @@ class RadioTuner {
   // "S 1 VFOB", "F <Hz>", "I <Hz>") and "sent", "failed" or "no link".
   std::function<void(const std::string&)> tuning_line;
 
-  // One tick at shown time `now` for `sat` (null: none followed) seen from `observer`.
-  // Tunes when a cycle of shown time has passed since the last tuning (or the time
-  // went back); `mono_ms` paces the reconnection. Waits at most one read wait.
-  void tick(const TimeRec& now, std::int64_t mono_ms, const Satellite* sat, const GeoPos& observer);
+  // The view for the update's observation of the followed satellite `sat` (null: none
+  // followed; `obs.sat` names it), without a word to the rig: the radio that is off
+  // shows what it would tune.
+  void show(const Observation& obs, const Satellite* sat);
+  // show, then a tuning when a cycle of shown time has passed since the last one (or the
+  // time went back); `mono_ms` paces the reconnection. Waits at most one read wait.
+  void tick(const Observation& obs, const Satellite* sat, std::int64_t mono_ms);
 
   // The offset of the followed satellite for this pass (+/- and reset in the window).
   void nudge_offset(double hz);
@@ -71,14 +86,26 @@ class RadioTuner {
   void restart();
   void close();
   const RadioView& view() const { return view_; }
-  RotorLink& link() { return link_; }
+  LineLink& link() { return link_; }
+  // Counts the changes of the view: a window compares it to see news.
+  std::uint64_t view_changes() const { return changes_; }
 
  private:
+  // The tuning's four steps.
+  // The followed satellite's frequencies: the file's row, else the built-in downlink,
+  // with this pass's offset. Nothing without a downlink (said once per satellite).
+  std::optional<SatFrequency> choose_frequency(const Satellite& sat);
+  // The tuning for `f` at the observation's closing speed, shown in the view.
+  DopplerTuning doppler(const SatFrequency& f, const Observation& obs);
+  // Reads the rig's dial; a turn becomes the offset with "Follow the dial" (`f` then
+  // carries it), else the frequency is put back.
+  DialReading read_dial(SatFrequency& f, const Satellite& sat);
+  // Sends the mode and split once per pass and the frequencies that moved by a step;
+  // one tuning line for what went.
+  void send(const SatFrequency& f, const DopplerTuning& t, bool put_back, const std::string& head);
+
   bool ensure_link(std::int64_t mono_ms);
   void lost(const std::string& why);
-  void back_off();
-  // The daemon answered: the link is reported open (or back) once, the back-off reset.
-  void answered();
   // One command answered "RPRT n": n, or nothing (then the link is given up).
   std::optional<int> command(const std::string& cmd);
   std::optional<double> read_frequency();
@@ -86,23 +113,23 @@ class RadioTuner {
   void say(const std::string& s) const {
     if (report) report(s);
   }
+  void link_to_view();
+  void tuning_log(const std::string& text) const {
+    if (tuning_line) tuning_line(text);
+  }
 
-  RotorLink link_;
+  LineLink link_;
+  LinkKeeper keeper_{link_, "the daemon"};
   RadioView view_;
+  std::uint64_t changes_ = 0;
   SatId sat_ = kNoSat;
   bool was_up_ = false;
   bool mode_sent_ = false;
   bool split_sent_ = false;
   bool refusal_said_ = false;   // this pass
   bool missing_said_ = false;   // this satellite
+  std::optional<SatFrequency> row_;  // the frequency chosen at the last show
   std::optional<std::int64_t> last_tune_ms_;  // shown time
-  // Link keeping, as the rotor link's.
-  bool down_ = false;
-  bool said_open_ = false;
-  int wait_ms_ = 0;
-  std::int64_t last_mono_ = 0;
-  std::int64_t next_try_ms_ = 0;
-  std::string link_name_;
 };
 
 }  // namespace tarvex

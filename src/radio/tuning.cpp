@@ -7,8 +7,8 @@
 
 namespace tarvex {
 
-DopplerTuning doppler_tuning(const SatFrequency& f, double rate_kms) {
-  const double factor = 1.0 - rate_kms / kLightKms;
+DopplerTuning doppler_tuning(const SatFrequency& f, double closing_kms) {
+  const double factor = 1.0 + closing_kms / kLightKms;
   DopplerTuning t;
   t.down_hz = std::round(f.down_hz * factor + f.offset_hz);
   if (f.up_hz > 0) {

@@ -13,12 +13,12 @@ struct DopplerTuning {
   double up_hz = 0;    // the transmitter's; 0 when the satellite has no uplink
 };
 
-// `rate_kms` is the range rate, positive while receding. The downlink is heard at
-// f_down (1 - rate/c), plus the offset. The uplink is sent at f_up / (1 - rate/c) so
-// that the satellite receives f_up; the offset moves it too, the other way on an
-// inverting transponder, so that the uplink stays on the signal the downlink hears.
-// Both in whole Hz.
-DopplerTuning doppler_tuning(const SatFrequency& f, double rate_kms);
+// `closing_kms` is the range rate, positive while approaching (LookAngles::closing_kms).
+// The downlink is heard at f_down (1 + closing/c), plus the offset. The uplink is sent at
+// f_up / (1 + closing/c) so that the satellite receives f_up; the offset moves it too,
+// the other way on an inverting transponder, so that the uplink stays on the signal the
+// downlink hears. Both in whole Hz.
+DopplerTuning doppler_tuning(const SatFrequency& f, double closing_kms);
 
 // Whether `next` is worth a command after `last_set` (nothing set yet: always): it
 // differs by `step_hz` or more.

@@ -59,7 +59,7 @@ std::string expand_command(std::string_view command, const ExtValues& v) {
       case 'e': decimal(v.rotor.elev); break;
       case 'x': decimal(v.rotor.x); break;
       case 'y': decimal(v.rotor.y); break;
-      case 'V': decimal(v.range_rate); break;
+      case 'V': decimal(v.closing_kmh); break;
       case 'F': decimal(v.doppler); break;
       default: out += '%'; break;
     }

@@ -28,7 +28,7 @@ struct ExtValues {
   float first = 0;            // %A: azimuth, or X
   float second = 0;           // %E: elevation, or Y
   RotorOut rotor;             // %a %e %x %y
-  double range_rate = 0;      // %V, km/h, positive while approaching
+  double closing_kmh = 0;     // %V: the range rate in km/h, positive while approaching
   double doppler = 0;         // %F, ppm
 };
 

@@ -46,14 +46,14 @@ std::string link_description(const LinkParams& p) {
   return "none";
 }
 
-int RotorLink::link_open() {
+int LineLink::link_open() {
   const bool was_open = link_is_open();
   const int r = open_kind();
   if (r == 0 && !was_open) ++connections_;
   return r;
 }
 
-int RotorLink::open_kind() {
+int LineLink::open_kind() {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.open(params.serial_index, params.serial_device, params.serial_baud);
@@ -71,7 +71,7 @@ int RotorLink::open_kind() {
   }
 }
 
-void RotorLink::link_close() {
+void LineLink::link_close() {
   // The link type may have changed while a link was open: close whatever is open, so a
   // port or socket is never left behind.
   serial_.close();
@@ -79,7 +79,7 @@ void RotorLink::link_close() {
   rotctld_range_ = RotctldRange{};
 }
 
-int RotorLink::link_drain() {
+int LineLink::link_drain() {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.drain();
@@ -91,7 +91,7 @@ int RotorLink::link_drain() {
   }
 }
 
-int RotorLink::link_read_line(bool first, std::string& line, std::size_t max) {
+int LineLink::link_read_line(bool first, std::string& line, std::size_t max) {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.read_line(first, line, max, read_wait_ms_);
@@ -107,7 +107,7 @@ int RotorLink::link_read_line(bool first, std::string& line, std::size_t max) {
   }
 }
 
-bool RotorLink::link_has_line() const {
+bool LineLink::link_has_line() const {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.has_line();
@@ -119,12 +119,12 @@ bool RotorLink::link_has_line() const {
   }
 }
 
-void RotorLink::link_forget_unread() {
+void LineLink::link_forget_unread() {
   serial_.forget_read();
   tcp_.forget_pending();
 }
 
-long RotorLink::link_write(std::string_view text) {
+long LineLink::link_write(std::string_view text) {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.write(text);
@@ -136,7 +136,7 @@ long RotorLink::link_write(std::string_view text) {
   }
 }
 
-bool RotorLink::link_alive() {
+bool LineLink::link_alive() {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.alive();
@@ -148,12 +148,12 @@ bool RotorLink::link_alive() {
   }
 }
 
-std::string RotorLink::serial_name() const {
+std::string LineLink::serial_name() const {
   if (!serial_.device().empty()) return serial_.device();
   return serial_port_label(params.serial_index, params.serial_device);
 }
 
-bool RotorLink::link_is_open() const {
+bool LineLink::link_is_open() const {
   switch (params.link_type) {
     case kLinkSerial:
       return serial_.is_open();

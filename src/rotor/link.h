@@ -1,7 +1,8 @@
-// The rotor link: the one text link to the rotor controller, serial or TCP, behind six
-// operations. The protocol code never knows which kind is in use. A third kind reaches
-// the rotor through a rotctld daemon over TCP: it carries the rotctld protocol
-// (rotor/rotctld_client.h), never the controller's own commands.
+// A line link: a text link of short lines, serial or TCP, behind six operations. The
+// rotor controller is reached over one, and the protocol code never knows which kind is
+// in use. A third kind reaches the rotor through a rotctld daemon over TCP: it carries
+// the rotctld protocol (rotor/rotctld_client.h), never the controller's own commands.
+// The radio's rigctld daemon is reached over a TCP line link too.
 //
 // Calling order: link_open; any number of link_write and read sequences; link_close. A
 // read sequence is one link_read_line with first = true followed by calls with
@@ -57,7 +58,7 @@ LinkParams link_params_from_settings(const Settings& s);
 // with the device that port opens in brackets when there is one, or "none".
 std::string link_description(const LinkParams& p);
 
-class RotorLink {
+class LineLink {
  public:
   LinkParams params;  // takes effect at the next link_open
   // Where the TCP side reports connecting and closing ("Connected to ESP, ...").

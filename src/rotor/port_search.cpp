@@ -10,7 +10,7 @@
 
 namespace tarvex {
 
-int search_port(RotorLink& link, PortSearch& search, UiSink& sink) {
+int search_port(LineLink& link, PortSearch& search, UiSink& sink) {
   if (link.params.link_type != kLinkSerial) return -2;
   sink.connection_enable(false);
   link.link_close();
@@ -42,7 +42,7 @@ int search_port(RotorLink& link, PortSearch& search, UiSink& sink) {
   return first_open | kPortNoAnswer;
 }
 
-void apply_search_result(int result, const PortSearch& search, Settings& settings, RotorLink& link,
+void apply_search_result(int result, const PortSearch& search, Settings& settings, LineLink& link,
                          UiSink& sink) {
   if (result == -2) return;
   const std::size_t index = result < 0 ? 0 : static_cast<std::size_t>(result & (kPortNoAnswer - 1));

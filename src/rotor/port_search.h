@@ -32,12 +32,12 @@ struct PortSearch {
 // answered "ID: rotorctrl"; else the index of the first device that opened with
 // kPortNoAnswer added; -1 when no device opened; -2 (doing nothing) when the link is
 // not serial. Leaves the link closed and its parameters as they were.
-int search_port(RotorLink& link, PortSearch& search, UiSink& sink);
+int search_port(LineLink& link, PortSearch& search, UiSink& sink);
 
 // Shows a search result on the connection label with the device's name (green found,
 // yellow no answer, red nothing) and makes that device the configured port: its COM
 // number ("Portnr") when a COM number stands for it, else its path ("Port_device").
-void apply_search_result(int result, const PortSearch& search, Settings& settings, RotorLink& link,
+void apply_search_result(int result, const PortSearch& search, Settings& settings, LineLink& link,
                          UiSink& sink);
 
 }  // namespace tarvex

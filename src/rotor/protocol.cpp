@@ -45,7 +45,7 @@ std::string format_cmd(const char* fmt, ...) {
   return buf;
 }
 
-long send_cmd(RotorLink& link, std::string_view cmd) {
+long send_cmd(LineLink& link, std::string_view cmd) {
   // A rotctld daemon would take the controller's commands for its own or answer
   // them with errors: none of them goes out over that link.
   if (link.params.link_type == kLinkRotctld) {
@@ -63,7 +63,7 @@ void rotor_pause(UiSink& sink, int ms) {
   sleep_ms(ms);
 }
 
-int read_sequence(RotorLink& link, std::size_t max,
+int read_sequence(LineLink& link, std::size_t max,
                   const std::function<bool(std::string_view)>& on_line, int max_waits) {
   std::string line;
   int lines = 0;
@@ -97,7 +97,7 @@ int read_sequence(RotorLink& link, std::size_t max,
   return lines;
 }
 
-std::string query_version(RotorLink& link, UiSink& sink) {
+std::string query_version(LineLink& link, UiSink& sink) {
   std::string version;
   if (link.params.link_type == kLinkRotctld) return version;  // a daemon has no release text
   send_cmd(link, "version\n");
@@ -115,7 +115,7 @@ std::string query_version(RotorLink& link, UiSink& sink) {
   return version;
 }
 
-int link_session(bool open, RotorLink& link, const Settings& settings, std::string& version,
+int link_session(bool open, LineLink& link, const Settings& settings, std::string& version,
                  UiSink& sink) {
   link.sink = &sink;
   if (!open) {
@@ -152,7 +152,7 @@ ConnectionLabel connection_label(const Settings& settings) {
   return out;
 }
 
-bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms) {
+bool request_id(LineLink& link, UiSink& sink, std::string* reply, int wait_ms) {
   if (rotctld_refuses(link, sink, "The controller identification")) return false;
   if (send_cmd(link, "request_id\n") <= 0) return false;
   rotor_pause(sink, kReplyPauseMs);
@@ -168,7 +168,7 @@ bool request_id(RotorLink& link, UiSink& sink, std::string* reply, int wait_ms) 
   return found;
 }
 
-bool calibrate(RotorLink& link, UiSink& sink) {
+bool calibrate(LineLink& link, UiSink& sink) {
   if (rotctld_refuses(link, sink, "Calibration")) return false;
   if (send_cmd(link, "cal\n") <= 0) {
     sink.message_box("Error", "No eth or serial active.");
@@ -178,7 +178,7 @@ bool calibrate(RotorLink& link, UiSink& sink) {
   return true;
 }
 
-long send_speed(RotorLink& link, UiSink& sink, char axis, int speed) {
+long send_speed(LineLink& link, UiSink& sink, char axis, int speed) {
   speed = std::clamp(speed, -100, 100);
   if (link.params.link_type == kLinkRotctld && speed == 0) {
     // A daemon stops both axes at once.
@@ -192,7 +192,7 @@ long send_speed(RotorLink& link, UiSink& sink, char axis, int speed) {
   return r;
 }
 
-long send_command(RotorLink& link, UiSink& sink, std::string_view text) {
+long send_command(LineLink& link, UiSink& sink, std::string_view text) {
   const std::string body = cut_to_capacity(text, kLineCap - 1);
   sink.console("Send " + body + "\n");
   const long r = send_cmd(link, body + "\n");
@@ -200,7 +200,7 @@ long send_command(RotorLink& link, UiSink& sink, std::string_view text) {
   return r;
 }
 
-bool remote_page_ready(RotorLink& link, UiSink& sink) {
+bool remote_page_ready(LineLink& link, UiSink& sink) {
   sink.controller_response("");
   if (link.link_is_open()) return true;
   sink.controller_response("ERR : Eth not opened!");
@@ -208,7 +208,7 @@ bool remote_page_ready(RotorLink& link, UiSink& sink) {
   return false;
 }
 
-long set_tracking(RotorLink& link, UiSink& sink, bool on) {
+long set_tracking(LineLink& link, UiSink& sink, bool on) {
   if (!remote_page_ready(link, sink)) return -1;
   const char* cmd = on ? "run_calc=1\n" : "run_calc=0\n";
   const long r = send_cmd(link, cmd);
@@ -216,7 +216,7 @@ long set_tracking(RotorLink& link, UiSink& sink, bool on) {
   return r;
 }
 
-std::optional<std::string> wifi_info(RotorLink& link, UiSink& sink) {
+std::optional<std::string> wifi_info(LineLink& link, UiSink& sink) {
   if (!remote_page_ready(link, sink)) return std::nullopt;
   send_cmd(link, "download_wifiinfo\n");
   rotor_pause(sink, kReplyPauseMs);
@@ -232,7 +232,7 @@ std::optional<std::string> wifi_info(RotorLink& link, UiSink& sink) {
   return text;
 }
 
-std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink) {
+std::optional<CtrlData> monitor_once(LineLink& link, UiSink& sink) {
   if (!remote_page_ready(link, sink)) return std::nullopt;
   send_cmd(link, "get_ctrldata\n");
   rotor_pause(sink, kReplyPauseMs);
@@ -258,7 +258,7 @@ std::optional<CtrlData> monitor_once(RotorLink& link, UiSink& sink) {
   return all;
 }
 
-std::optional<CtrlData> MonitorTimer::tick(RotorLink& link, UiSink& sink) {
+std::optional<CtrlData> MonitorTimer::tick(LineLink& link, UiSink& sink) {
   if (busy_) return std::nullopt;
   busy_ = true;
   std::optional<CtrlData> d = monitor_once(link, sink);
@@ -266,7 +266,7 @@ std::optional<CtrlData> MonitorTimer::tick(RotorLink& link, UiSink& sink) {
   return d;
 }
 
-std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& sink) {
+std::optional<std::pair<float, float>> get_remote_pos(LineLink& link, UiSink& sink) {
   if (send_cmd(link, "get_pos\n") <= 0) return std::nullopt;
   rotor_pause(sink, kReplyPauseMs);
   std::optional<std::pair<float, float>> pos;
@@ -287,12 +287,12 @@ std::optional<std::pair<float, float>> get_remote_pos(RotorLink& link, UiSink& s
   return pos;
 }
 
-long upload_refpos(RotorLink& link, const Settings& settings) {
+long upload_refpos(LineLink& link, const Settings& settings) {
   return send_cmd(link, format_cmd("upload_refpos=%.1f,%.1f\n", rad_to_deg(settings.observer.lat),
                                    rad_to_deg(settings.observer.lon)));
 }
 
-int download_refpos(RotorLink& link, UiSink& sink, Settings& settings,
+int download_refpos(LineLink& link, UiSink& sink, Settings& settings,
                     std::pair<float, float>* lat_lon_deg) {
   send_cmd(link, "download_refpos\n");
   rotor_pause(sink, kReplyPauseMs);

@@ -35,7 +35,7 @@ std::string remote_time_text(const TimeRec& t) {
   return buf;
 }
 
-int upload_kepler(RotorLink& link, const KeplerSet& k, std::string_view name) {
+int upload_kepler(LineLink& link, const KeplerSet& k, std::string_view name) {
   const std::string short_name(name.substr(0, kRemoteNameMax));
   const auto d = [](float v) { return static_cast<double>(v); };
   const std::string lines[] = {
@@ -57,7 +57,7 @@ int upload_kepler(RotorLink& link, const KeplerSet& k, std::string_view name) {
   return sent;
 }
 
-int read_back_kepler(RotorLink& link, UiSink& sink, KeplerSet& scratch, std::string* name) {
+int read_back_kepler(LineLink& link, UiSink& sink, KeplerSet& scratch, std::string* name) {
   send_cmd(link, "download_keplers\n");
   rotor_pause(sink, kReplyPauseMs);
   int items = 0;
@@ -100,7 +100,7 @@ int read_back_kepler(RotorLink& link, UiSink& sink, KeplerSet& scratch, std::str
   return items;
 }
 
-int verify_kepler(RotorLink& link, UiSink& sink, const KeplerSet& k) {
+int verify_kepler(LineLink& link, UiSink& sink, const KeplerSet& k) {
   KeplerSet r;
   read_back_kepler(link, sink, r);
   const auto d = [](float v) { return static_cast<double>(v); };
@@ -139,7 +139,7 @@ int verify_kepler(RotorLink& link, UiSink& sink, const KeplerSet& k) {
   return 0;
 }
 
-int upload_for_remote(RotorLink& link, UiSink& sink, const TimeRec* time, const Satellite* sat) {
+int upload_for_remote(LineLink& link, UiSink& sink, const TimeRec* time, const Satellite* sat) {
   if (!link.link_is_open() || rotctld_refuses(link, sink, "The element upload for the remote calculation")) return -1;
   const TimeRec t = time ? *time : now_utc(0, nullptr);
   const long sent = send_cmd(link, "upload_time=" + remote_time_text(t) + "\n");

@@ -18,7 +18,7 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 
 int poll_interval_ms(int id) { return id == kPollStatus ? 1 : 10; }
 
-bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler) {
+bool reply_poll(LineLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler) {
   if (!link.link_is_open()) {
     if (shared.owner == poll.id) {
       shared.owner = 0;
@@ -45,7 +45,7 @@ bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const Repl
   return true;
 }
 
-int drive_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
+int drive_poll(LineLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
                UiSink& sink, const std::function<bool()>& stop_early) {
   int reading_ticks = 0;
   for (;;) {
@@ -91,7 +91,7 @@ std::optional<CtrlPrefRow> parse_pref_line(std::string_view line) {
   return CtrlPrefRow{std::string(rest.substr(0, eq)), std::string(rest.substr(eq + 1))};
 }
 
-bool start_config_request(RotorLink& link, UiSink& sink) {
+bool start_config_request(LineLink& link, UiSink& sink) {
   if (!link.link_is_open() || rotctld_refuses(link, sink, "The rotor configuration")) return false;
   sink.specs_open();
   link.link_drain();
@@ -101,14 +101,14 @@ bool start_config_request(RotorLink& link, UiSink& sink) {
   return true;
 }
 
-bool start_status_request(RotorLink& link, UiSink& sink) {
+bool start_status_request(LineLink& link, UiSink& sink) {
   if (!link.link_is_open() || rotctld_refuses(link, sink, "The rotor status")) return false;
   send_cmd(link, "gs\n");
   rotor_pause(sink, kReplyPauseMs);
   return true;
 }
 
-bool start_prefs_request(RotorLink& link, UiSink& sink) {
+bool start_prefs_request(LineLink& link, UiSink& sink) {
   if (!link.link_is_open() || rotctld_refuses(link, sink, "The hardware preferences exchange")) return false;
   sink.pump_events();
   link.link_drain();

@@ -38,12 +38,12 @@ int poll_interval_ms(int id);
 using ReplyHandler = std::function<bool(std::string_view line)>;
 
 // One timer tick. Returns true to keep the timer running, false to stop it.
-bool reply_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler);
+bool reply_poll(LineLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler);
 
 // Runs the timer to its end in a loop (pausing the kind's interval between ticks) and
 // returns the number of ticks that read the link. `stop_early`, when given, ends the
 // loop as soon as it returns true (checked after each tick).
-int drive_poll(RotorLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
+int drive_poll(LineLink& link, PollShared& shared, ReplyPoll& poll, const ReplyHandler& handler,
                UiSink& sink, const std::function<bool()>& stop_early = {});
 
 // Handlers of the kinds.
@@ -64,10 +64,10 @@ bool is_reply_end(std::string_view line);  // starts with "END!"
 // Starting the exchanges (each only while the link is open; false otherwise). The
 // caller then runs the poll of the kind.
 // "Get rotor config": opens the specs window, drains, "gc".
-bool start_config_request(RotorLink& link, UiSink& sink);
+bool start_config_request(LineLink& link, UiSink& sink);
 // "Get rotor status": "gs".
-bool start_status_request(RotorLink& link, UiSink& sink);
+bool start_status_request(LineLink& link, UiSink& sink);
 // "Download settings" of the hardware preferences: drains, "get_prefs".
-bool start_prefs_request(RotorLink& link, UiSink& sink);
+bool start_prefs_request(LineLink& link, UiSink& sink);
 
 }  // namespace tarvex

@@ -54,7 +54,7 @@ class RotctldOutput final : public PositionOutput {
     const auto [az, el] = rotctld_pointing(cmd.azim, cmd.elev, RotctldRange{});
     format_rotctld_pos(text, az, el);
   }
-  void format_for(const PositionCommand& cmd, const Settings& s, const RotorLink* link,
+  void format_for(const PositionCommand& cmd, const Settings& s, const LineLink* link,
                   std::string& text) const override {
     if (!link || link->params.link_type != kLinkRotctld) return format(cmd, s, text);
     const RotctldRange& r = link->rotctld_range();
@@ -71,7 +71,7 @@ class RotctldOutput final : public PositionOutput {
     }
     format_rotctld_pos(text, az, el);
   }
-  long send(RotorLink& link, std::string_view text) const override {
+  long send(LineLink& link, std::string_view text) const override {
     if (text.starts_with(kNotSent)) return 0;  // a position the rotator cannot take
     const long written = link.link_write(text);
     if (written <= 0) return written;
@@ -86,7 +86,7 @@ class RotctldOutput final : public PositionOutput {
     return 0;
   }
 
-  static std::optional<int> rotctld_answer(RotorLink& link) {
+  static std::optional<int> rotctld_answer(LineLink& link) {
     std::optional<int> code;
     read_sequence(link, kReplyBufSize, [&](std::string_view line) {
       code = rprt_code(line);
@@ -122,7 +122,7 @@ RotctldRange parse_rotctld_dump_state(std::string_view text) {
   return r;
 }
 
-RotctldRange rotctld_dump_state(RotorLink& link) {
+RotctldRange rotctld_dump_state(LineLink& link) {
   if (link.link_write("\\dump_state\n") <= 0) return {};
   std::string text;
   bool done = false;
@@ -163,12 +163,12 @@ void format_rotctld_pos(std::string& out, double azim, double elev) {
   out.assign(buf);
 }
 
-std::optional<int> rotctld_command(RotorLink& link, std::string_view cmd) {
+std::optional<int> rotctld_command(LineLink& link, std::string_view cmd) {
   if (link.link_write(cmd) <= 0) return std::nullopt;
   return RotctldOutput::rotctld_answer(link);
 }
 
-std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link, int max_waits) {
+std::optional<std::pair<double, double>> rotctld_get_pos(LineLink& link, int max_waits) {
   if (link.link_write("p\n") <= 0) return std::nullopt;
   std::optional<double> az, el;
   bool failed = false;
@@ -195,7 +195,7 @@ const PositionOutput& rotctld_position_output() {
   return output;
 }
 
-bool rotctld_refuses(const RotorLink& link, UiSink& sink, std::string_view what) {
+bool rotctld_refuses(const LineLink& link, UiSink& sink, std::string_view what) {
   if (link.params.link_type != kLinkRotctld) return false;
   const std::string text = std::string(what) +
                            " is not available: the rotor is driven through rotctld, which only positions, "

@@ -21,7 +21,7 @@ namespace tarvex {
 
 // "\dump_state": the rotator's range from the lines "min_az=", "max_az=", "min_el=",
 // "max_el="; unknown when the daemon does not answer or gives no usable range.
-RotctldRange rotctld_dump_state(RotorLink& link);
+RotctldRange rotctld_dump_state(LineLink& link);
 // The same for answer lines already read (the lines up to "done").
 RotctldRange parse_rotctld_dump_state(std::string_view text);
 
@@ -43,12 +43,12 @@ void format_rotctld_pos(std::string& out, double azim, double elev);
 
 // Writes `cmd` (one line, line end included) over an open rotctld link and reads the
 // daemon's "RPRT n" answer: n, or nothing when no answer came within the read wait.
-std::optional<int> rotctld_command(RotorLink& link, std::string_view cmd);
+std::optional<int> rotctld_command(LineLink& link, std::string_view cmd);
 
 // "p": the rotator's azimuth and elevation (degrees); nothing when the daemon answers
 // with an error, does not answer, or gives something other than two finite angles.
 // The answer is waited for at most `max_waits` read waits.
-std::optional<std::pair<double, double>> rotctld_get_pos(RotorLink& link, int max_waits = kSequenceMaxWaits);
+std::optional<std::pair<double, double>> rotctld_get_pos(LineLink& link, int max_waits = kSequenceMaxWaits);
 
 // The position output of the rotctld link: "P" fitted to the daemon's range, the
 // "RPRT" answer read (anything but "RPRT 0" counts as failed and is told to the link's
@@ -57,6 +57,6 @@ const PositionOutput& rotctld_position_output();
 
 // True (and the message box "Error" with `what` and why shown) when `link` is a
 // rotctld link, over which the controller's own exchange `what` cannot run.
-bool rotctld_refuses(const RotorLink& link, UiSink& sink, std::string_view what);
+bool rotctld_refuses(const LineLink& link, UiSink& sink, std::string_view what);
 
 }  // namespace tarvex

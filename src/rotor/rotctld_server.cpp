@@ -117,7 +117,7 @@ RotctldRange served_range(const Settings& s) {
   return r;
 }
 
-RotctldServer::RotctldServer(RotorLink& link, const Settings& s, UiSink& sink, std::string info)
+RotctldServer::RotctldServer(LineLink& link, const Settings& s, UiSink& sink, std::string info)
     : link_(link), s_(s), sink_(sink), info_(std::move(info)) {}
 
 bool RotctldServer::link_ready() {

@@ -46,7 +46,7 @@ class RotctldServer {
  public:
   // `link` is the controller link (opened when first needed, and again after it was
   // lost, at growing intervals); `info` is the get_info text.
-  RotctldServer(RotorLink& link, const Settings& s, UiSink& sink, std::string info);
+  RotctldServer(LineLink& link, const Settings& s, UiSink& sink, std::string info);
 
   // Handles one line from a client (without its line end) and returns the answer
   // (empty for a blank or comment line); `quit` becomes true when the client asked to
@@ -56,7 +56,7 @@ class RotctldServer {
  private:
   bool link_ready();
 
-  RotorLink& link_;
+  LineLink& link_;
   const Settings& s_;
   UiSink& sink_;
   std::string info_;

@@ -40,13 +40,13 @@ PositionCommand parking_command(const Settings& s) {
   return position_command(park, Satellite{}, s, 0);
 }
 
-long send_position(RotorLink& link, const Settings& s, const PositionCommand& cmd, std::string& text) {
+long send_position(LineLink& link, const Settings& s, const PositionCommand& cmd, std::string& text) {
   const PositionOutput& form = position_output_for(link.params.link_type);
   form.format_for(cmd, s, &link, text);
   return form.send(link, text);
 }
 
-bool stop_rotor(RotorLink& link) {
+bool stop_rotor(LineLink& link) {
   if (link.params.link_type == kLinkRotctld) {
     const std::optional<int> code = rotctld_command(link, "S\n");
     return code && *code == 0;
@@ -97,7 +97,7 @@ GeoPos pointed_subpoint(const GeoPos& observer, const AzEl& dir, double range_m)
   return g;
 }
 
-std::optional<AzEl> read_rotor_position(RotorLink& link, const Settings& s, UiSink& sink) {
+std::optional<AzEl> read_rotor_position(LineLink& link, const Settings& s, UiSink& sink) {
   if (link.params.link_type == kLinkRotctld) {
     const auto p = rotctld_get_pos(link);
     if (!p) return std::nullopt;

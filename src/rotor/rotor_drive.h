@@ -34,16 +34,16 @@ PositionCommand parking_command(const Settings& s);
 
 // Sends `cmd` over the open `link` in the link's own form; `text` receives the command.
 // The write's result (a rotctld link also needs "RPRT 0"): 0 or less means failed.
-long send_position(RotorLink& link, const Settings& s, const PositionCommand& cmd, std::string& text);
+long send_position(LineLink& link, const Settings& s, const PositionCommand& cmd, std::string& text);
 
 // Stops both axes: "a 0" and "b 0" to the controller, "S" to a daemon. False when the
 // link did not take it.
-bool stop_rotor(RotorLink& link);
+bool stop_rotor(LineLink& link);
 
 // Where the rotor points: the "pos" item of the controller's status report
 // ("get_ctrldata"; an X-Y mount's axis angles turned back into a direction), or a
 // daemon's "p". Nothing when no usable answer came.
-std::optional<AzEl> read_rotor_position(RotorLink& link, const Settings& s, UiSink& sink);
+std::optional<AzEl> read_rotor_position(LineLink& link, const Settings& s, UiSink& sink);
 
 // Where a rotor at `observer` (latitude and longitude in radians) pointing in `dir`
 // looks down on the Earth at `range_m` metres out: the sub-point of that spot (radians,

@@ -9,7 +9,7 @@
 namespace tarvex {
 namespace {
 
-std::uint64_t connection_of(const RotorLink* link) { return link ? link->connections() : 0; }
+std::uint64_t connection_of(const LineLink* link) { return link ? link->connections() : 0; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool within_minimum_move(const std::optional<SentPosition>& last, const Position
   return d_first < min_move && d_second < min_move;
 }
 
-void note_sent(RotorOutputState& state, const PositionCommand& cmd, const RotorLink* link) {
+void note_sent(RotorOutputState& state, const PositionCommand& cmd, const LineLink* link) {
   state.sent = SentPosition{cmd, connection_of(link)};
 }
 
@@ -45,7 +45,7 @@ RotorOutputResult rotor_output(const TimeRec& t, const Satellite& sat, const Rot
     v.first = r.command.first;
     v.second = r.command.second;
     v.rotor = out;
-    v.range_rate = sat.look.range_rate;
+    v.closing_kmh = sat.look.closing_kms * 3600.0;
     v.doppler = sat.look.doppler_ppm;
     static const CommandRunner shell = [](const std::string& command) { return run_shell(command); };
     run_ext_programs(v, sat, s, state.ext, env.run_command ? *env.run_command : shell);

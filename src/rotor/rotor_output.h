@@ -40,14 +40,14 @@ bool within_minimum_move(const std::optional<SentPosition>& last, const Position
                          std::uint64_t connection, float min_move, bool xy_mount);
 
 // Notes that `cmd` reached the rotor over `link` (null: no link).
-void note_sent(RotorOutputState& state, const PositionCommand& cmd, const RotorLink* link);
+void note_sent(RotorOutputState& state, const PositionCommand& cmd, const LineLink* link);
 
 // The run's side of one output.
 struct RotorOutputEnv {
   bool output_on = false;        // "Disabled/Enabled": nothing at all happens while off
   // The link; its type chooses the command's form, and nothing is written unless it is
   // open. Null: no link (the controller's network form is made, nothing is written).
-  RotorLink* link = nullptr;
+  LineLink* link = nullptr;
   std::int32_t ew_mode = 0;      // 0, 'e' or 'w'
   bool show_last_sent = false;   // the debug window is open
   const CommandRunner* run_command = nullptr;  // null: /bin/sh, standard output ours

@@ -157,7 +157,7 @@ std::string last_sent_text(std::string_view sent, std::int32_t count) {
   return text + tail;
 }
 
-long PositionOutput::send(RotorLink& link, std::string_view text) const { return link.link_write(text); }
+long PositionOutput::send(LineLink& link, std::string_view text) const { return link.link_write(text); }
 
 namespace {
 

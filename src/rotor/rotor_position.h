@@ -81,13 +81,13 @@ class PositionOutput {
   virtual void format(const PositionCommand& cmd, const Settings& s, std::string& text) const = 0;
   // The same for the link it goes over, which may shape it (a rotctld daemon's range);
   // by default the same as format.
-  virtual void format_for(const PositionCommand& cmd, const Settings& s, const RotorLink* link,
+  virtual void format_for(const PositionCommand& cmd, const Settings& s, const LineLink* link,
                           std::string& text) const {
     (void)link;
     format(cmd, s, text);
   }
   // Sends `text` over the open `link`: bytes written, 0 or less on failure.
-  virtual long send(RotorLink& link, std::string_view text) const;
+  virtual long send(LineLink& link, std::string_view text) const;
 };
 
 // The PositionOutput of a link type (kLinkSerial, kLinkTcp, kLinkRotctld; no link

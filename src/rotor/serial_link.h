@@ -23,7 +23,7 @@ class SerialLink {
   // The device opened, or tried by the last open (empty when none was there to try).
   const std::string& device() const { return dev_.device(); }
 
-  // One call of a read sequence; see RotorLink::link_read_line. `max` bounds the bytes
+  // One call of a read sequence; see LineLink::link_read_line. `max` bounds the bytes
   // read in the whole sequence (at most kSerialReadCap). Returns the line's length
   // (0 for an empty line or the end of the sequence), -1 when the port is closed.
   int read_line(bool first, std::string& line, std::size_t max, int wait_ms);

@@ -29,7 +29,7 @@ class TcpLink {
   // ...); empty after one that succeeded.
   const std::string& connect_error() const { return connect_error_; }
 
-  // One call of a read sequence; see RotorLink::link_read_line.
+  // One call of a read sequence; see LineLink::link_read_line.
   int read_line(bool first, std::string& line, int wait_ms);
   long write(std::string_view text);
   // A complete line received and not yet handed on: the next read_line returns it

@@ -3,16 +3,112 @@
 #include <algorithm>
 #include <string>
 
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "platform/fs.h"
 #include "platform/timing.h"
 #include "predict/predict_run.h"
+#include "rotor/protocol.h"
 
 namespace tarvex {
+
+namespace {
+
+constexpr LabelColor kBlack{0, 0, 0};
+constexpr LabelColor kGreen{0, 255, 0};
+constexpr LabelColor kRed{255, 0, 0};
+
+}  // namespace
 
 Run::Run() : sink_(&null_sink()) {
   cycle.link = &link;
   radio.report = [this](const std::string& text) { sink_->diag(text + "\n"); };
+  keeper_.describe = [this] { return link_description(link.params); };
+  keeper_.say = [this](const std::string& line) { sink_->link_event(line); };
+}
+
+void Run::show_link() {
+  if (keeper_.changes() == keeper_shown_) return;
+  keeper_shown_ = keeper_.changes();
+  const LinkKeeper::State st = keeper_.state();
+  const LabelColor c = st == LinkKeeper::State::Down ? kRed : st == LinkKeeper::State::Closed ? kBlack : kGreen;
+  sink().connection_label(connection_label(settings()).text, c);
+}
+
+bool Run::set_output(bool on) {
+  if (!on) {
+    link_session(false, link, settings(), app().controller_version, sink());
+    keeper_.close();
+    link_kept_ = false;
+    app().output_on = false;
+    show_link();
+    return true;
+  }
+  // The link type in use is the one chosen last (at start-up or in the preferences
+  // dialog), whatever the settings say now.
+  if (!link_session(true, link, settings(), app().controller_version, sink())) {
+    link.link_close();
+    keeper_.close();
+    link_kept_ = false;
+    app().output_on = false;
+    return false;
+  }
+  keeper_.opened();
+  link_kept_ = true;
+  if (!settings().calc_remote) app().output_on = true;
+  show_link();
+  return true;
+}
+
+void Run::keep_link(bool on) {
+  link_kept_ = on;
+  if (!on) keeper_.close();
+}
+
+bool Run::keep_links(std::int64_t mono_ms, bool read_back) {
+  bool reopened = false;
+  if (link_kept_) {
+    keeper_.ensure(mono_ms, &reopened);
+    show_link();
+  }
+  if (!read_back) return reopened;
+  const std::uint64_t waits = link.timed_out_waits();
+  read_back_rotor(cycle, polls.owner == 0 && !link.link_has_line(), waits, sink());
+  return reopened;
+}
+
+RunUpdate Run::tick(const TimeRec& now, std::int64_t mono_ms) {
+  app().now = now;
+  bool reopened = false;
+  const bool link_up = link_kept_ && keeper_.ensure(mono_ms, &reopened);
+  show_link();
+  if (app().auto_sel) {
+    // The followed satellite's elevation at the last update, unrounded: rounded to the
+    // window's one decimal, 0.04 would read as below a horizon of 0.01 while the
+    // satellite is still up, and its own current pass would be chosen again.
+    const Satellite* f = followed_sat(app());
+    auto_select(f && !f->look.failed ? static_cast<float>(rad_to_deg(f->look.elev)) : -90.0f);
+  }
+  if (settings().calc_remote && link_up && (reopened || uploaded_ != app().followed)) {
+    if (remote_calc(true)) {
+      uploaded_ = app().followed;
+    } else {
+      keeper_.lost("the remote calculation could not start");
+      uploaded_ = kNoSat;
+      show_link();
+    }
+  }
+  return update(now);
+}
+
+void Run::finish(std::int64_t mono_ms) {
+  if (link_kept_ && keeper_.ensure(mono_ms, nullptr, true)) {
+    if (settings().calc_remote) send_cmd(link, "run_calc=0\n");
+    park();
+  }
+  keeper_.close();
+  link_kept_ = false;
+  link.link_close();
 }
 
 void Run::start_radio(bool keep_params) {
@@ -82,6 +178,10 @@ RunUpdate Run::update(const TimeRec& now) {
   RunUpdate r;
   r.followed_changed = app().followed != before;
   r.write_failed = cycle.write_failed;
+  if (link_kept_ && r.write_failed) {
+    keeper_.lost("a write failed");
+    show_link();
+  }
   if (!freqs_read_) {
     // The status block's "Dopp [Hz]" uses the file's downlinks with the radio off too;
     // only the radio makes the file when it is missing.
@@ -94,7 +194,9 @@ RunUpdate Run::update(const TimeRec& now) {
     }
   }
   follow_radio_setting();
-  if (radio_on_) radio.tick(now, monotonic_ms(), followed_sat(app()), settings().observer);
+  const Satellite* followed = followed_sat(app());
+  if (radio_on_) radio.tick(cycle.observation, followed, monotonic_ms());
+  else radio.show(cycle.observation, followed);
   return r;
 }
 

@@ -17,6 +17,7 @@
 #include "prefs/settings.h"
 #include "radio/radio_tuner.h"
 #include "rotor/link.h"
+#include "rotor/link_keeper.h"
 #include "rotor/port_search.h"
 #include "rotor/reply_poll.h"
 #include "station/app_state.h"
@@ -76,6 +77,33 @@ class Run {
   // in the polar plot until the followed satellite's pass is worked out again.
   void show_picked_pass(SatId sat, const PassInfo& pass);
 
+  // "Disabled/Enabled" switched. On opens the rotor link at once (the controller's
+  // version read) and keeps it from then on: a link lost later is said, shown on the
+  // connection label and reopened as a station's is (keep_links). False, with the link
+  // closed and output off, when it cannot be opened now: the caller says so. Off closes
+  // the link and switches output off.
+  bool set_output(bool on);
+  // A run that gets its link back by itself from the start (tarvex-cli station): the
+  // link is opened at the next look, and a failure to open it is only said, then tried
+  // again.
+  void keep_link(bool on);
+  // The rotor link's upkeep at monotonic `mono_ms`, whatever "Run" is: a kept link that
+  // went is reopened once its wait is over, and with `read_back` (an update reads back
+  // by itself) the rotctld read-back is asked and shown (stale when none came). Returns
+  // whether the link was just (re)opened.
+  bool keep_links(std::int64_t mono_ms, bool read_back = true);
+  // One tick of a run that keeps its link: the link looked after, "Auto sel" with the
+  // followed satellite's elevation at the last update, the controller's calculation
+  // started again on a reopened link or for another followed satellite ("Calc_remote"),
+  // then the update at `now`. A write that fails loses the link.
+  RunUpdate tick(const TimeRec& now, std::int64_t mono_ms);
+  // The end of a run that kept its link: the controller's calculation stopped, the
+  // parking position sent once over a link reopened for it if need be, the link closed.
+  void finish(std::int64_t mono_ms);
+  const LinkKeeper& link_keeper() const { return keeper_; }
+  // The followed satellite as the last update saw it.
+  const Observation& observation() const { return cycle.observation; }
+
   // "Run" switched with "Calc_remote" on: remote_calc_run. Returns whether "Run" stays on.
   bool remote_calc(bool run_on);
   // The parking position once for the followed satellite (the end of a run that drove
@@ -91,7 +119,7 @@ class Run {
   bool radio_on() const { return radio_on_; }
 
   Station station;
-  RotorLink link;
+  LineLink link;
   TrackingCycle cycle;  // drives `link`; shows through the attached view
   UtcClock clock;
   PortSearch port_search;
@@ -100,6 +128,11 @@ class Run {
 
  private:
   UiSink* sink_;
+  LinkKeeper keeper_{link, "the controller"};
+  bool link_kept_ = false;             // "Disabled/Enabled" on, or a station's link
+  std::uint64_t keeper_shown_ = 0;     // the keeper's changes the connection label shows
+  SatId uploaded_ = kNoSat;            // the satellite the controller calculates with
+  void show_link();
   bool radio_on_ = false;
   bool radio_forced_ = false;  // started with a front end's params: the settings do not switch it
   bool freqs_read_ = false;    // frequencies.txt read once for the shown Doppler in Hz

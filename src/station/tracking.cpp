@@ -148,6 +148,15 @@ SatUpdate update_one(AppState& app, Settings& s, TrackingCycle& cycle, Satellite
   if (sat.sel) refresh_pass(app, s, sat, sink);
   const LookAngles pointing =
       sat_compute(app.now, sat, &sat.pass, &s.observer, sat.sel != 0, look_config(s), app.fixed_point, given);
+  if (sat.sel) {
+    // What the status fields, the rotor and the radio take of this update.
+    Observation& o = cycle.observation;
+    o.sat = sat.id;
+    o.time = app.now;
+    o.subsat = sat.subsat;
+    o.look = sat.look;
+    o.pointing = pointing;
+  }
   r.in_view = in_view(sat, s, unix_of(app.now));
   r.decision = r.in_view || app.force_output;
   rotor_compute(pointing, sat, r.decision, forcing_of(app), s, app.rotor_out);
@@ -193,6 +202,7 @@ void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec&
   const std::int64_t secs = tm_to_unix(t);
   cycle.shown.propagate(app.sats, unix_to_jd(static_cast<double>(secs), t.msec));
   Settled settled;
+  cycle.observation.sat = kNoSat;
   for (Satellite& sat : app.sats) update_one(app, s, cycle, sat, sink, &settled, &cycle.shown);
   if (s.calc_remote) query_controller_position(app, s, cycle, sink);
   if (cycle.view) cycle.view->update_done();
@@ -280,7 +290,7 @@ RotorOutputResult park_rotor(AppState& app, const Settings& s, TrackingCycle& cy
 
 bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cycle, UiSink& sink) {
   if (!cycle.link || link_params_from_settings(s).link_type == kLinkNone) return run_on;
-  RotorLink& link = *cycle.link;
+  LineLink& link = *cycle.link;
   link.params = link_params_from_settings(s);
   if (!run_on) {
     send_cmd(link, "run_calc=0\n");
@@ -314,7 +324,7 @@ bool remote_calc_run(bool run_on, AppState& app, Settings& s, TrackingCycle& cyc
 }
 
 void read_back_rotor(TrackingCycle& cycle, bool link_idle, std::uint64_t waits_before, UiSink& sink) {
-  RotorLink* link = cycle.link;
+  LineLink* link = cycle.link;
   if (!link || link->params.link_type != kLinkRotctld) return;
   const bool ask = link_idle && link->link_is_open() && link->timed_out_waits() == waits_before;
   if (ask) {
@@ -337,7 +347,7 @@ void read_back_rotor(TrackingCycle& cycle, bool link_idle, std::uint64_t waits_b
 
 void query_controller_position(AppState& app, const Settings& s, TrackingCycle& cycle, UiSink& sink) {
   if (!s.calc_remote || !cycle.link) return;
-  RotorLink& link = *cycle.link;
+  LineLink& link = *cycle.link;
   if (std::abs(app.now.sec - cycle.last_query_sec) >= 6) {
     cycle.controller_pos.reset();
     if (send_cmd(link, "get_pos\n") <= 0) return;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "orbit/observation.h"
 #include "orbit/records.h"
 #include "orbit/shown_positions.h"
 #include "platform/ui_sink.h"
@@ -55,7 +56,7 @@ class CycleView {
 // The cycle's own state and the parts it drives. One per run, beside AppState.
 struct TrackingCycle {
   // Given by the owner.
-  RotorLink* link = nullptr;                   // the controller link; null: none
+  LineLink* link = nullptr;                   // the controller link; null: none
   CycleView* view = nullptr;                   // null: nothing is shown
   const CommandRunner* run_command = nullptr;  // external programs; null: /bin/sh
   bool debug_window_open = false;              // "Last sent:" is shown only then
@@ -77,6 +78,8 @@ struct TrackingCycle {
   bool readback_stale = false;
   // The shown satellites' positions at the tick, propagated together.
   ShownPositions shown;
+  // The followed satellite at the last update (sat kNoSat when none was computed).
+  Observation observation;
 };
 
 // What the per-satellite update did.

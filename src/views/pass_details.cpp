@@ -55,7 +55,7 @@ std::vector<DetailRow> pass_detail_rows(const Satellite& sat, const PassInfo& pa
       r.azim = l.azim;
       r.elev = l.elev;
       r.range_km = l.range_m / 1000.0;
-      r.range_rate_kms = l.range_rate / 3600.0;
+      r.closing_kms = l.closing_kms;
       r.doppler_ppm = l.doppler_ppm;
       if (mhz) r.doppler_hz = l.doppler_ppm * *mhz;
     }
@@ -77,7 +77,7 @@ std::vector<std::string> detail_cells(const DetailRow& row, float utc_offset) {
   c[2] = b;
   std::snprintf(b, sizeof b, "%.1f", row.range_km);
   c[3] = b;
-  std::snprintf(b, sizeof b, "%.3f", row.range_rate_kms);
+  std::snprintf(b, sizeof b, "%.3f", row.closing_kms);
   c[4] = b;
   if (row.doppler_hz) {
     std::snprintf(b, sizeof b, "%.0f", *row.doppler_hz);

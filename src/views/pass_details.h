@@ -29,7 +29,7 @@ struct DetailRow {
   float azim = 0;                    // rad
   float elev = 0;                    // rad
   double range_km = 0;
-  double range_rate_kms = 0;         // positive approaching
+  double closing_kms = 0;            // range rate, km/s, positive approaching
   double doppler_ppm = 0;
   std::optional<double> doppler_hz;  // on the downlink, where one is known
 };

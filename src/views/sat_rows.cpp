@@ -130,7 +130,7 @@ SatRow sat_row(Satellite& sat, const TimeRec& t, const Settings& s, const GeoPos
     r.azim = l.azim;
     r.elev = l.elev;
     r.range_km = l.range_m / 1000.0;
-    r.range_rate_kms = l.range_rate / 3600.0;
+    r.closing_kms = l.closing_kms;
     r.doppler_ppm = l.doppler_ppm;
     if (const auto f = downlink_mhz(sat, freqs)) {
       r.downlink_hz = *f * 1e6;
@@ -158,7 +158,7 @@ bool row_before(const SatRow& a, const SatRow& b, SatColumn column, bool descend
     case SatColumn::RangeRate:
       a_missing = a.failed;
       b_missing = b.failed;
-      c = compare(a.range_rate_kms, b.range_rate_kms);
+      c = compare(a.closing_kms, b.closing_kms);
       break;
     case SatColumn::Doppler:
       a_missing = a.failed || !a.doppler_hz;

@@ -35,7 +35,7 @@ struct SatRow {
   float azim = 0;                     // rad
   float elev = 0;                     // rad
   double range_km = 0;
-  double range_rate_kms = 0;          // km/s, positive approaching, as the look angles give it
+  double closing_kms = 0;             // range rate, km/s, positive approaching, as the look angles give it
   double doppler_ppm = 0;
   std::optional<double> downlink_hz;  // the nominal downlink, where one is known
   std::optional<double> doppler_hz;   // on that downlink

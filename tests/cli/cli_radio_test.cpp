@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -129,25 +130,39 @@ TEST(CliRadio, LookShowsTheDownlinksDopplerInHz) {
     }
 }
 
+// Waits until the run has printed `count` tunings in all; false when it ended first.
+bool wait_for_tunings(test::CliProcess& p, std::size_t count) {
+  while (tunings(p.out()).size() < count) {
+    if (!p.running()) return false;
+    sleep_ms(10);
+  }
+  return true;
+}
+
 TEST(CliRadio, DialTurnFollowedOrPutBack) {
   test::RealRigctld rig;
   ASSERT_TRUE(rig.up());
   for (const bool follow : {true, false}) {
     RadioStation st(follow ? "Radio_follow        : y\n" : "");
-    test::CliProcess p(st.station_args(rig.port(), "2018-01-21 03:40:00", "2018-01-21 03:50:00"), st.opts());
+    // No end time: the run goes on until it is stopped, so however slowly the turns
+    // below go on a loaded machine, the run has tunings left to see them.
+    std::vector<std::string> args = st.station_args(rig.port(), "2018-01-21 03:40:00", "");
+    args.erase(args.begin() + 5, args.begin() + 7);  // --until and its time
+    test::CliProcess p(args, st.opts());
     ASSERT_TRUE(wait_for_time(p, "2018-01-21 03:44:00")) << p.err();
     // Turn the dial 2.5 kHz up from where tarvex put it. A turn that lands between
     // tarvex's read and its next setting is overwritten unseen, as on a real rig: turn
-    // again until it is seen (following) or the run has gone on past it.
+    // again, each time after three more tunings, until it is seen (following) or three
+    // tunings have put it back (not following).
     bool seen = false;
-    // On a loaded machine the round trips stretch and more turns land in that gap.
     for (int attempt = 0; attempt < 15 && !seen; ++attempt) {
       const double now = test::rig_frequency(rig.port());
       test::run_rigctl(rig.port(), {"F", std::to_string(static_cast<long long>(now + 2500))});
-      sleep_ms(300);
+      ASSERT_TRUE(wait_for_tunings(p, tunings(p.out()).size() + 3)) << p.err();
       seen = p.err().find("the dial moved") != std::string::npos;
       if (!follow) break;
     }
+    p.signal(SIGTERM);
     ASSERT_EQ(p.wait(), 0) << p.err();
     const std::vector<Tuning> t = tunings(p.out());
     ASSERT_FALSE(t.empty());

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,25 @@ class MainWindowTest : public test::MainWindowStation {
   std::string entry(const char* id) {
     const char* t = Get_Entry(wnd_, id);
     return t ? t : "";
+  }
+  // Runs the main loop until the window has looked at its rotor link `n` more times
+  // (once a second while "Disabled/Enabled" is on), or until `done`.
+  bool upkeeps(int n, const std::function<bool()>& done) {
+    const int until = gui::main_window_stats(*mw_).upkeeps + n;
+    while (gui::main_window_stats(*mw_).upkeeps < until && !done()) g_main_context_iteration(nullptr, TRUE);
+    return done();
+  }
+  // The text of a text box ("Textje").
+  std::string text_of(const char* id) {
+    GtkWidget* view = Find_Widget(wnd_, id);
+    if (!view || !GTK_IS_TEXT_VIEW(view)) return "<none>";
+    GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextIter from, to;
+    gtk_text_buffer_get_bounds(buf, &from, &to);
+    gchar* t = gtk_text_buffer_get_text(buf, &from, &to, FALSE);
+    std::string out = t ? t : "";
+    g_free(t);
+    return out;
   }
   void choose(const char* item) {
     GtkWidget* w = Find_Widget(wnd_, item);
@@ -447,7 +467,7 @@ TEST_F(MainWindowTest, ASettingsChangeKeepsTheLinkTypeInUse) {
   s().eth_ip = "127.0.0.1";
   s().eth_port = std::to_string(sim.port());
   open();
-  RotorLink& link = gui::main_window_link(*mw_);
+  LineLink& link = gui::main_window_link(*mw_);
   ASSERT_EQ(link.params.link_type, kLinkTcp);
   s().ethernet = false;  // as "None of below" stores it
   s().rep_time = 2.0f;
@@ -625,7 +645,7 @@ TEST_F(MainWindowTest, RotctldReadBackShowsOnTheRotorPageAndTheDials) {
   s().rotctld_port = std::to_string(daemon.port());
   s().show_rot_surr = true;
   open();
-  RotorLink& link = gui::main_window_link(*mw_);
+  LineLink& link = gui::main_window_link(*mw_);
   link.set_read_wait_ms(150);
   Set_Button(wnd_, "Disabled/Enabled", 1);
   ASSERT_TRUE(link.link_is_open()) << (boxes_.empty() ? "" : boxes_.front());
@@ -659,18 +679,61 @@ TEST_F(MainWindowTest, RotctldReadBackShowsOnTheRotorPageAndTheDials) {
     const std::uint64_t waits = link.timed_out_waits();
     gui::main_window_set_time(*mw_, t++);
     gui_flush();
-    EXPECT_EQ(link.timed_out_waits(), waits + 1);
+    // The position command sits out one read wait, no more; unanswered, the link is
+    // given up, to be opened again as a station's is.
+    EXPECT_LE(link.timed_out_waits(), waits + 1);
   }
+  EXPECT_NE(text_of("Textje").find(" lost ("), std::string::npos) << text_of("Textje");
   EXPECT_EQ(entry("!statax"), "no answer");
   char stale[64];
   std::snprintf(stale, sizeof stale, "%.2f (stale)", az);
   EXPECT_EQ(entry("!degrax"), stale);
   ASSERT_EQ(::kill(daemon.pid(), SIGCONT), 0);
-  for (int i = 0; i < 5 && entry("!statax") != "read back"; ++i) {
-    gui::main_window_set_time(*mw_, t++);
-    gui_flush();
-  }
-  EXPECT_EQ(entry("!statax"), "read back");
+  // With "Run" off the window looks after the link by itself: fresh within a few looks.
+  EXPECT_TRUE(upkeeps(8, [&] { return entry("!statax") == "read back"; })) << entry("!statax");
+}
+
+// The rotctld daemon killed and started again with "Run" off: the window says the link
+// went (in the message area, and red on the connection label), marks the read-back
+// stale, and opens the link again by itself once the daemon is back, as tarvex-cli
+// station does; the read-back is fresh again. Counted in the window's looks at the link.
+TEST_F(MainWindowTest, ARotctldDaemonRestartedIsFoundAgainWithRunOff) {
+  test::RealRotctld daemon;
+  ASSERT_TRUE(daemon.up());
+  s().rotctld = true;
+  s().rotctld_ip = "127.0.0.1";
+  s().rotctld_port = std::to_string(daemon.port());
+  open();
+  gui::main_window_link(*mw_).set_read_wait_ms(150);
+  Set_Button(wnd_, "Disabled/Enabled", 1);
+  ASSERT_TRUE(gui::main_window_link(*mw_).link_is_open()) << (boxes_.empty() ? "" : boxes_.front());
+  ASSERT_FALSE(gui::main_window_run(*mw_));
+  const auto text = [&] { return text_of("Textje"); };
+  GtkWidget* conn = Find_Widget(wnd_, "!^Connection");
+  ASSERT_NE(conn, nullptr);
+  const auto colour = [&] {
+    const GdkColor c = gtk_widget_get_style(conn)->base[GTK_STATE_NORMAL];
+    return std::to_string(c.red >> 8) + "," + std::to_string(c.green >> 8) + "," + std::to_string(c.blue >> 8);
+  };
+  EXPECT_TRUE(upkeeps(2, [&] { return entry("!statax") == "read back"; })) << entry("!statax");
+  EXPECT_EQ(colour(), "0,255,0");
+
+  daemon.stop();
+  EXPECT_TRUE(upkeeps(3, [&] { return text().find(" lost (") != std::string::npos; })) << text();
+  EXPECT_EQ(colour(), "255,0,0");
+  EXPECT_TRUE(Get_Button(wnd_, "Disabled/Enabled"));
+  EXPECT_EQ(entry("!statax"), "no answer");
+  EXPECT_NE(entry("!degrax").find("(stale)"), std::string::npos) << entry("!degrax");
+
+  ASSERT_TRUE(daemon.start());
+  // Tried again after 1 s, then 2 s: back within a few looks.
+  EXPECT_TRUE(upkeeps(6, [&] { return text().find(" is back") != std::string::npos; })) << text();
+  EXPECT_EQ(colour(), "0,255,0");
+  EXPECT_TRUE(upkeeps(2, [&] { return entry("!statax") == "read back"; })) << entry("!statax");
+  EXPECT_EQ(entry("!degrax").find("(stale)"), std::string::npos) << entry("!degrax");
+  // Said once for the whole outage.
+  const std::string t = text();
+  EXPECT_EQ(t.find(" lost ("), t.rfind(" lost (")) << t;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ class PrefsDialogTest : public ::testing::Test {
   tarvex::Settings& settings_ = run_.settings();
   tarvex::AppState& app_ = run_.app();
   RecordingSink sink_;
-  tarvex::RotorLink& link_ = run_.link;
+  tarvex::LineLink& link_ = run_.link;
   RecordingPort port_{sink_};
   GtkWidget* main_ = nullptr;
   const int& changed_ = port_.settings_changes;

@@ -32,9 +32,9 @@ class RadioWindowTest : public test::MainWindowStation {
   // 137.1 MHz shifted for the followed satellite at `unix`.
   double expected(std::int64_t unix, double offset) {
     const Satellite* f = followed_sat(app());
-    double range = 0, rate = 0;
-    EXPECT_TRUE(f && true_range(unix_to_tm(unix), f->kepler, s().observer, range, rate));
-    return std::round(137100000.0 * (1 - rate / kLightKms) + offset);
+    double range = 0, closing = 0;
+    EXPECT_TRUE(f && true_range(unix_to_tm(unix), f->kepler, s().observer, range, closing));
+    return std::round(137100000.0 * (1 + closing / kLightKms) + offset);
   }
   void at(std::int64_t unix) {
     gui::main_window_set_time(*mw_, unix, 0);
@@ -74,6 +74,13 @@ TEST_F(RadioWindowTest, TunesTheDummyRigAndShowsWhatItDid) {
     if (sat.name == "NOAA 19") noaa19 = sat.id;
   ASSERT_NE(noaa19, kNoSat);
   run_.follow(noaa19);
+  // Off, with "Run" off, it shows the followed satellite and what it would tune.
+  at(kMidPass - 60);
+  EXPECT_EQ(text(radio_, "!sat"), "NOAA 19");
+  EXPECT_EQ(text(radio_, "!down"), "137100000");
+  EXPECT_NE(text(radio_, "!dopp down"), "-");
+  EXPECT_EQ(text(radio_, "!set down"), "-");
+  EXPECT_EQ(text(radio_, "!link"), "off");
   press("Engaged");
   EXPECT_TRUE(s().radio);
   at(kMidPass);

@@ -90,7 +90,7 @@ class RotorWindowTest : public ::testing::Test {
   tarvex::Settings& settings_ = run_.settings();
   tarvex::AppState& app_ = run_.app();
   RecordingSink sink_;
-  tarvex::RotorLink& link_ = run_.link;
+  tarvex::LineLink& link_ = run_.link;
   tarvex::PollShared& polls_ = run_.polls;
   tarvex::TrackingCycle& cycle_ = run_.cycle;
   RecordingPort port_{sink_};

@@ -215,12 +215,13 @@ TEST(RangeRate, SignAndScale) {
   ASSERT_NE(best_t, 0);
   const LookAngles in = sat_compute(unix_to_tm(best_t - 120), sat, nullptr, &obs, true, cfg, fixed);
   const LookAngles out = sat_compute(unix_to_tm(best_t + 120), sat, nullptr, &obs, true, cfg, fixed);
-  EXPECT_GT(in.range_rate, 1000);
+  // Approaching before the closest point, receding after it, by more than 1000 km/h.
+  EXPECT_GT(in.closing_kms * 3600, 1000);
   EXPECT_GT(in.doppler_ppm, 0);
-  EXPECT_LT(out.range_rate, -1000);
+  EXPECT_LT(out.closing_kms * 3600, -1000);
   EXPECT_LT(out.doppler_ppm, 0);
-  EXPECT_NEAR(in.doppler_ppm, in.range_rate / 3.6 / 299.792458, 1e-9);
-  EXPECT_EQ(sat.look.range_rate, out.range_rate);  // the record keeps the last one
+  EXPECT_NEAR(in.doppler_ppm, in.closing_kms / 299792.458 * 1e6, 1e-9);
+  EXPECT_EQ(sat.look.closing_kms, out.closing_kms);  // the record keeps the last one
 }
 
 // A failed propagation gives defined angles, flagged, and no range or Doppler.
@@ -250,7 +251,7 @@ TEST(SatLook, FailedPropagationIsFlaggedNotNan) {
   EXPECT_TRUE(c.failed);
   EXPECT_TRUE(decayed.look.failed);
   EXPECT_EQ(decayed.look.range_m, 0);
-  EXPECT_EQ(decayed.look.range_rate, 0);
+  EXPECT_EQ(decayed.look.closing_kms, 0);
   EXPECT_FALSE(std::isnan(decayed.subsat.lon));
 
   // Without an observer the record still learns that the point means nothing.
@@ -270,7 +271,7 @@ TEST(SatCompute, FixedPointAndHeights) {
   EXPECT_FLOAT_EQ(fixed.subsat.lat, point.lat);
   EXPECT_EQ(fixed.look.height_m, kFixedHeight);
   EXPECT_NEAR(fixed.look.range_m, ground_range(point, &obs, kFixedHeight), 1e-6);
-  EXPECT_EQ(fixed.look.range_rate, 0);
+  EXPECT_EQ(fixed.look.closing_kms, 0);
   EXPECT_GT(l.elev, 0.5f);
   EXPECT_GT(l.azim, 1.0f);  // east-ish
   EXPECT_LT(l.azim, 1.6f);
@@ -391,8 +392,9 @@ TEST(LookRange, MatchReferenceOverWholePasses) {
     const double dppm = std::fabs(l.doppler_ppm - (-rate_kms / 299792.458 * 1e6));
     EXPECT_LT(dkm, 0.5) << line;
     EXPECT_LT(dppm, 0.05) << line;
-    // Range rate and Doppler are one figure in two units.
-    EXPECT_NEAR(l.range_rate, -rate_kms * 3600.0, 0.05 * 3600 * 299792.458 / 1e6) << line;
+    // Range rate and Doppler are one figure in two units; the reference's rate grows
+    // while receding, the closing speed while approaching.
+    EXPECT_NEAR(l.closing_kms, -rate_kms, 0.05 * 299792.458 / 1e6) << line;
     worst_km = std::max(worst_km, dkm);
     worst_ppm = std::max(worst_ppm, dppm);
     ++rows;

@@ -81,7 +81,7 @@ struct Diff {
     num((n + ".flipped").c_str(), a.flipped, b.flipped);
     num((n + ".point_err").c_str(), a.point_err, b.point_err);
     num((n + ".height_m").c_str(), a.height_m, b.height_m);
-    num((n + ".range_rate").c_str(), a.range_rate, b.range_rate);
+    num((n + ".closing_kms").c_str(), a.closing_kms, b.closing_kms);
     num((n + ".doppler_ppm").c_str(), a.doppler_ppm, b.doppler_ppm);
     num((n + ".extpos_err").c_str(), a.extpos_err, b.extpos_err);
     num((n + ".failed").c_str(), a.failed, b.failed);

@@ -30,7 +30,7 @@ TrackSample sample() {
   s.look.x_angle = 0.375f;
   s.look.y_angle = 0.125f;
   s.look.range_m = 1234567;
-  s.look.range_rate = 123.456;
+  s.look.closing_kms = 123.456 / 3600.0;  // km/h as %V shows it
   s.look.doppler_ppm = -0.25;
   s.look.point_err = 1.5f;
   s.first = false;

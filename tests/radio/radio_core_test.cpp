@@ -111,16 +111,16 @@ TEST(DopplerTuning, DownlinkUplinkInvertingAndOffset) {
   struct Case {
     double down, up, offset;
     bool inverting;
-    double rate_kms;
+    double closing_kms;
     double want_down, want_up;
   } cases[] = {
       {137100000, 0, 0, false, 0, 137100000, 0},
       // Approaching at 6 km/s: heard higher.
-      {137100000, 0, 0, false, -6, std::round(137100000 * (1 + 6 / c)), 0},
+      {137100000, 0, 0, false, 6, std::round(137100000 * (1 + 6 / c)), 0},
       // Receding, with a calibration offset added after the shift.
-      {137100000, 0, 250, false, 6, std::round(137100000 * (1 - 6 / c) + 250), 0},
+      {137100000, 0, 250, false, -6, std::round(137100000 * (1 - 6 / c) + 250), 0},
       // Uplink sent so that the satellite receives it: divided, not multiplied.
-      {145900000, 435100000, 0, false, 5, std::round(145900000 * (1 - 5 / c)), std::round(435100000 / (1 - 5 / c))},
+      {145900000, 435100000, 0, false, -5, std::round(145900000 * (1 - 5 / c)), std::round(435100000 / (1 - 5 / c))},
       // The offset moves the uplink the same way, or the other way when inverting.
       {145900000, 435100000, 1000, false, 0, 145901000, 435101000},
       {145900000, 435100000, 1000, true, 0, 145901000, 435099000},
@@ -131,9 +131,9 @@ TEST(DopplerTuning, DownlinkUplinkInvertingAndOffset) {
     f.up_hz = k.up;
     f.offset_hz = k.offset;
     f.inverting = k.inverting;
-    const DopplerTuning t = doppler_tuning(f, k.rate_kms);
-    EXPECT_EQ(t.down_hz, k.want_down) << k.down << " " << k.rate_kms;
-    EXPECT_EQ(t.up_hz, k.want_up) << k.up << " " << k.rate_kms;
+    const DopplerTuning t = doppler_tuning(f, k.closing_kms);
+    EXPECT_EQ(t.down_hz, k.want_down) << k.down << " " << k.closing_kms;
+    EXPECT_EQ(t.up_hz, k.want_up) << k.up << " " << k.closing_kms;
   }
 }
 

@@ -30,15 +30,20 @@ struct PassFixture {
     obs.lat = static_cast<float>(52.0 * kPiD / 180);
     obs.lon = static_cast<float>(5.0 * kPiD / 180);
   }
-  // The tuner's tick at `unix`, with the record's look as the cycle leaves it.
+  // The tuner's tick at `unix`, with the observation as the cycle leaves it.
   void tick(RadioTuner& r, std::int64_t unix) {
-    sat_compute(unix_to_tm(unix), sat, nullptr, &obs, true, LookConfig{}, GeoPos{});
-    r.tick(unix_to_tm(unix), monotonic_ms(), &sat, obs);
+    Observation o;
+    o.sat = sat.id;
+    o.time = unix_to_tm(unix);
+    o.pointing = sat_compute(o.time, sat, nullptr, &obs, true, LookConfig{}, GeoPos{});
+    o.look = sat.look;
+    o.subsat = sat.subsat;
+    r.tick(o, &sat, monotonic_ms());
   }
   double expected_down(std::int64_t unix, double offset) {
-    double range = 0, rate = 0;
-    EXPECT_TRUE(true_range(unix_to_tm(unix), sat.kepler, obs, range, rate));
-    return 137100000.0 * (1 - rate / kLightKms) + offset;
+    double range = 0, closing = 0;
+    EXPECT_TRUE(true_range(unix_to_tm(unix), sat.kepler, obs, range, closing));
+    return 137100000.0 * (1 + closing / kLightKms) + offset;
   }
 };
 
@@ -168,9 +173,9 @@ TEST(RadioRig, UplinkGoesToTheSplitVfo) {
   r.tuning_line = [&](const std::string& l) { lines.push_back(l); };
   for (std::int64_t t = kPassStart + 240; t <= kPassStart + 360; t += 60) {
     p.tick(r, t);
-    double range = 0, rate = 0;
-    ASSERT_TRUE(true_range(unix_to_tm(t), p.sat.kepler, p.obs, range, rate));
-    const double up = std::round(435100000 / (1 - rate / kLightKms));
+    double range = 0, closing = 0;
+    ASSERT_TRUE(true_range(unix_to_tm(t), p.sat.kepler, p.obs, range, closing));
+    const double up = std::round(435100000 / (1 + closing / kLightKms));
     EXPECT_EQ(r.view().set_up, up);
     EXPECT_EQ(std::atof(test::rig_query(rig.port(), "i\n").c_str()), up);
   }

@@ -28,7 +28,7 @@ ExtValues values() {
   v.rotor.elev = 45.6f;
   v.rotor.x = 60;
   v.rotor.y = 70;
-  v.range_rate = -1234.5;
+  v.closing_kmh = -1234.5;
   v.doppler = 2.5;
   return v;
 }

@@ -36,7 +36,7 @@ class FaultTest : public ::testing::TestWithParam<int> {
   std::unique_ptr<Sim> sim_;
   test::NoComPorts no_ports_;
   std::unique_ptr<ScopedEnv> com3_;
-  RotorLink link_;
+  LineLink link_;
   RotorRecorder sink_;
 };
 
@@ -157,7 +157,7 @@ TEST(EndlessController, SequenceEndsWhileTextKeepsComing) {
   // A peer that never stops sending, with and without line ends.
   for (const char* chunk : {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "STAT: ax=1 ey=1\n"}) {
     test::RawTcpPeer peer;
-    RotorLink link;
+    LineLink link;
     test::use_tcp(link, peer.port());
     link.set_read_wait_ms(300);
     ASSERT_EQ(link.link_open(), 0);

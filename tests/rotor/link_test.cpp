@@ -23,7 +23,7 @@ struct ReadResult {
   std::string line;
 };
 
-ReadResult read(RotorLink& link, bool first, std::size_t max = 1000) {
+ReadResult read(LineLink& link, bool first, std::size_t max = 1000) {
   ReadResult out;
   out.r = link.link_read_line(first, out.line, max);
   return out;
@@ -38,7 +38,7 @@ class SerialLinkTest : public ::testing::Test {
   }
   RawPty pty_;
   std::unique_ptr<ScopedEnv> env_;
-  RotorLink link_;
+  LineLink link_;
 };
 
 TEST_F(SerialLinkTest, SequenceReturnsTheLinesThatArrived) {
@@ -129,7 +129,7 @@ TEST(SerialLinkByDevice, PathAndByIdLinkReachTheController) {
     s.serial = true;
     s.portnr = 4;
     s.port_device = device;
-    RotorLink link;
+    LineLink link;
     link.params = link_params_from_settings(s);
     link.set_read_wait_ms(300);
     ASSERT_EQ(link.link_open(), 0) << device << ": " << link.serial_error();
@@ -139,7 +139,7 @@ TEST(SerialLinkByDevice, PathAndByIdLinkReachTheController) {
     EXPECT_TRUE(request_id(link, rec, &reply, 0)) << device << ": " << reply;
     link.link_close();
   }
-  RotorLink link;
+  LineLink link;
   test::use_serial(link, 4);
   link.params.serial_device = box.path("serial/by-id/usb-unplugged-if00-port0");
   EXPECT_NE(link.link_open(), 0);
@@ -153,7 +153,7 @@ TEST(SerialLinkByDevice, PathAndByIdLinkReachTheController) {
 }
 
 TEST(LinkNone, EveryOperationFails) {
-  RotorLink link;
+  LineLink link;
   std::string line;
   EXPECT_EQ(link.link_open(), -1);
   EXPECT_FALSE(link.link_is_open());
@@ -171,7 +171,7 @@ class TcpLinkTest : public ::testing::Test {
     peer_.accept();
   }
   RawTcpPeer peer_;
-  RotorLink link_;
+  LineLink link_;
 };
 
 TEST_F(TcpLinkTest, PartialLineThenItsRest) {
@@ -272,7 +272,7 @@ TEST(TcpLinkConnect, FailedConnectionIsNotOpen) {
     RawTcpPeer gone;
     port = gone.port();
   }
-  RotorLink link;
+  LineLink link;
   test::use_tcp(link, port);
   EXPECT_NE(link.link_open(), 0);
   EXPECT_FALSE(link.link_is_open());
@@ -283,7 +283,7 @@ TEST(TcpLinkConnect, FailedConnectionIsNotOpen) {
 }
 
 TEST(TcpLinkConnect, UnknownHostIsNotRetriedUntilClosed) {
-  RotorLink link;
+  LineLink link;
   link.params.link_type = kLinkTcp;
   link.params.tcp_host = "no-such-host.invalid";
   link.params.tcp_port = 23;

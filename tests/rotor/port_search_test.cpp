@@ -33,7 +33,7 @@ class PortSearchTest : public ::testing::Test {
   }
   test::NoComPorts no_ports_;
   test::Sandbox dev_;
-  RotorLink link_;
+  LineLink link_;
   PortSearch search_;
   RotorRecorder sink_;
   Settings settings_;

@@ -44,7 +44,7 @@ struct Output {
     p.azim = static_cast<float>(deg_to_rad(123.4));
     rotor_compute(p, sat, true, {}, s, out);
   }
-  RotorOutputResult send(RotorLink& link) {
+  RotorOutputResult send(LineLink& link) {
     RotorOutputEnv env;
     env.output_on = true;
     env.link = &link;
@@ -55,7 +55,7 @@ struct Output {
 
 TEST(PositionOverLinks, TcpSendsTheControllersCommand) {
   Sim sim;
-  RotorLink link;
+  LineLink link;
   test::use_tcp(link, sim.port());
   ASSERT_EQ(link.link_open(), 0);
   Output o;
@@ -80,7 +80,7 @@ TEST(PositionOverLinks, SerialSendsTheUsersFormat) {
   test::NoComPorts no_ports;
   Sim sim;
   ScopedEnv com3("TARVEX_COM3", sim.pty());
-  RotorLink link;
+  LineLink link;
   test::use_serial(link, 2);
   ASSERT_EQ(link.link_open(), 0);
   Output o;
@@ -105,7 +105,7 @@ TEST(PositionOverLinks, CarriageReturnEndsTheLine) {
   ASSERT_EQ(::openpty(&master, &slave, name, &tio, nullptr), 0);
   test::NoComPorts no_ports;
   ScopedEnv com5("TARVEX_COM5", name);
-  RotorLink link;
+  LineLink link;
   test::use_serial(link, 4);
   ASSERT_EQ(link.link_open(), 0);
   Output o;
@@ -128,7 +128,7 @@ TEST(PositionOverLinks, CarriageReturnEndsTheLine) {
 
 TEST(PositionOverLinks, AliveSeesThePeerGo) {
   Sim sim;
-  RotorLink link;
+  LineLink link;
   test::use_tcp(link, sim.port());
   ASSERT_EQ(link.link_open(), 0);
   EXPECT_TRUE(link.link_alive());

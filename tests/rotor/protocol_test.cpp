@@ -36,7 +36,7 @@ class ProtocolTest : public ::testing::TestWithParam<int> {
   Sim sim_;
   test::NoComPorts no_ports_;
   std::unique_ptr<ScopedEnv> com3_;
-  RotorLink link_;
+  LineLink link_;
   RotorRecorder sink_;
 };
 
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Links, ProtocolTest, ::testing::Values(kLinkTcp, kLinkS
 
 TEST(DownloadRefpos, BlanksBeforeTheNumbersAreSkippedAsScanfDoes) {
   test::RawTcpPeer peer;
-  RotorLink link;
+  LineLink link;
   test::use_tcp(link, peer.port());
   link.set_read_wait_ms(kTestWaitMs);
   ASSERT_EQ(link.link_open(), 0);

@@ -49,7 +49,7 @@ class RemoteCalcTest : public ::testing::TestWithParam<int> {
   test::NoComPorts no_ports_;
   std::unique_ptr<Sim> sim_;
   std::unique_ptr<test::ScopedEnv> com3_;
-  RotorLink link_;
+  LineLink link_;
   RotorRecorder sink_;
 };
 

@@ -30,7 +30,7 @@ struct Served {
   Sim sim;
   Settings s;
   RotorRecorder sink;
-  RotorLink link;
+  LineLink link;
   RotctldServer server{link, s, sink, "tarvex test"};
 
   Served() { test::use_tcp(link, sim.port()); }
@@ -117,7 +117,7 @@ TEST(RotctldServer, DumpStateTellsWhatTheRotorTakes) {
 TEST(RotctldServer, AControllerThatIsNotThereGivesIoErrorsUntilItIs) {
   Settings s;
   RotorRecorder sink;
-  RotorLink link;
+  LineLink link;
   test::use_tcp(link, test::RawTcpPeer().port());  // listened on once, now nobody
   RotctldServer server(link, s, sink, "x");
   bool quit = false;
@@ -129,7 +129,7 @@ TEST(RotctldServer, AControllerThatIsNotThereGivesIoErrorsUntilItIs) {
 
   // A controller that goes away is found out and the link opened again.
   Sim sim;
-  RotorLink live;
+  LineLink live;
   test::use_tcp(live, sim.port());
   RotctldServer again(live, s, sink, "x");
   EXPECT_EQ(again.handle_line("P 10 10", quit), "RPRT 0\n");

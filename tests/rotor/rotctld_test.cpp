@@ -22,7 +22,7 @@ RotctldRange range(double min_az, double max_az, double min_el, double max_el) {
   return RotctldRange{true, min_az, max_az, min_el, max_el};
 }
 
-void use_rotctld(RotorLink& link, int port) {
+void use_rotctld(LineLink& link, int port) {
   link.params.link_type = kLinkRotctld;
   link.params.rotctld_host = "127.0.0.1";
   link.params.rotctld_port = port;
@@ -80,7 +80,7 @@ struct DaemonOutput {
   Satellite sat;
   RotorOutputState state;
   RotorRecorder sink;
-  RotorLink link;
+  LineLink link;
 
   explicit DaemonOutput(int port) {
     use_rotctld(link, port);
@@ -163,7 +163,7 @@ TEST(RotctldClient, PositionGoesOutFittedToTheDaemonAndItsAnswerIsRead) {
   EXPECT_FALSE(n.link.rotctld_range().known);
   ASSERT_EQ(n.link.link_open(), 0);
   EXPECT_TRUE(n.link.rotctld_range().known);
-  RotorLink nobody;
+  LineLink nobody;
   use_rotctld(nobody, test::free_loopback_port());
   EXPECT_NE(nobody.link_open(), 0);
   EXPECT_FALSE(nobody.link_is_open());
@@ -173,7 +173,7 @@ TEST(RotctldClient, ControllerExchangesAreRefusedWithAMessage) {
   RealRotctld daemon;
   ASSERT_TRUE(daemon.up());
   RotorRecorder sink;
-  RotorLink link;
+  LineLink link;
   use_rotctld(link, daemon.port());
   link.sink = &sink;
   ASSERT_EQ(link.link_open(), 0);
@@ -209,7 +209,7 @@ TEST(RotctldClient, ControllerExchangesAreRefusedWithAMessage) {
   Settings s;
   s.rotctld = true;
   s.rotctld_port = std::to_string(daemon.port());
-  RotorLink session;
+  LineLink session;
   session.params = link_params_from_settings(s);
   s.rotctld_port = "1";  // typed into the preferences since: what counts is the setting now
   std::string version = "old";

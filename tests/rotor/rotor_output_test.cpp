@@ -61,7 +61,7 @@ TEST(MinimumMove, OverRotctld) {
   Satellite sat;
   sat.sel = 1;
   test::RotorRecorder sink;
-  RotorLink link;
+  LineLink link;
   link.params.link_type = kLinkRotctld;
   link.params.rotctld_host = "127.0.0.1";
   link.params.rotctld_port = daemon.port();

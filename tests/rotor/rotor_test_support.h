@@ -153,13 +153,13 @@ class RawPty {
 };
 
 // A TCP link to the simulator, or a serial link through TARVEX_COM<n> to its pty.
-inline void use_tcp(RotorLink& link, int port) {
+inline void use_tcp(LineLink& link, int port) {
   link.params.link_type = kLinkTcp;
   link.params.tcp_host = "127.0.0.1";
   link.params.tcp_port = port;
 }
 
-inline void use_serial(RotorLink& link, int index) {
+inline void use_serial(LineLink& link, int index) {
   link.params.link_type = kLinkSerial;
   link.params.serial_index = index;
   link.params.serial_baud = 19200;

@@ -90,7 +90,9 @@ TEST_F(HeadlessTest, AControllerThatIsNotThereIsSaidOnceAndTrackingGoesOn) {
   run_.link.params.tcp_host = "127.0.0.1";
   run_.link.params.tcp_port = 1;  // refused at once on the loopback interface
   run({[this](const std::string& l) { said_.push_back(l); }, {}});
-  EXPECT_EQ(said_, std::vector<std::string>{"cannot open tcp:127.0.0.1:1; trying again until it opens"});
+  EXPECT_EQ(sink_.link_events,
+            std::vector<std::string>{"cannot open tcp:127.0.0.1:1: connection refused; trying again until it opens"});
+  EXPECT_TRUE(said_.empty());
   // The ticks in view were output and not written; no parking without a link.
   EXPECT_EQ(out_.texts.size(), 5u);
   EXPECT_EQ(out_.attempted, std::vector<bool>(5, false));

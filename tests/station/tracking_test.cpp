@@ -81,7 +81,7 @@ class TrackingTest : public ::testing::Test {
   Station st_;
   RecordingSink sink_;
   Recorder view_;
-  RotorLink link_;
+  LineLink link_;
   TrackingCycle cycle_;
 };
 

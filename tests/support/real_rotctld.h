@@ -53,21 +53,30 @@ inline bool port_accepts(int port, int ms) {
 // rotctld -m 1 on loopback; `conf` goes to -C ("min_az=0,max_az=360").
 class RealRotctld {
  public:
-  explicit RealRotctld(const std::string& conf = {}) {
+  explicit RealRotctld(const std::string& conf = {}) : conf_(conf) { start(); }
+  // Starts it again on the same port (after stop), as a daemon restarted by its user.
+  bool start() {
     for (int attempt = 0; attempt < 3 && !up_; ++attempt) {
-      port_ = free_loopback_port();
+      if (port_ == 0 || attempt > 0) port_ = free_loopback_port();
       std::vector<std::string> argv{"rotctld", "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)};
-      if (!conf.empty()) argv.insert(argv.end(), {"-C", conf});
+      if (!conf_.empty()) argv.insert(argv.end(), {"-C", conf_});
       proc_ = ChildProcess();
-      if (proc_.start(argv) != 0) return;
+      if (proc_.start(argv) != 0) return false;
       up_ = port_accepts(port_, 5000);
     }
+    return up_;
+  }
+  void stop() {
+    proc_.kill();
+    proc_.wait_for(5000);
+    up_ = false;
   }
   bool up() const { return up_; }
   int port() const { return port_; }
   int pid() const { return proc_.pid(); }
 
  private:
+  std::string conf_;
   ChildProcess proc_;
   int port_ = 0;
   bool up_ = false;

@@ -44,6 +44,7 @@ class RecordingSink : public UiSink {
   }
   void connection_enable(bool on) override { enabled = on; }
   void rotor_readback(double azim, double elev, bool stale) override { readbacks.push_back({azim, elev, stale}); }
+  void link_event(std::string_view line) override { link_events.emplace_back(line); }
 
   // The last text shown, or "<unset>" when there was none.
   std::string last_sent_shown() const { return sent.value_or(kUnset); }
@@ -74,6 +75,7 @@ class RecordingSink : public UiSink {
     bool stale;
   };
   std::vector<Readback> readbacks;
+  std::vector<std::string> link_events;
 
  private:
   static constexpr const char* kUnset = "<unset>";

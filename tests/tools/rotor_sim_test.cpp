@@ -73,7 +73,7 @@ TEST(RotorSimProgram, ServesTcpAndPseudoTerminal) {
   const int port = std::stoi(tcp_line.substr(9));
 
   test::RotorRecorder sink;
-  RotorLink tcp;
+  LineLink tcp;
   test::use_tcp(tcp, port);
   tcp.set_read_wait_ms(300);
   ASSERT_EQ(tcp.link_open(), 0);
@@ -82,7 +82,7 @@ TEST(RotorSimProgram, ServesTcpAndPseudoTerminal) {
   EXPECT_EQ(sim.line(), "rx: version");
 
   test::ScopedEnv com9("TARVEX_COM9", pty_line.substr(4));
-  RotorLink serial;
+  LineLink serial;
   test::use_serial(serial, 8);
   serial.set_read_wait_ms(300);
   ASSERT_EQ(serial.link_open(), 0) << serial.serial_error();

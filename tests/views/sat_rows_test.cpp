@@ -71,7 +71,7 @@ TEST(SatRows, SortKeepsMissingValuesLast) {
     r.sat = static_cast<SatId>(i + 1);
     r.name = names[i];
     r.azim = r.elev = static_cast<float>(i) * 0.1f;
-    r.range_km = r.range_rate_kms = static_cast<double>(i);
+    r.range_km = r.closing_kms = static_cast<double>(i);
     r.doppler_hz = static_cast<double>(i) * 100.0;
     r.next.kind = NextEvent::Kind::Aos;
     r.next.in_s = static_cast<std::int64_t>(i) * 60;

@@ -48,7 +48,7 @@ struct PrefsDialogRecord {
   AppState& app;
   Settings& settings;
   // A link type switched on here is the one the next open uses.
-  RotorLink& link;
+  LineLink& link;
   UiSink& sink;
 };
 

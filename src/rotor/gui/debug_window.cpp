@@ -194,7 +194,7 @@ void handler(GtkWidget* control, const char* id) {
   if (!wnd || !st || !id) return;
   AppState& app = st->run.app();
   Settings& settings = st->run.settings();
-  RotorLink& link = st->run.link;
+  LineLink& link = st->run.link;
   UiSink& sink = st->sink;
 
   if (is(id, "auto eastwest") || is(id, "force east") || is(id, "force west")) {

@@ -69,7 +69,7 @@ std::vector<std::string> cells_of(const SatRow& r) {
     c[1] = fmt("%.2f", rad_to_deg(r.azim));
     c[2] = fmt("%.2f", rad_to_deg(r.elev));
     c[3] = fmt("%.1f", r.range_km);
-    c[4] = fmt("%.3f", r.range_rate_kms);
+    c[4] = fmt("%.3f", r.closing_kms);
     if (r.doppler_hz) c[5] = fmt("%.0f", *r.doppler_hz);
   }
   c[6] = next_event_text(r.next);
