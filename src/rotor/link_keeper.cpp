@@ -27,7 +27,8 @@ bool LinkKeeper::ensure(std::int64_t now_ms, bool* reopened, bool no_wait) {
   if (reopened) *reopened = false;
   if (link_.link_is_open()) {
     if (link_.link_alive()) return true;
-    lost(peer_ + " closed the connection");
+    // A rotctld daemon stands between the rotor and the program, whoever asked for it.
+    lost((link_.params.link_type == kLinkRotctld ? std::string("the daemon") : peer_) + " closed the connection");
   }
   if (now_ms < next_try_ms_ && !no_wait) return false;
   const std::string what = name();
