@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "prefs/settings.h"
 #include "radio/frequencies.h"
 #include "station/station.h"
 #include "support/sandbox.h"
+#include "support/tle_fixture.h"
 
 namespace tarvex {
 namespace {
@@ -137,6 +140,45 @@ TEST(SatRows, HeldEventEqualsAFreshSearch) {
     }
     EXPECT_LT(searches, 150) << sat.name << ": the held pass is never reused";
   }
+}
+
+// "no pass in 3 days" is held too: a refresh a second later searches only the second
+// its window adds, not the three days again, and the answer stays the fresh search's
+// as the window moves on to a pass. The ISS from 69 degrees north: days without a pass.
+TEST(SatRows, NoPassIsHeldAndTheWindowMovesOn) {
+  constexpr std::int64_t k0000 = 1516492800;  // 2018-01-21 00:00:00 UTC
+  const Satellite iss = testing::sat_from_lines("ISS (ZARYA)",
+                                                "1 25544U 98067A   18020.89808844  .00002078  00000-0  38550-4 0  9992",
+                                                "2 25544  51.6424  32.9776 0003646  28.7227  39.5332 15.54190080 95614");
+  Settings settings;
+  settings.observer.lat = static_cast<float>(69.0 * kPiD / 180.0);
+  settings.observer.lon = 0.3f;
+  settings.elev_horizon = 0;
+  settings.elev_detect = 0;
+  HeldEvent held;
+  int no_pass = 0, passes = 0, full_searches = 0;
+  for (std::int64_t t = k0000; t < k0000 + 20 * 86400; t += 3 * 3600) {
+    for (int tick = 0; tick < 3; ++tick) {  // three refreshes a second apart
+      const TimeRec tm = unix_to_tm(t + tick);
+      const std::int64_t from_before = held.from;
+      const NextEvent h = next_event_held(iss, tm, settings, held);
+      const NextEvent f = next_event(iss, tm, settings);
+      ASSERT_EQ(h.kind, f.kind) << t + tick;
+      EXPECT_EQ(h.pass.aos_time, f.pass.aos_time) << t + tick;
+      if (h.kind == NextEvent::Kind::NoPass) {
+        ++no_pass;
+        if (held.from != from_before) ++full_searches;
+        EXPECT_EQ(held.searched_to, t + tick + kNextEventDays * 86400LL);
+      } else {
+        ++passes;
+      }
+    }
+  }
+  std::printf("ISS from 69 N over 20 days: %d refreshes without a pass (%d full searches), %d with one\n", no_pass,
+              full_searches, passes);
+  EXPECT_GT(no_pass, 30);
+  EXPECT_GT(passes, 3);
+  EXPECT_LT(full_searches * 3, no_pass);
 }
 
 }  // namespace
