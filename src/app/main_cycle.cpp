@@ -22,17 +22,22 @@ TimeRec shifted(TimeRec t, float offset_hours, int sign) {
   return t;
 }
 
-// The six fields as the clock (local display time) stands, with the guard on for all
-// changes but one: the handler then runs the update exactly once.
-void write_fields(MainWindow& mw, const TimeRec& local) {
-  GtkWidget* w = mw.window;
-  mw.time_being_set = true;
+// The six time fields set to `local`.
+void set_time_fields(GtkWidget* w, const TimeRec& local) {
   Set_Adjust(w, "^sec", "%d", local.sec);
   Set_Adjust(w, "^min", "%d", local.min);
   Set_Adjust(w, "^hour", "%d", local.hour);
   Set_Adjust(w, "^day", "%d", local.mday);
   Set_Adjust(w, "^month", "%d", local.mon + 1);
   Set_Adjust(w, "^year", "%d", local.year + 1900);
+}
+
+// The six fields as the clock (local display time) stands, with the guard on for all
+// changes but one: the handler then runs the update exactly once.
+void write_fields(MainWindow& mw, const TimeRec& local) {
+  GtkWidget* w = mw.window;
+  mw.time_being_set = true;
+  set_time_fields(w, local);
   Set_Adjust(w, "^sec", "%d", local.sec == 0 ? local.sec + 1 : local.sec - 1);
   mw.time_being_set = false;
   Set_Adjust(w, "^sec", "%d", local.sec);
@@ -120,13 +125,7 @@ void time_field_changed(GtkAdjustment* adj, char* id) {
     const int msec = mw.app.now.msec;
     mw.app.now = utc;
     mw.app.now.msec = msec;
-    GtkWidget* w = mw.window;
-    Set_Adjust(w, "^sec", "%d", local.sec);
-    Set_Adjust(w, "^min", "%d", local.min);
-    Set_Adjust(w, "^hour", "%d", local.hour);
-    Set_Adjust(w, "^day", "%d", local.mday);
-    Set_Adjust(w, "^month", "%d", local.mon + 1);
-    Set_Adjust(w, "^year", "%d", local.year + 1900);
+    set_time_fields(mw.window, local);
   }
 
   // "Auto sel" looks at the followed satellite's elevation of the last update, not at

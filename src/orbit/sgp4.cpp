@@ -8,6 +8,7 @@
 #include "orbit/angles.h"
 #include "orbit/sgp4_constants.h"
 #include "orbit/sgp4_deep.h"
+#include "orbit/sgp4_position.h"
 
 namespace tarvex {
 namespace {
@@ -52,7 +53,6 @@ SinCos turn(SinCos a, double d) {
 }  // namespace
 
 double fmod2p(double x) {
-  constexpr double kPiExact = kTwoPiExact / 2;
   // The truncated quotient keeps the dividend's sign like fmod, and costs a fraction of
   // it; the difference is a few 1e-16 of the angle.
   double r = x - kTwoPiExact * std::trunc(x * (1.0 / kTwoPiExact));
@@ -299,23 +299,7 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   const SinCos nodek = turn(sin_cos(xnode), 1.5 * stemp2 * c.cosio * sin2u);
   const SinCos inclk = turn({c.sinio, c.cosio}, 1.5 * stemp2 * c.cosio * c.sinio * cos2u);
 
-  // Orientation vectors.
-  const double xmx = -nodek.s * inclk.c;
-  const double xmy = nodek.c * inclk.c;
-  const double ux = xmx * uk.s + nodek.c * uk.c;
-  const double uy = xmy * uk.s + nodek.s * uk.c;
-  const double uz = inclk.s * uk.s;
-  const double scale = rk * kXkmper;
-  const double x = scale * ux, y = scale * uy, z = scale * uz;
-  // A set that was initialised from nonsense (mean motion 0, say) yields no number.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kSgp4NoConvergence;
-  pos[0] = x;
-  pos[1] = y;
-  pos[2] = z;
-
-  if (a * (1.0 + e) < 1.0) return kSgp4OrbitInside;
-  if (a * (1.0 - e) < 1.0) return kSgp4PerigeeInside;
-  return kSgp4Ok;
+  return sgp4_detail::place(rk, uk.s, uk.c, nodek.s, nodek.c, inclk.s, inclk.c, a, e, pos);
 }
 
 }  // namespace tarvex

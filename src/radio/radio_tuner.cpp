@@ -49,10 +49,6 @@ std::string time_text(const TimeRec& t) {
   return strprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year + 1900, t.mon + 1, t.mday, t.hour, t.min, t.sec);
 }
 
-std::int64_t time_ms(const TimeRec& t) {
-  TimeRec copy = t;
-  return static_cast<std::int64_t>(tm_to_unix(copy)) * 1000 + t.msec;
-}
 
 }  // namespace
 
@@ -234,7 +230,7 @@ void RadioTuner::tick(const TimeRec& now, std::int64_t mono_ms, const Satellite*
     view_.link_text = link_name_.empty() ? "" : link_name_ + (view_.link_open ? " open" : "");
     return;
   }
-  const std::int64_t t_ms = time_ms(now);
+  const std::int64_t t_ms = unix_millis(now);
   if (sat->id != sat_) {
     sat_ = sat->id;
     view_.sat = sat->name;

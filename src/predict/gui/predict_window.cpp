@@ -61,11 +61,6 @@ PredictWindowRecord* record_of(gpointer widget) {
   return wnd ? static_cast<PredictWindowRecord*>(g_object_get_data(G_OBJECT(wnd), kStateKey)) : nullptr;
 }
 
-// Unix seconds of a broken-down UTC time, without changing the caller's record.
-std::int64_t unix_of(const TimeRec& t) {
-  TimeRec c = t;
-  return tarvex::tm_to_unix(c);
-}
 
 
 // The inverse of local_time: the whole hours and the minutes of the fraction are taken
@@ -175,7 +170,7 @@ gboolean simulation_tick(gpointer data) {
   auto* r = static_cast<PredictWindowRecord*>(data);
   AppState& app = r->run.app();
   r->accumulator += r->run.rep_time();
-  std::int64_t t = unix_of(app.now);
+  std::int64_t t = unix_seconds(app.now);
   if (r->accumulator >= 1.0) {
     const double whole = std::floor(r->accumulator);
     t += static_cast<std::int64_t>(whole);
@@ -360,7 +355,7 @@ void set_daynr(PredictWindowRecord& r) {
 void set_time(PredictWindowRecord& r) {
   const AppState& app = r.run.app();
   const TimeRec base = app.picked_pass ? app.picked_pass->aos_tm : r.port.clock_now();
-  const std::int64_t t = unix_of(base) - 2;
+  const std::int64_t t = unix_seconds(base) - 2;
   r.port.set_time(t, 0);
   if (r.run.settings().calc_remote) r.port.send_remote_time(unix_to_tm(t));
 }
