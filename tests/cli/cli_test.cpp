@@ -527,5 +527,43 @@ TEST_F(Cli, EmptyRangesAreRefused) {
   }
 }
 
+// The README's examples of the batch commands are what the program prints: each shown
+// line of output, in order, among the lines the command gives (a "..." stands for lines
+// left out). Commands that need a link or write a picture are not run here.
+TEST_F(Cli, ReadmeExamplesAreWhatTheProgramPrints) {
+  std::istringstream readme(read_file(TARVEX_SOURCE_DIR "/README.md"));
+  const std::string prompt = "    $ ../build/bin/tarvex-cli ";
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(readme, l);) lines.push_back(l);
+  int examples = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(prompt, 0) != 0) continue;
+    std::string command = lines[i].substr(prompt.size());
+    while (!command.empty() && command.back() == '\\' && i + 1 < lines.size()) {
+      const std::string& next = lines[++i];
+      command = command.substr(0, command.size() - 1) + " " + next.substr(next.find_first_not_of(' '));
+    }
+    const std::string verb = command.substr(0, command.find(' '));
+    if (verb != "passes" && verb != "look" && verb != "track" && verb != "propagate") continue;
+    std::vector<std::string> shown;
+    for (std::size_t k = i + 1; k < lines.size() && lines[k].rfind("    ", 0) == 0; ++k) shown.push_back(lines[k].substr(4));
+    const CliRun r = run_cli(command);
+    ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> printed;
+    for (std::string l; std::getline(out, l);) printed.push_back(l);
+    std::size_t at = 0;
+    for (const std::string& want : shown) {
+      if (want == "...") continue;
+      while (at < printed.size() && printed[at] != want) ++at;
+      EXPECT_LT(at, printed.size()) << "README, " << command << ": the program does not print\n" << want
+                                    << "\nbut:\n" << r.out;
+      if (at < printed.size()) ++at;
+    }
+    ++examples;
+  }
+  EXPECT_GE(examples, 3);
+}
+
 }  // namespace
 }  // namespace tarvex

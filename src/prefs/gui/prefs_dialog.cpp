@@ -382,7 +382,7 @@ GtkWidget* page_rotor(Settings& s) {
                   labelled("min.", fspin(s, "!EY speed min.", 0.1, 1)), "1",
                   labelled("max.", fspin(s, "!EY speed max.", 0.1, 1)), "1", NULL), "1",
             NULL), "1", NULL);
-  const int d2s = s.diseqc_deg2step > 0 ? s.diseqc_deg2step : 16;
+  const int d2s = diseqc_deg2step_in_use(s.diseqc_deg2step);
   GtkWidget* diseqc = SPack("DiSEqC config", "v",
       ispin(s, "deg2step"), "1",
       SPack(nullptr, "h", labelled("Limit", ispin(s, "!Limit")), "1",
@@ -550,8 +550,8 @@ GtkWidget* page_colours(Settings& s) {
                          colour_button(s, "!Scanline", "Scanline"), "1", colour_button(s, "!extSatpos", "extSatpos"),
                          "1", NULL);
   GtkWidget* other = SPack("Other satellites", "v", colour_button(s, "!uSatpos", "uSatpos"), "1",
-                           colour_button(s, "!uArea", "uArea"), "1", colour_button(s, "!uScanline", "uScanline"), "1",
-                           NULL);
+                           colour_button(s, "!uArea", "uArea"), "1", colour_button(s, "!uTrack", "uTrack"), "1",
+                           colour_button(s, "!uScanline", "uScanline"), "1", NULL);
   GtkWidget* map = SPack("Map", "v", colour_button(s, "!Refpos", "Refpos"), "1",
                          colour_button(s, "!Radiohor", "Radiohor"), "1",
                          colour_button(s, "!Radiohor_obs", "Radiohor_obs"), "1",
@@ -631,8 +631,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
 
 void set_limit_deg(GtkWidget* wnd, const Settings& s) {
   Quiet q(wnd);
-  const int d2s = s.diseqc_deg2step > 0 ? s.diseqc_deg2step : 1;
-  Set_Adjust(wnd, "!Limit deg", "%d", s.diseqc_limit / d2s);
+  Set_Adjust(wnd, "!Limit deg", "%d", s.diseqc_limit / diseqc_deg2step_in_use(s.diseqc_deg2step));
 }
 
 void set_limit(GtkWidget* wnd, Settings& s, int limit) {
@@ -672,7 +671,7 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
   } else if (is(id, "Close")) {
     Close_Window(wnd);
   } else if (is(id, "Set lim HH390")) {
-    set_limit(wnd, s, std::min(s.diseqc_deg2step * 91, 1279));
+    set_limit(wnd, s, std::min(diseqc_deg2step_in_use(s.diseqc_deg2step) * 91, 1279));
   } else if (is(id, "Reset to default")) {
     for (const PrefControl& c : kControls) {
       if (c.shows != Shows::Colour) continue;
@@ -705,7 +704,8 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
     h.app.output_always = Get_Button(wnd, id) ? 1 : 0;
   } else if (is(id, "!Limit deg")) {
     if (!qwid_get_adjustment(control)) return false;
-    set_limit(wnd, s, static_cast<std::int32_t>(std::lround(Get_Adjustc(control))) * s.diseqc_deg2step);
+    set_limit(wnd, s,
+              static_cast<std::int32_t>(std::lround(Get_Adjustc(control))) * diseqc_deg2step_in_use(s.diseqc_deg2step));
   } else {
     return false;
   }
@@ -763,7 +763,7 @@ std::optional<bool> store(GtkWidget* wnd, GtkWidget* control, Settings& s, const
   if (row.kind == PrefKind::Integer) {
     row.integer(s) = static_cast<std::int32_t>(pref_to_field(row, static_cast<double>(std::lround(v))));
   } else if (c->shows == Shows::QuarterHours) {
-    const double q = std::trunc(v * 4.0) / 4.0;
+    const double q = whole_quarter_hours(v);
     row.real(s) = static_cast<float>(pref_to_field(row, q));
     if (q != v) Set_Adjustc(control, "%f", q);
   } else {
