@@ -226,8 +226,9 @@ gboolean map_pointer(GtkWidget* area, GdkEvent* ev, gpointer) {
   if (press1 || (state & GDK_BUTTON1_MASK)) {
     if (!mw.button1_latch) {
       mw.button1_latch = true;
-      // The nearest satellite becomes the followed one as if its "Sel" were pressed, so
-      // that its pass, ground track and status fields follow at once.
+      // A satellite clicked on its mark becomes the followed one as if its "Sel" were
+      // pressed, so that its pass, ground track and status fields follow at once. A
+      // click anywhere else only gives the map the keys: it never turns the rotor.
       const Satellite* near = sat_by_id(mw.app.sats, nearest_satellite(mw.app.sats, v, x, y));
       GtkWidget* row = near ? Find_Widget(mw.window, near->name.c_str()) : nullptr;
       if (row) Set_Button(row, "/Sel", 1);

@@ -203,6 +203,7 @@ const Change kChanges[] = {
     {"Colours, windows etc.", "!extSatpos", Do::Colour, 0x222222, "", "Clr.sat_mark_ext", "222222"},
     {"Colours, windows etc.", "!uSatpos", Do::Colour, 0x333333, "", "Clr.sat_mark_nsel", "333333"},
     {"Colours, windows etc.", "!uArea", Do::Colour, 0x444444, "", "Clr.sat_area_nsel", "444444"},
+    {"Colours, windows etc.", "!uTrack", Do::Colour, 0x4a4a4a, "", "Clr.sat_track_nsel", "4a4a4a"},
     {"Colours, windows etc.", "!uScanline", Do::Colour, 0x555555, "", "Clr.sat_scanline_nsel", "555555"},
     {"Colours, windows etc.", "!Refpos", Do::Colour, 0x666666, "", "Clr.ref_mark", "666666"},
     {"Colours, windows etc.", "!Radiohor", Do::Colour, 0x777777, "", "Clr.radio_hor", "777777"},
