@@ -499,7 +499,13 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, gui::map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
   GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
-  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", gui::map_canvas_scrolled);
+  // The canvas keeps the map's shape (360 by 180 degrees) however the window is sized:
+  // no black strip beside the map for the names to spill onto.
+  GtkWidget* shape = gtk_aspect_frame_new(nullptr, 0.0f, 0.0f, 2.0f, FALSE);
+  gtk_frame_set_shadow_type(GTK_FRAME(shape), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(shape), area);
+  gtk_widget_show(shape);
+  GtkWidget* canvas_unit = Add_Scrollbars(shape, "hbar", "vbar", gui::map_canvas_scrolled);
 
   // The panels and the two pages.
   GtkWidget* control = build_control_panel(*mw);

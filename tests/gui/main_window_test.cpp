@@ -735,4 +735,21 @@ TEST_F(MainWindowTest, ATimeSetDuringAMapRenderingIsShownWhenItEnds) {
   EXPECT_NEAR(std::atof(entry("^elev").c_str()), elev, 0.051);
 }
 
+// However wide the window is made, the canvas is as wide as the map: twice its height,
+// no strip beside it.
+TEST_F(MainWindowTest, TheCanvasKeepsTheMapsShape) {
+  open();
+  GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
+  ASSERT_NE(area, nullptr);
+  for (const int width : {1500, 1100}) {
+    gtk_window_resize(GTK_WINDOW(wnd_), width, 700);
+    for (int i = 0; i < 20; ++i) gui_flush();
+    const GtkAllocation& a = area->allocation;
+    EXPECT_GT(a.width, 100) << width;
+    EXPECT_NEAR(a.width, 2 * a.height, 2) << width << ": " << a.width << " x " << a.height;
+    const MapView& v = gui::main_window_map(*mw_);
+    EXPECT_LE(v.span_x, 360) << width;
+  }
+}
+
 }  // namespace

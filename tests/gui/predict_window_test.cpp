@@ -555,6 +555,16 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
   EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
+  {
+    // And the main view says so, under the pass's text.
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(messages, &a, &b);
+    gchar* all = gtk_text_buffer_get_text(messages, &a, &b, FALSE);
+    const std::string shown = all;
+    g_free(all);
+    EXPECT_NE(shown.find("Next pass: NOAA 15"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Run\" is off to show this pass"), std::string::npos) << shown;
+  }
   EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
   EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
 

@@ -473,4 +473,33 @@ TEST_F(PrefsDialogTest, EightPagesInOrder) {
   }
 }
 
+// The serial devices the port search finds are offered by path: picking one sets the
+// port to that device, a number set afterwards takes the port back from it.
+TEST_F(PrefsDialogTest, SerialDevicesOfferedByPath) {
+  const std::string device = box_.path("ttyROTOR");
+  box_.write("ttyROTOR", "");
+  tarvex::test::EnvGuard com1("TARVEX_COM1", device);
+  GtkWidget* wnd = open();
+  GtkWidget* menu = Find_Widget(wnd, "!Serial device");
+  ASSERT_NE(menu, nullptr);
+  GtkTreeModel* items = gtk_combo_box_get_model(GTK_COMBO_BOX(menu));
+  int found = -1, n = 0;
+  GtkTreeIter it;
+  for (gboolean ok = gtk_tree_model_get_iter_first(items, &it); ok; ok = gtk_tree_model_iter_next(items, &it), ++n) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(items, &it, 0, &text, -1);
+    if (text && device == text) found = n;
+    g_free(text);
+  }
+  ASSERT_GT(found, 0) << "the device TARVEX_COM1 names is offered";
+  gtk_combo_box_set_active(GTK_COMBO_BOX(menu), found);
+  gui_flush();
+  EXPECT_EQ(settings_.port_device, device);
+  EXPECT_EQ(link_.params.serial_device, device);
+  EXPECT_EQ(Get_Entry(wnd, "!portname"), device);
+  Set_Adjust(wnd, "!UART portnr  ", "%d", 2);
+  EXPECT_EQ(settings_.port_device, "");
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(menu)), 0);
+}
+
 }  // namespace

@@ -502,8 +502,14 @@ std::string predict_track_file_name(std::string_view sat_name) {
 void pick_pass(Run& run, MainWindowPort& port, const PassInfo& pass) {
   AppState& app = run.app();
   app.picked_pass = pass;
-  if (port.run_on()) port.set_run(false);
+  const bool was_running = port.run_on();
+  if (was_running) port.set_run(false);
   port.show_pass(pass);
+  // Said where the person looks: the rotor and the rig now hold still until "Run" is
+  // pressed again.
+  if (was_running)
+    port.sink().message_line("\"Run\" is off to show this pass: rotor and rig hold still until \"Run\" is on again.\n",
+                             false);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
   // The main window shows the pass (its text and polar track) when told of it; following
   // the satellite searches no pass of its own.

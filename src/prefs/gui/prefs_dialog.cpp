@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbit/sgp4.h"
 #include "platform/capacity.h"
@@ -460,6 +461,25 @@ GtkWidget* page_run(Settings& s, const AppState& app) {
   return SPack(nullptr, "v", start, "2", calc, "2", look, "2", output, "2", freq, "2", NULL);
 }
 
+// The serial devices the port search finds, by path, for "!Serial device": first the
+// choice of the number above, then the devices, the one set now among them.
+constexpr const char* kPortByNumber = "(the UART portnr above)";
+
+GtkWidget* device_menu(const Settings& s) {
+  std::vector<std::string> devices = serial_search_devices("/dev");
+  if (!s.port_device.empty() && std::find(devices.begin(), devices.end(), s.port_device) == devices.end())
+    devices.insert(devices.begin(), s.port_device);
+  GtkWidget* menu = Create_Optionmenu("!Serial device", on_option, 0, kPortByNumber, NULL);
+  int active = 0, index = 1;
+  for (const std::string& d : devices) {
+    gtk_combo_box_append_text(GTK_COMBO_BOX(menu), d.c_str());
+    if (d == s.port_device) active = index;
+    ++index;
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(menu), active);
+  return menu;
+}
+
 GtkWidget* page_link(Settings& s) {
   int baud = -1;
   for (int i = 0; i < 3; ++i)
@@ -467,6 +487,7 @@ GtkWidget* page_link(Settings& s) {
   GtkWidget* uart = SPack("UART", "v",
       SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin(s, "!UART portnr  ", kPortsOffered), "1",
             display("!portname", com_name(s), 12), "1", NULL), "1",
+      labelled("Device", device_menu(s)), "1",
       Create_Optionmenu("UART baudrate", on_option, baud, "9600", "19200", "115200", NULL), "1",
       SPack(nullptr, "h", Create_Label("parity,stop: fixed"), "1", Create_Label("parity=N,stop=1"), "1", NULL), "1",
       NULL);
@@ -702,6 +723,15 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
     h.app.ext_pos_use = Get_Button(wnd, id) != 0;
   } else if (is(id, "send also if under horizon\n(setting not saved)")) {
     h.app.output_always = Get_Button(wnd, id) ? 1 : 0;
+  } else if (is(id, "!Serial device")) {
+    // A device by its path (a by-id name survives re-plugging), or back to the number.
+    gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control));
+    const std::string chosen = text ? text : "";
+    g_free(text);
+    s.port_device = chosen == kPortByNumber ? std::string() : cut_to_capacity(chosen, kPathCap);
+    h.link.params.serial_index = s.portnr;
+    h.link.params.serial_device = s.port_device;
+    Set_Entry1(wnd, "!portname", com_name(s).c_str());
   } else if (is(id, "!Limit deg")) {
     if (!qwid_get_adjustment(control)) return false;
     set_limit(wnd, s,
@@ -800,6 +830,10 @@ void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
     link.serial_index = s.portnr;
     link.serial_device.clear();
     Set_Entry1(wnd, "!portname", com_name(s).c_str());
+    if (GtkWidget* menu = Find_Widget(wnd, "!Serial device")) {
+      Quiet q(wnd);
+      gtk_combo_box_set_active(GTK_COMBO_BOX(menu), 0);
+    }
   } else if (is(id, "!IP")) {
     link.tcp_host = s.eth_ip;
   } else if (is(id, "!Port")) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "orbit/timeconv.h"
-#include "predict/gui/predict_window.h"
 #include "predict/predict_run.h"
 #include "qwid/qwid.h"
 #include "views/gui/pass_details_window.h"
@@ -194,8 +193,9 @@ gboolean on_press(GtkWidget* w, GdkEventButton* event, gpointer) {
   if (!r || event->button != 1) return FALSE;
   const SkyBox* b = sky_box_at(r->boxes, static_cast<int>(event->x), static_cast<int>(event->y));
   if (!b) return FALSE;
-  const PassInfo pass = b->pass;
-  pick_pass(r->run, r->port, pass);
+  // Looking at a pass is no command: the pass becomes the one "Pass details" shows,
+  // while "Run", the followed satellite and the rotor carry on with live tracking.
+  r->run.app().picked_pass = b->pass;
   if (event->type == GDK_2BUTTON_PRESS) open_pass_details_window(r->run, r->port, r->parent);
   return TRUE;
 }
