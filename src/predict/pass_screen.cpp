@@ -493,8 +493,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   int state = 0;
   const PassSpan span = pass_span(sat);
   q.no_pass = NoPass::kSearchEnd;
-  int stretch_state = -1;
-  std::int64_t from = when;  // the first sample of the present stretch of one state
+  PassGiveUpWatch watch(span, skip);
   // What the pass holds but has not been computed yet: the exact computation runs only
   // for what is kept (the last second of each kind), when the pass is given out or the
   // search moves on.
@@ -539,17 +538,10 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   for (;;) {
     // Gives up where the search stepping through every second gives up; no step below
     // passes over that second.
-    if (state != stretch_state) {
-      stretch_state = state;
-      from = when;
-    }
-    const PassGiveUp give_up = pass_give_up(state, skip, from, pass.aos_time, span);
-    const bool gives_up = pass_gives_up(give_up, skip, state, when);
-    if (when >= end || gives_up) {
+    const PassGiveUp give_up = watch.at(state, when, pass.aos_time);
+    if (when >= end || give_up.now) {
       settle();
-      if (gives_up) q.no_pass = give_up.why;
-      q.start_tm = unix_to_tm(last);
-      return 0;
+      return PassGiveUpWatch::stop(q, give_up, last);
     }
     // The end of forward steps: the search's end, or where it gives up.
     const bool forward_give_up = give_up.why != NoPass::kSearchEnd && !(state == 0 && !skip);

@@ -43,23 +43,47 @@ struct PassSpan {
 // one or two revolutions in it, within 1 %.
 PassSpan pass_span(const Satellite& sat);
 
-// The second at which a search in `state`, begun on its present stretch at `from`,
-// gives up (the pass's rise `aos` for states 3 and 4), with the reason; none below it
-// for state 2, or when the span does not judge rising in state 1.
+// Where a search gives up: the second `at` (none with kSearchEnd: in state 2, or in
+// state 1 when the span does not judge rising), the reason, and whether the sample at
+// hand is there (`now`).
 struct PassGiveUp {
   NoPass why = NoPass::kSearchEnd;
   std::int64_t at = 0;
+  bool now = false;
 };
-inline PassGiveUp pass_give_up(int state, int skip, std::int64_t from, std::int64_t aos, const PassSpan& s) {
-  if (state == 0) return {NoPass::kNeverSets, skip ? from + s.seconds : from - s.seconds};
-  if (state == 1 && s.judges_rising) return {NoPass::kNeverRises, from + s.seconds};
-  if (state >= 3) return {NoPass::kNeverSets, aos + s.seconds};
-  return {};
-}
-inline bool pass_gives_up(const PassGiveUp& g, int skip, int state, std::int64_t when) {
-  if (g.why == NoPass::kSearchEnd) return false;
-  return (state == 0 && !skip) ? when <= g.at : when >= g.at;
-}
+
+// Both searches keep one: it knows where the present stretch of one state began (its
+// first sample) and so where the search gives up, the same second for both.
+class PassGiveUpWatch {
+ public:
+  PassGiveUpWatch(const PassSpan& span, int skip) : span_(span), skip_(skip) {}
+  // At every sample `when` in `state`; `aos` is the pass's rise (states 3 and 4).
+  PassGiveUp at(int state, std::int64_t when, std::int64_t aos) {
+    if (state != state_) {
+      state_ = state;
+      from_ = when;
+    }
+    PassGiveUp g;
+    if (state == 0) g = {NoPass::kNeverSets, skip_ ? from_ + span_.seconds : from_ - span_.seconds};
+    else if (state == 1 && span_.judges_rising) g = {NoPass::kNeverRises, from_ + span_.seconds};
+    else if (state >= 3) g = {NoPass::kNeverSets, aos + span_.seconds};
+    if (g.why != NoPass::kSearchEnd) g.now = (state == 0 && !skip_) ? when <= g.at : when >= g.at;
+    return g;
+  }
+  // The search ends without a pass, at its end or where it gave up; `last` is the last
+  // second it sampled. Returns 0 for find_pass.
+  static int stop(PassQuery& q, const PassGiveUp& g, std::int64_t last) {
+    q.no_pass = g.now ? g.why : NoPass::kSearchEnd;
+    q.start_tm = unix_to_tm(last);
+    return 0;
+  }
+
+ private:
+  const PassSpan& span_;
+  int skip_;
+  int state_ = -1;
+  std::int64_t from_ = 0;
+};
 
 // The coarse step over a pass in progress: forward past it with skip, back to its rise
 // without.
@@ -102,9 +126,7 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   std::int64_t last = when;
   int state = 0;
   q.no_pass = NoPass::kSearchEnd;
-  // Where the present stretch of state 0 or 1 began: its first sample.
-  int stretch_state = -1;
-  std::int64_t from = when;
+  PassGiveUpWatch watch(span, skip);
   bool max_pending = false, los_pending = false;
   const auto settle = [&] {
     if (max_pending) {
@@ -120,17 +142,10 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   };
   LookAngles look;
   for (;;) {
-    if (state != stretch_state) {
-      stretch_state = state;
-      from = when;
-    }
-    const PassGiveUp give_up = pass_give_up(state, skip, from, pass.aos_time, span);
-    const bool gives_up = pass_gives_up(give_up, skip, state, when);
-    if (when >= end || gives_up) {
+    const PassGiveUp give_up = watch.at(state, when, pass.aos_time);
+    if (when >= end || give_up.now) {
       settle();
-      if (gives_up) q.no_pass = give_up.why;
-      q.start_tm = unix_to_tm(last);
-      return 0;
+      return PassGiveUpWatch::stop(q, give_up, last);
     }
     look = LookAngles{};
     src.look(when, look);
