@@ -96,6 +96,9 @@ struct PrefControl {
 
 constexpr int kBauds[] = {9600, 19200, 115200};
 
+// "Localtime_UTCOffset: auto" in the dialog.
+constexpr const char* kSystemZone = "Presented time: the system's zone, with daylight saving";
+
 // Every control that holds a setting of the file. The link radio buttons are not here:
 // they set four keys as a group (link_choice).
 constexpr PrefControl kControls[] = {
@@ -358,7 +361,7 @@ GtkWidget* page_observer(Settings& s) {
   GtkWidget* time = SPack("Time", "v", Create_Label("Time used for calc. is UTC."), "1",
       labelled("Offset UTC time (hours)", fspin(s, "!Offset UTC time (hours)", 0.25, 2)), "1",
       labelled("Presented time: offset UTC ", fspin(s, "!Presented time: offset UTC ", 0.25, 2)), "1",
-      NULL);
+      Create_Check(kSystemZone, on_control, s.localtime_auto), "1", NULL);
   return SPack(nullptr, "v", where, "2", elev, "2", areas, "2", time, "2", NULL);
 }
 
@@ -719,6 +722,10 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
   } else if (is(id, "None of below") || is(id, "Use serial/COM") || is(id, "Use ethernet") ||
              is(id, "Use remote SGP4-calc.") || is(id, "Use rotctld")) {
     link_choice(wnd, h, id);
+  } else if (is(id, kSystemZone)) {
+    // "Localtime_UTCOffset: auto": the offset spin stands for a fixed zone.
+    s.localtime_auto = Get_Button(wnd, id) != 0;
+    Sense_Button(wnd, "!Presented time: offset UTC ", !s.localtime_auto);
   } else if (is(id, "!enaext")) {
     h.app.ext_pos_use = Get_Button(wnd, id) != 0;
   } else if (is(id, "send also if under horizon\n(setting not saved)")) {
@@ -890,6 +897,7 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   set_radio_from_settings(wnd, s);
   sense_remote_calc(wnd, rec->link.params);
   show_mount(wnd, s);
+  Sense_Button(wnd, "!Presented time: offset UTC ", !s.localtime_auto);
   search_files(wnd, *rec);
   return wnd;
 }
