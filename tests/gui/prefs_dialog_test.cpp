@@ -502,4 +502,22 @@ TEST_F(PrefsDialogTest, SerialDevicesOfferedByPath) {
   EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(menu)), 0);
 }
 
+// "Localtime_UTCOffset: auto" has its check: on, the system's zone is shown and the
+// offset spin, which stands for a fixed zone, is greyed; the save writes "auto".
+TEST_F(PrefsDialogTest, PresentedTimeInTheSystemZone) {
+  GtkWidget* wnd = open();
+  const char* check = "Presented time: the system's zone, with daylight saving";
+  ASSERT_NE(Find_Widget(wnd, check), nullptr);
+  EXPECT_FALSE(settings_.localtime_auto);
+  Set_Button(wnd, check, TRUE);
+  gui_flush();
+  EXPECT_TRUE(settings_.localtime_auto);
+  EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "!Presented time: offset UTC ")));
+  EXPECT_NE(tarvex::format_pref_file(settings_).find("Localtime_UTCOffset : auto\n"), std::string::npos);
+  Set_Button(wnd, check, FALSE);
+  gui_flush();
+  EXPECT_FALSE(settings_.localtime_auto);
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "!Presented time: offset UTC ")));
+}
+
 }  // namespace
