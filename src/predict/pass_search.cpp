@@ -28,8 +28,7 @@ PassSpan pass_span(const Satellite& sat) {
   const double n = mean_motion_in_use(sat.kepler);  // rev/day
   if (!(n > 0)) return s;
   const double period = 86400.0 / n;
-  s.seconds = static_cast<std::int64_t>(std::ceil(std::clamp(period, static_cast<double>(kDay),
-                                                             static_cast<double>(kLongestSpan))));
+  s.seconds = static_cast<std::int64_t>(std::ceil(std::clamp(period, kSiderealDay, static_cast<double>(kLongestSpan))));
   for (const double revs : {1.0, 2.0})
     if (std::fabs(period * revs / kSiderealDay - 1.0) < 0.01) s.judges_rising = true;
   return s;

@@ -36,8 +36,8 @@ struct PassSpan {
   bool judges_rising = false;
 };
 
-// For a satellite one orbit, at least a day (the Earth's turn brings a low orbit over
-// another horizon) and at most 30 days; the Sun and the Moon a day, never rising judged
+// For a satellite one orbit, at least a sidereal day (the Earth's turn brings a low
+// orbit over another horizon) and at most 30 days; the Sun and the Moon a day, never rising judged
 // for the Sun alone (the Moon's declination moves too fast to say it from one day).
 // An orbit judges rising when its track over the ground repeats every sidereal day:
 // one or two revolutions in it, within 1 %.
