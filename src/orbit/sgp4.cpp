@@ -8,7 +8,7 @@
 #include "orbit/angles.h"
 #include "orbit/sgp4_constants.h"
 #include "orbit/sgp4_deep.h"
-#include "orbit/sgp4_position.h"
+#include "orbit/sgp4_shared.h"
 
 namespace tarvex {
 namespace {
@@ -79,14 +79,8 @@ void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
   c.aodp = ao / (1.0 - delo);
 
   // Atmosphere parameters move down for perigees below 156 km.
-  const double perigee = (c.aodp * (1.0 - in.eo) - 1.0) * kXkmper;
-  double s4 = kS;
-  double qoms24 = kQoms2t;
-  if (perigee < 156.0) {
-    s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
-    qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
-    s4 = s4 / kXkmper + 1.0;
-  }
+  const sgp4_detail::Atmosphere atm = sgp4_detail::atmosphere_for((c.aodp * (1.0 - in.eo) - 1.0) * kXkmper);
+  const double s4 = atm.s4, qoms24 = atm.qoms24;
 
   const double pinvsq = 1.0 / (c.aodp * c.aodp * betao2 * betao2);
   const double tsi = 1.0 / (c.aodp - s4);

@@ -12,7 +12,7 @@
 #include "orbit/angles.h"
 #include "orbit/sgp4.h"
 #include "orbit/sgp4_constants.h"
-#include "orbit/sgp4_position.h"
+#include "orbit/sgp4_shared.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
@@ -262,14 +262,8 @@ void secular_terms(const Sgp4Input& in, const Sgp4Coef& c, DeepSpaceCoef& d) {
   const double betao = std::sqrt(betao2);
   const double theta2 = c.cosio * c.cosio;
 
-  const double perigee = (ao * (1.0 - in.eo) - 1.0) * kXkmper;
-  double s4 = kS;
-  double qoms24 = kQoms2t;
-  if (perigee < 156.0) {
-    s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
-    qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
-    s4 = s4 / kXkmper + 1.0;
-  }
+  const sgp4_detail::Atmosphere atm = sgp4_detail::atmosphere_for((ao * (1.0 - in.eo) - 1.0) * kXkmper);
+  const double s4 = atm.s4, qoms24 = atm.qoms24;
   const double pinvsq = 1.0 / (ao * ao * betao2 * betao2);
   const double tsi = 1.0 / (ao - s4);
   const double eta = ao * in.eo * tsi;

@@ -1,6 +1,7 @@
-// The end every propagation shares, near-earth and deep-space: the position from the
-// radius and the orientation angles the short-period terms give, and the warnings of
-// an orbit that dips into the Earth.
+// What the near-earth and the deep-space parts of the model share: the atmosphere's
+// parameters for a perigee, and the end of every propagation (the position from the
+// radius and the orientation angles the short-period terms give, and the warnings of an
+// orbit that dips into the Earth).
 #pragma once
 
 #include <cmath>
@@ -9,6 +10,22 @@
 #include "orbit/sgp4_constants.h"
 
 namespace tarvex::sgp4_detail {
+
+// The atmosphere's s4 (earth radii) and qoms24 for a perigee height in km: moved down
+// for perigees below 156 km.
+struct Atmosphere {
+  double s4 = sgp4_const::kS;
+  double qoms24 = sgp4_const::kQoms2t;
+};
+inline Atmosphere atmosphere_for(double perigee_km) {
+  Atmosphere a;
+  if (perigee_km < 156.0) {
+    const double s4_km = perigee_km > 98.0 ? perigee_km - 78.0 : 20.0;
+    a.qoms24 = std::pow((120.0 - s4_km) / sgp4_const::kXkmper, 4);
+    a.s4 = s4_km / sgp4_const::kXkmper + 1.0;
+  }
+  return a;
+}
 
 // `rk` in earth radii; the sines and cosines of the argument of latitude, the node and
 // the inclination; `a` and `e` the orbit's semi-major axis and eccentricity. Writes pos
