@@ -64,7 +64,8 @@ int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
                      const std::string& path, UiSink& sink) {
   if (store_sat_list) {
     // What was read, and what the person set: an entry the list made itself ("SUN",
-    // "MOON", "FIXED") with neither flag is no choice of anyone's.
+    // "MOON", "FIXED") with neither flag is no choice of anyone's; every other one was
+    // read or chosen.
     std::vector<PrefEntry> read = std::move(s.satellite_entries);
     const auto was_read = [&read](const std::string& name) {
       for (const PrefEntry& e : read)
@@ -73,7 +74,8 @@ int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
     };
     s.satellite_entries.clear();
     for (const Satellite& sat : sats)
-      if (sat.sel || sat.vis || was_read(sat.name))
+      if (sat.sel || sat.vis || was_read(sat.name) ||
+          (sat.kind != SAT_SUN && sat.kind != SAT_MOON && sat.kind != SAT_FIXED))
         s.satellite_entries.push_back(
             PrefEntry{"Satellite", sat.name, std::to_string(sat.sel) + " " + std::to_string(sat.vis)});
   }

@@ -378,7 +378,9 @@ TEST(MapDraw, NearestSatelliteKeepsTheEarlierOnTiesAndSkipsWhatIsNotDrawn) {
   c.subsat = point_deg(10, 0);
   c.vis = 1;
   MapView v;
-  const int ax = map_x(v, 10), ay = map_y(v, 0), bx = map_x(v, -10), hx = map_x(v, 0);
+  // The marks where the map draws them, from the stored sub-points.
+  const int ax = map_x(v, rad_to_deg(a.subsat.lon)), ay = map_y(v, rad_to_deg(a.subsat.lat));
+  const int bx = map_x(v, rad_to_deg(b.subsat.lon)), hx = map_x(v, rad_to_deg(hidden.subsat.lon));
   EXPECT_EQ(nearest_satellite(sats, v, ax - 3, ay + 2), a.id);
   EXPECT_EQ(nearest_satellite(sats, v, bx - 4, ay), b.id);
   EXPECT_EQ(nearest_satellite(sats, v, hx + 2, ay), kNoSat) << "the hidden one is nearer, the others far";
