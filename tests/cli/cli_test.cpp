@@ -196,14 +196,17 @@ TEST_F(Cli, DeepSpaceSettingAndNearEarthOption) {
 TEST_F(Cli, JsonShapes) {
   const CliRun p = run_cli("passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --json");
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(p.out.rfind("{\"passes\": [{\"name\": \"NOAA 19\", \"aos\": \"2018-01-21 01:58:39\", "
+  // UTC times, with the zone the person reads them in.
+  EXPECT_EQ(p.out.rfind("{\"utc_offset\": 1, \"zone\": \"local, UTC+1.00\", "
+                        "\"passes\": [{\"name\": \"NOAA 19\", \"aos\": \"2018-01-21 01:58:39\", "
                         "\"max_time\": \"2018-01-21 02:04:39\", \"los\": \"2018-01-21 02:10:39\", \"max_elev_deg\": ",
                         0),
             0u)
       << p.out;
   const CliRun l = run_cli("look --at '2018-01-21 12:00:00' --json 'NOAA 19'");
   ASSERT_EQ(l.status, 0) << l.err;
-  for (const char* key : {"\"name\": \"NOAA 19\"", "\"time\": \"2018-01-21 12:00:00\"", "\"lon_deg\": ", "\"lat_deg\": ",
+  for (const char* key : {"{\"utc_offset\": 1, \"zone\": \"local, UTC+1.00\", \"satellites\": [",
+                          "\"name\": \"NOAA 19\"", "\"time\": \"2018-01-21 12:00:00\"", "\"lon_deg\": ", "\"lat_deg\": ",
                           "\"elev_deg\": ", "\"azim_deg\": ", "\"x_deg\": ", "\"y_deg\": ", "\"range_km\": ",
                           "\"range_rate_kmh\": ", "\"doppler_ppm\": "})
     EXPECT_NE(l.out.find(key), std::string::npos) << key;
@@ -556,9 +559,9 @@ TEST_F(Cli, ReadmeExamplesAreWhatTheProgramPrints) {
     for (const std::string& want : shown) {
       if (want == "...") continue;
       while (at < printed.size() && printed[at] != want) ++at;
-      EXPECT_LT(at, printed.size()) << "README, " << command << ": the program does not print\n" << want
+      ASSERT_LT(at, printed.size()) << "README, " << command << ": the program does not print\n" << want
                                     << "\nbut:\n" << r.out;
-      if (at < printed.size()) ++at;
+      ++at;
     }
     ++examples;
   }
