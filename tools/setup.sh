@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libgtk2.0-dev libjpeg-dev libpng-dev imagemagick giflib-tools xvfb xauth
-          curl wget python3 ghostscript libhamlib-utils faketime
+          curl wget python3 python3-sgp4 tzdata ghostscript libhamlib-utils faketime
           x11-utils desktop-file-utils appstream man-db groff-base
           build-essential dpkg-dev debhelper fakeroot lintian)
 missing=()

@@ -3,6 +3,7 @@
 // At most one tick is pending at any time: ticks that fall due meanwhile are dropped.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "app/main_window_impl.h"
@@ -22,17 +23,22 @@ TimeRec shifted(TimeRec t, float offset_hours, int sign) {
   return t;
 }
 
-// The six fields as the clock (local display time) stands, with the guard on for all
-// changes but one: the handler then runs the update exactly once.
-void write_fields(MainWindow& mw, const TimeRec& local) {
-  GtkWidget* w = mw.window;
-  mw.time_being_set = true;
+// The six time fields set to `local`.
+void set_time_fields(GtkWidget* w, const TimeRec& local) {
   Set_Adjust(w, "^sec", "%d", local.sec);
   Set_Adjust(w, "^min", "%d", local.min);
   Set_Adjust(w, "^hour", "%d", local.hour);
   Set_Adjust(w, "^day", "%d", local.mday);
   Set_Adjust(w, "^month", "%d", local.mon + 1);
   Set_Adjust(w, "^year", "%d", local.year + 1900);
+}
+
+// The six fields as the clock (local display time) stands, with the guard on for all
+// changes but one: the handler then runs the update exactly once.
+void write_fields(MainWindow& mw, const TimeRec& local) {
+  GtkWidget* w = mw.window;
+  mw.time_being_set = true;
+  set_time_fields(w, local);
   Set_Adjust(w, "^sec", "%d", local.sec == 0 ? local.sec + 1 : local.sec - 1);
   mw.time_being_set = false;
   Set_Adjust(w, "^sec", "%d", local.sec);
@@ -46,7 +52,13 @@ gboolean tick(gpointer data) {
   mw.app.now = mw.run.clock_now();
   const TimeRec& n = mw.app.now;
   mw.app.prev_time = {n.sec, n.min, n.hour, n.mday, n.mon, n.year, n.wday, n.yday, n.isdst};
-  const TimeRec local = to_local(mw.app.now, mw.s.localtime_utcoffset);
+  const TimeRec local = to_local(mw.app.now, utc_offset_at(mw.s, unix_seconds(mw.app.now)));
+  // The system's zone names its daylight saving as it comes and goes.
+  if (mw.s.localtime_auto && mw.time_frame && GTK_IS_FRAME(mw.time_frame)) {
+    const std::string zone = zone_label_at(mw.s, unix_seconds(mw.app.now));
+    const gchar* shown = gtk_frame_get_label(GTK_FRAME(mw.time_frame));
+    if (!shown || zone != shown) gtk_frame_set_label(GTK_FRAME(mw.time_frame), zone.c_str());
+  }
 
   // On time when the interval since the last tick is the repetition time.
   const int now_ms = mw.app.now.sec * 1000 + mw.app.now.msec;
@@ -93,14 +105,15 @@ void start_stop_run(MainWindow& mw, bool on) {
 void set_time_fields(MainWindow& mw, const TimeRec& utc) {
   if (!mw.window) return;
   mw.app.now = utc;
-  write_fields(mw, to_local(utc, mw.s.localtime_utcoffset));
+  write_fields(mw, to_local(utc, utc_offset_at(mw.s, unix_seconds(utc))));
 }
 
 void time_field_changed(GtkAdjustment* adj, char* id) {
   MainWindow* mwp = main_window_of(adj);
   if (!mwp || !id) return;
   MainWindow& mw = *mwp;
-  TimeRec local = to_local(mw.app.now, mw.s.localtime_utcoffset);
+  const float offset = utc_offset_at(mw.s, unix_seconds(mw.app.now));
+  TimeRec local = to_local(mw.app.now, offset);
   if (mw.handler_guard) return;
   mw.handler_guard = true;
 
@@ -116,17 +129,11 @@ void time_field_changed(GtkAdjustment* adj, char* id) {
   else taken = false;
   if (taken) {
     tm_to_unix(local);
-    const TimeRec utc = from_local(local, mw.s.localtime_utcoffset);
+    const TimeRec utc = from_local(local, offset);
     const int msec = mw.app.now.msec;
     mw.app.now = utc;
     mw.app.now.msec = msec;
-    GtkWidget* w = mw.window;
-    Set_Adjust(w, "^sec", "%d", local.sec);
-    Set_Adjust(w, "^min", "%d", local.min);
-    Set_Adjust(w, "^hour", "%d", local.hour);
-    Set_Adjust(w, "^day", "%d", local.mday);
-    Set_Adjust(w, "^month", "%d", local.mon + 1);
-    Set_Adjust(w, "^year", "%d", local.year + 1900);
+    set_time_fields(mw.window, local);
   }
 
   // "Auto sel" looks at the followed satellite's elevation of the last update, not at

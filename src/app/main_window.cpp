@@ -246,8 +246,9 @@ gboolean map_pointer(GtkWidget* area, GdkEvent* ev, gpointer) {
   if (press1 || (state & GDK_BUTTON1_MASK)) {
     if (!mw.button1_latch) {
       mw.button1_latch = true;
-      // The nearest satellite becomes the followed one as if its "Sel" were pressed, so
-      // that its pass, ground track and status fields follow at once.
+      // A satellite clicked on its mark becomes the followed one as if its "Sel" were
+      // pressed, so that its pass, ground track and status fields follow at once. A
+      // click anywhere else only gives the map the keys: it never turns the rotor.
       const Satellite* near = sat_by_id(mw.app.sats, nearest_satellite(mw.app.sats, v, x, y));
       GtkWidget* row = near ? Find_Widget(mw.window, near->name.c_str()) : nullptr;
       if (row) Set_Button(row, "/Sel", 1);
@@ -351,7 +352,8 @@ GtkWidget* build_menu_row(MainWindow& mw) {
                                "Help/Upload time", menu_chosen, 0,                //
                                NULL);
   GtkWidget* pos = Create_Entry("!pos cursor", nullptr, "%-20s", "");
-  GtkWidget* utc = Create_Entry("+utc", nullptr, "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
+  GtkWidget* utc = Create_Entry("+utc", nullptr, "%.2f",
+                                static_cast<double>(utc_offset_at(mw.s, unix_seconds(mw.app.now))));
   GtkWidget* age = Create_ButtonArray(nullptr, button_pressed, 2,                    //
                                       ENTRY_NOFUNC, "Kepler age", "%-3d%10s", -1, "",  //
                                       BUTTON, "Download", 0);
@@ -380,7 +382,8 @@ GtkWidget* build_control_panel(MainWindow& mw) {
                                          ENTRY, "^Dist [km]", "%-5d", 0,            //
                                          ENTRY, "^Dopp [ppm]", "%5.1f", 0.0,        //
                                          ENTRY, "^Dopp [Hz]", "%-6d", 0, 0);
-  const TimeRec t = to_local(mw.app.now, mw.s.localtime_utcoffset);
+  const std::int64_t now_unix = unix_seconds(mw.app.now);
+  const TimeRec t = to_local(mw.app.now, utc_offset_at(mw.s, now_unix));
   GtkWidget* times = Create_ButtonArray(nullptr, time_field_changed, 0,                               //
                                         SPIN, "^year", "%01d%01d%d", t.year + 1900, 1980, 2040,       //
                                         SPIN, "^month", "%01d%01d%d", t.mon + 1, 0, 13,               //
@@ -391,7 +394,7 @@ GtkWidget* build_control_panel(MainWindow& mw) {
                                         LED, "!TimingAlarm", 0x000, 0);
   GtkWidget* check = Create_Check("Show rotors & observation surrounding", button_pressed, mw.s.show_rot_surr);
   // The fields show local display time: the frame says which.
-  const std::string zone = time_zone_label(mw.s.localtime_utcoffset);
+  const std::string zone = zone_label_at(mw.s, now_unix);
   GtkWidget* time_block = Pack(zone.c_str(), 'h', times, 1, NULL);
   mw.time_frame = time_block;
   GtkWidget* column = SPack(nullptr, "v", status, "1", time_block, "1",
@@ -519,7 +522,13 @@ MainWindow* main_window_create(Run& run, const MainWindowOptions& options) {
   GtkWidget* area = Create_Canvas(mw->window, size.width, size.height, gui::map_canvas_configure, map_key_pressed,
                                   map_pointer, map_pointer, nullptr);
   GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
-  GtkWidget* canvas_unit = Add_Scrollbars(area, "hbar", "vbar", gui::map_canvas_scrolled);
+  // The canvas keeps the map's shape (360 by 180 degrees) however the window is sized:
+  // no black strip beside the map for the names to spill onto.
+  GtkWidget* shape = gtk_aspect_frame_new(nullptr, 0.0f, 0.0f, 2.0f, FALSE);
+  gtk_frame_set_shadow_type(GTK_FRAME(shape), GTK_SHADOW_NONE);
+  gtk_container_add(GTK_CONTAINER(shape), area);
+  gtk_widget_show(shape);
+  GtkWidget* canvas_unit = Add_Scrollbars(shape, "hbar", "vbar", gui::map_canvas_scrolled);
 
   // The panels and the two pages.
   GtkWidget* control = build_control_panel(*mw);
@@ -621,9 +630,10 @@ void main_window_elements_changed(MainWindow& mw) {
 
 void main_window_settings_changed(MainWindow& mw) {
   if (!mw.window) return;
-  Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(mw.s.localtime_utcoffset));
+  const std::int64_t now_unix = unix_seconds(mw.app.now);
+  Set_Entry(mw.window, "+utc", "%.2f", static_cast<double>(utc_offset_at(mw.s, now_unix)));
   if (mw.time_frame && GTK_IS_FRAME(mw.time_frame))
-    gtk_frame_set_label(GTK_FRAME(mw.time_frame), time_zone_label(mw.s.localtime_utcoffset).c_str());
+    gtk_frame_set_label(GTK_FRAME(mw.time_frame), zone_label_at(mw.s, now_unix).c_str());
   // The link's parameters are not taken from the settings here: its type changes only
   // when the preferences dialog switches one on, which sets them there.
   show_connection_label(mw);

@@ -124,7 +124,7 @@ void wire_windows(MainWindow& mw, Run& run) {
   add("Predict/Satellites...", gui::open_satellites_window);
   add("Predict/Sky...", gui::open_sky_window);
   add("Predict/Pass details...", gui::open_pass_details_window);
-  // The window counts its own commands behind "Last sent:".
+  // "Last sent:" counts with the tracking output's counter.
   main_window_add_action(mw, "Help/Debug...", [r, port, main] { gui::debug_window(*r, *port, main); });
 
   add("Predict/Radio...", gui::radio_window);

@@ -14,6 +14,10 @@
 #include "prefs/settings.h"
 #include "station/station.h"
 
+namespace tarvex {
+struct RGBI;  // raster/rgbdraw.h
+}
+
 namespace tarvex::cli {
 
 // A command gets argv[0] = its own name and then the arguments that followed it.
@@ -78,6 +82,19 @@ inline constexpr const char* kTimeSpanText = "1970-01-01 00:00:00 to 2099-12-31 
 TimeRec parse_time(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS" with ".mmm" when the milliseconds are not 0.
 std::string format_time(const TimeRec& t);
+
+class Options;
+
+// What a command does first: prints its usage for --help (true: nothing more to do).
+bool command_help(const Options& o, const char* usage);
+// A command that takes no positional argument refuses one.
+void refuse_positional(const Options& o);
+// A time option ("--at", "--from"), checked before anything is loaded; none: "now".
+std::optional<TimeRec> time_option(const Options& o, const char* name);
+// The file of "-o", which the command needs; `what` names it ("FILE.png").
+std::string required_output(const Options& o, const char* what);
+// `pic` as a PNG file at `path` (see write_output_file); a RunError when it can't be made.
+void write_png_file(const RGBI& pic, const std::string& path);
 
 // Options of one command: "--name VALUE", "--name=VALUE", flags and positionals.
 class Options {

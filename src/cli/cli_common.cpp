@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "elements/kepler_age.h"
+#include "map/map_png.h"
 #include "orbit/clock.h"
 #include "orbit/sgp4.h"
 #include "orbit/timeconv.h"
@@ -48,6 +49,35 @@ void load_station(Station& st) {
     st.settings.deep_space = false;
     set_deep_space(false);
   }
+}
+
+bool command_help(const Options& o, const char* usage) {
+  if (!o.help()) return false;
+  std::fputs(usage, stdout);
+  return true;
+}
+
+void refuse_positional(const Options& o) {
+  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
+}
+
+std::optional<TimeRec> time_option(const Options& o, const char* name) {
+  const auto v = o.value(name);
+  if (!v) return std::nullopt;
+  return parse_time(*v);
+}
+
+std::string required_output(const Options& o, const char* what) {
+  const auto path = o.value("-o");
+  if (!path || path->empty()) throw UsageError{std::string("missing -o ") + what};
+  return *path;
+}
+
+void write_png_file(const RGBI& pic, const std::string& path) {
+  std::string why;
+  const std::string png = encode_png(pic, &why);
+  if (png.empty()) throw RunError{"can't make the PNG picture: " + why};
+  write_output_file(path, png);
 }
 
 Satellite& find_satellite(Station& st, const std::string& name) {

@@ -87,26 +87,14 @@ SatId choose_shown(Station& st, const std::vector<std::string>& names) {
   return followed;
 }
 
-void write_frame(const RGBI& canvas, const std::string& path) {
-  std::string why;
-  const std::string png = encode_png(canvas, &why);
-  if (png.empty()) throw RunError{"can't make the PNG picture: " + why};
-  write_output_file(path, png);
-}
-
 int cmd_map(int argc, char** argv) {
   Options o(argc, argv,
             {{"--at", true}, {"--ppl", true}, {"--zoom", true}, {"--origin", true}, {"--sat", true, true},
              {"--every", true}, {"-o", true}, {"--canvas", true}});
-  if (o.help()) {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
-  const auto out_path = o.value("-o");
-  if (!out_path || out_path->empty()) throw UsageError{"missing -o FILE.png"};
-  std::optional<TimeRec> at;
-  if (const auto v = o.value("--at")) at = parse_time(*v);
+  if (command_help(o, kUsage)) return kExitOk;
+  refuse_positional(o);
+  const std::string out_path = required_output(o, "FILE.png");
+  const std::optional<TimeRec> at = time_option(o, "--at");
   const double every = o.number("--every", 0, 1, 86400);
   if (at && o.has("--every")) throw UsageError{"--every renders the current time; it does not go with --at"};
   const double zoom = o.number("--zoom", 1, 1.0 / 64, 64);
@@ -150,7 +138,7 @@ int cmd_map(int argc, char** argv) {
       if (s.vis || s.id == followed) warn_if_stale(st, s, t);
     compute_map_positions(st.app.sats, t, st.settings, st.app.fixed_point, &shown);
     render_map_frame(scene, t, view, bg, canvas);
-    write_frame(canvas, *out_path);
+    write_png_file(canvas, out_path);
   };
 
   if (!o.has("--every")) {

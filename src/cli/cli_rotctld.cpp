@@ -40,7 +40,7 @@ void on_stop_signal(int) { g_stop = 1; }
 
 const char kUsage[] =
     "usage: tarvex-cli rotctld [--listen ADDRESS:PORT] [--idle S]\n"
-    "                          [--link tcp:HOST[:PORT] | serial:COMn | rotctld:HOST[:PORT]] [--baud B]\n"
+    "                          [--link tcp:HOST[:PORT] | serial:COMn | serial:DEVICE | rotctld:HOST[:PORT]] [--baud B]\n"
     "  Serves the rotctld protocol (as rotctl -m 2 and other trackers speak it) and drives\n"
     "  the controller over the configured link (or --link): P/set_pos sends the position\n"
     "  command, p/get_pos reads the controller's position, S/stop stops both axes,\n"

@@ -10,6 +10,7 @@
 #include "cli/cli_progress.h"
 #include "map/map_png.h"
 #include "orbit/timeconv.h"
+#include "predict/local_time.h"
 #include "predict/predict_run.h"
 #include "views/sky_chart.h"
 
@@ -29,15 +30,10 @@ const char* const kUsage =
 
 int cmd_sky(int argc, char** argv) {
   Options o(argc, argv, {{"--from", true}, {"--hours", true}, {"--sat", true, true}, {"-o", true}});
-  if (o.help()) {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  if (!o.positional().empty()) throw UsageError{"unexpected argument '" + o.positional()[0] + "'"};
-  const auto out_path = o.value("-o");
-  if (!out_path || out_path->empty()) throw UsageError{"missing -o FILE.png"};
-  std::optional<TimeRec> from;
-  if (const auto v = o.value("--from")) from = parse_time(*v);
+  if (command_help(o, kUsage)) return kExitOk;
+  refuse_positional(o);
+  const std::string out_path = required_output(o, "FILE.png");
+  const std::optional<TimeRec> from = time_option(o, "--from");
   const int hours = static_cast<int>(o.integer("--hours", kSkyHoursDefault, kSkyHoursMin, kSkyHoursMax));
 
   Station st;
@@ -59,7 +55,7 @@ int cmd_sky(int argc, char** argv) {
   }
   if (rows.empty()) throw UsageError{"no satellites with orbit elements: name one with --sat, or mark some with Sel or Vis"};
 
-  const SkyLayout layout = sky_layout(rows, at, hours, st.settings.localtime_utcoffset);
+  const SkyLayout layout = sky_layout(rows, at, hours, utc_offset_at(st.settings, unix_seconds(at)));
   TimeRec end = unix_to_tm(layout.end_unix);
   if (tm_to_unix(end) > kEndTimeUnix) throw UsageError{std::string("an axis past the supported times refused: times run from ") + kTimeSpanText};
   PredictParams p = predict_params(st.settings);
@@ -70,10 +66,7 @@ int cmd_sky(int argc, char** argv) {
   }
   RGBI pic;
   draw_sky(pic, layout, rows, sky_boxes(layout, rows, passes));
-  std::string why;
-  const std::string png = encode_png(pic, &why);
-  if (png.empty()) throw RunError{"can't make the PNG picture: " + why};
-  write_output_file(*out_path, png);
+  write_png_file(pic, out_path);
   return kExitOk;
 }
 

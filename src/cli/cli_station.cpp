@@ -76,7 +76,7 @@ void apply_link_option(const std::string& text, long baud, Settings& s) {
     s.portnr = static_cast<std::int32_t>(*n - 1);
     s.port_device.clear();
   } else {
-    throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn or rotctld:HOST[:PORT])"};
+    throw UsageError{"bad link '" + text + "' (tcp:HOST[:PORT], serial:COMn, serial:DEVICE or rotctld:HOST[:PORT])"};
   }
   if (baud > 0) s.baudrate = static_cast<std::int32_t>(baud);
 }
@@ -100,7 +100,7 @@ void catch_stop_signals() {
 
 const char kUsage[] =
     "usage: tarvex-cli station [--sat NAME | --auto] [--show-all]\n"
-    "                          [--link tcp:HOST[:PORT] | serial:COMn | rotctld:HOST[:PORT]]\n"
+    "                          [--link tcp:HOST[:PORT] | serial:COMn | serial:DEVICE | rotctld:HOST[:PORT]]\n"
     "                          [--baud B] [--no-output]\n"
     "                          [--park-once] [--rep-time S] [--from T] [--speed N] [--until T]\n"
     "                          [--rig rigctld:HOST[:PORT]]\n"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,18 +45,6 @@ const char* kind_name(std::int32_t kind) {
   }
 }
 
-bool usage(const Options& o, const char* text) {
-  if (!o.help()) return false;
-  std::fputs(text, stdout);
-  return true;
-}
-
-// A time option checked before anything is loaded; empty means "now".
-std::optional<TimeRec> time_option(const Options& o, const char* name) {
-  const auto v = o.value(name);
-  if (!v) return std::nullopt;
-  return parse_time(*v);
-}
 
 TimeRec required_time(const Options& o, const char* name) {
   const auto v = o.value(name);
@@ -152,7 +141,7 @@ int threads_option(const Options& o) {
 
 int cmd_info(int argc, char** argv) {
   Options o(argc, argv, {});
-  if (usage(o, "usage: tarvex-cli info\n"
+  if (command_help(o, "usage: tarvex-cli info\n"
                "  The settings in force, the search directories, the element files and the\n"
                "  satellite list (kind, Sel, Vis, element age in days).\n"))
     return kExitOk;
@@ -172,7 +161,8 @@ int cmd_info(int argc, char** argv) {
   std::printf("Elev_detect         : %.2f\n", rad_to_deg(s.elev_detect));
   std::printf("Passflip_start_elev : %.2f\n", rad_to_deg(s.passflip_start_elev));
   std::printf("Passflip_if_maxelev : %.2f\n", rad_to_deg(s.passflip_if_maxelev));
-  std::printf("Localtime_UTCOffset : %.2f\n", static_cast<double>(s.localtime_utcoffset));
+  if (s.localtime_auto) std::printf("Localtime_UTCOffset : auto (%s now)\n", zone_label_at(s, std::time(nullptr)).c_str());
+  else std::printf("Localtime_UTCOffset : %.2f\n", static_cast<double>(s.localtime_utcoffset));
   std::printf("Hour_Offset         : %.2f\n", static_cast<double>(s.hour_offset));
   std::printf("Sec_Offset          : %.1f\n", static_cast<double>(s.sec_offset));
   std::printf("Rep_time            : %.1f\n", static_cast<double>(s.rep_time));
@@ -201,7 +191,7 @@ int cmd_info(int argc, char** argv) {
 
 int cmd_look(int argc, char** argv) {
   Options o(argc, argv, {{"--at", true}, {"--json", false}});
-  if (usage(o, "usage: tarvex-cli look [--at T] [--json] [SAT]...\n"
+  if (command_help(o, "usage: tarvex-cli look [--at T] [--json] [SAT]...\n"
                "  Per satellite (default: those with Sel or Vis): time, sub-point lon/lat,\n"
                "  elevation, azimuth, X and Y of an X-Y mount (90 - mount angle, as in track\n"
                "  files), range km, range rate km/h (positive approaching), Doppler ppm,\n"
@@ -222,13 +212,16 @@ int cmd_look(int argc, char** argv) {
   }
   const TimeRec t = at.value_or(station_now(st));
   const std::vector<Satellite*> sats = named_or_chosen(o, st, o.positional());
+  TimeRec t_norm = t;
+  const std::int64_t t_unix = tm_to_unix(t_norm);
+  // Times are UTC; the zone the person reads them in goes with them.
   Json j;
-  j.begin_object().key("satellites").begin_array();
+  j.begin_object().key("utc_offset").num(utc_offset_at(st.settings, t_unix));
+  j.key("zone").str(zone_label_at(st.settings, t_unix));
+  j.key("satellites").begin_array();
   if (!o.has("--json"))
     std::printf("%-20s %-19s %9s %8s %7s %7s %7s %7s %9s %10s %8s %10s %-17s %6s\n", "Satellite", "Time (UTC)", "Lon",
                 "Lat", "Elev", "Azim", "X", "Y", "Range km", "Rate km/h", "Dopp ppm", "Dopp Hz", "Next event", "Max el");
-  TimeRec t_norm = t;
-  const std::int64_t t_unix = tm_to_unix(t_norm);
   int computed = 0;
   for (Satellite* sat : sats) {
     warn_if_stale(st, *sat, t);
@@ -281,7 +274,7 @@ int cmd_look(int argc, char** argv) {
 
 int cmd_propagate(int argc, char** argv) {
   Options o(argc, argv, {{"--sat", true}, {"--at", true}, {"--step", true}, {"--count", true}, {"--json", false}});
-  if (usage(o, "usage: tarvex-cli propagate --sat NAME --at T [--step S] [--count N] [--json]\n"
+  if (command_help(o, "usage: tarvex-cli propagate --sat NAME --at T [--step S] [--count N] [--json]\n"
                "  SGP4 position in the TEME frame, km, at T and then every S seconds\n"
                "  (default 60; fractions allowed), N points (default 1).\n"))
     return kExitOk;
@@ -337,7 +330,7 @@ int cmd_passes(int argc, char** argv) {
   Options o(argc, argv,
             {{"--from", true}, {"--days", true}, {"--months", true}, {"--horizon", true}, {"--detect", true},
              {"--sat", true, true}, {"--threads", true}, {"--json", false}, {"--upcoming", false}});
-  if (usage(o, "usage: tarvex-cli passes [--from T] [--days N] [--months N] [--horizon DEG]\n"
+  if (command_help(o, "usage: tarvex-cli passes [--from T] [--days N] [--months N] [--horizon DEG]\n"
                "                         [--detect DEG] [--sat NAME]... [--threads N] [--upcoming]\n"
                "                         [--json]\n"
                "  The passes.txt table (local times) of the named satellites, or of those with\n"
@@ -395,7 +388,10 @@ int cmd_passes(int argc, char** argv) {
   if (!o.has("--upcoming")) add_passes_in_progress(work, from, p, threads, passes);
   if (o.has("--json")) {
     Json j;
-    j.begin_object().key("passes").begin_array();
+    const std::int64_t from_unix = unix_seconds(from);
+    j.begin_object().key("utc_offset").num(utc_offset_at(st.settings, from_unix));
+    j.key("zone").str(zone_label_at(st.settings, from_unix));
+    j.key("passes").begin_array();
     for (const PassInfo& ps : passes) {
       const Satellite* sat = sat_by_id(work, ps.sat);
       j.begin_object().key("name").str(sat ? sat->name : std::string());
@@ -410,14 +406,14 @@ int cmd_passes(int argc, char** argv) {
     j.end_array().end_object();
     print(j.text() + "\n");
   } else {
-    write_pass_table(stdout, passes, work, st.settings.localtime_utcoffset);
+    write_pass_table(stdout, passes, work, local_zone(st.settings));
   }
   return kExitOk;
 }
 
 int cmd_track(int argc, char** argv) {
   Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--to", true}, {"--format", true}, {"-o", true}});
-  if (usage(o, "usage: tarvex-cli track --sat NAME --from T --to T [--format FMT] [-o FILE]\n"
+  if (command_help(o, "usage: tarvex-cli track --sat NAME --from T --to T [--format FMT] [-o FILE]\n"
                "  The track file: the format line, then one line per sample at the repetition\n"
                "  time (Rep_time), in FMT (default: frmt_track of the settings, else the\n"
                "  standard format). At most one day. Standard output without -o.\n"))
@@ -445,7 +441,7 @@ int cmd_track(int argc, char** argv) {
 
 int cmd_calendar(int argc, char** argv) {
   Options o(argc, argv, {{"--sat", true}, {"--from", true}, {"--months", true}, {"-o", true}, {"--threads", true}});
-  if (usage(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE] [--threads N]\n"
+  if (command_help(o, "usage: tarvex-cli calendar --sat NAME [--from T] [--months N] [-o FILE] [--threads N]\n"
                "  The PostScript pass calendar of one satellite from the full hour of T\n"
                "  (default now) over N months (default 1), written to FILE (default:\n"
                "  NAME_MONTH.ps in the current directory, as tarvex names it). --threads as\n"
@@ -474,7 +470,7 @@ int cmd_calendar(int argc, char** argv) {
   cp.sat = sat.id;
   cp.sat_name = sat.name;
   cp.start = from;
-  cp.utc_offset = st.settings.localtime_utcoffset;
+  cp.utc_offset = utc_offset_at(st.settings, unix_seconds(from));
   cp.observer = st.settings.observer;
   const std::string path = o.value("-o").value_or(calendar_file_name(sat.name, from, cp.utc_offset));
   std::FILE* tmp = std::tmpfile();

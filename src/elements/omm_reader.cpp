@@ -199,21 +199,19 @@ std::string fill_set(const XmlTree& t, const XmlNode* seg, const XmlNode* name, 
   if (!e.valid)
     return "EPOCH '" + cut_to_capacity(epoch_text, kLineCap) + "' is not a date and time (YYYY-MM-DDTHH:MM:SS)";
 
-  auto num = [&t](const XmlNode* n) { return static_cast<float>(text_to_double(t.value(*n))); };
+  auto num = [&t](const XmlNode* n) { return text_to_double(t.value(*n)); };
   k = KeplerSet{};
   k.epoch_year = e.year;
-  k.epoch_day_read = e.day;
-  k.epoch_day = static_cast<float>(e.day);
-  k.mean_motion_read = text_to_double(t.value(*mean[1]));
-  k.mean_motion = static_cast<float>(k.mean_motion_read);
-  k.ecc = num(mean[2]);
-  k.incl_deg = num(mean[3]);
-  k.raan_deg = num(mean[4]);
-  k.argp_deg = num(mean[5]);
-  k.mean_anom_deg = num(mean[6]);
-  k.ndot2 = num(tle[0]);
-  k.nddot6 = num(tle[1]);
-  k.bstar = num(tle[2]);
+  store_read(k.epoch_day, k.epoch_day_read, e.day);
+  store_read(k.mean_motion, k.mean_motion_read, num(mean[1]));
+  store_read(k.ecc, k.ecc_read, num(mean[2]));
+  store_read(k.incl_deg, k.incl_deg_read, num(mean[3]));
+  store_read(k.raan_deg, k.raan_deg_read, num(mean[4]));
+  store_read(k.argp_deg, k.argp_deg_read, num(mean[5]));
+  store_read(k.mean_anom_deg, k.mean_anom_deg_read, num(mean[6]));
+  store_read(k.ndot2, k.ndot2_read, num(tle[0]));
+  store_read(k.nddot6, k.nddot6_read, num(tle[1]));
+  store_read(k.bstar, k.bstar_read, num(tle[2]));
   k.valid = true;
   // "&#10;" decodes to a line break: names keep no control character.
   name_out = clean_name(t.value(*name), kOmmNameMax);

@@ -128,23 +128,21 @@ KeplerSet decode_tle_lines(std::string_view l1, std::string_view l2) {
   long year = text_to_long(field(l1, kL1EpochYear));
   if (year >= 0 && year <= 69) year += 100;
   k.epoch_year = static_cast<std::int32_t>(year);
-  k.epoch_day_read = decimal(l1, kL1EpochDay);
-  k.epoch_day = static_cast<float>(k.epoch_day_read);
-  k.ndot2 = static_cast<float>(decimal(l1, kL1Ndot));
+  store_read(k.epoch_day, k.epoch_day_read, decimal(l1, kL1EpochDay));
+  store_read(k.ndot2, k.ndot2_read, decimal(l1, kL1Ndot));
   // Written like BSTAR (" 12345-6" is 1.2345e-7); read so, the value agrees with the
   // same set in OMM form.
-  k.nddot6 = static_cast<float>(assumed_decimal(field(l1, kL1Nddot)));
-  k.bstar = static_cast<float>(assumed_decimal(field(l1, kL1Bstar)));
+  store_read(k.nddot6, k.nddot6_read, assumed_decimal(field(l1, kL1Nddot)));
+  store_read(k.bstar, k.bstar_read, assumed_decimal(field(l1, kL1Bstar)));
   const std::string_view eph = field(l1, kL1EphemType);
   k.ephem_type = eph.empty() ? 0 : eph[0];
 
-  k.incl_deg = static_cast<float>(decimal(l2, kL2Incl));
-  k.raan_deg = static_cast<float>(decimal(l2, kL2Raan));
-  k.ecc = static_cast<float>(text_to_double("0." + std::string(field(l2, kL2Ecc))));
-  k.argp_deg = static_cast<float>(decimal(l2, kL2Argp));
-  k.mean_anom_deg = static_cast<float>(decimal(l2, kL2MeanAnom));
-  k.mean_motion_read = decimal(l2, kL2MeanMotion);
-  k.mean_motion = static_cast<float>(k.mean_motion_read);
+  store_read(k.incl_deg, k.incl_deg_read, decimal(l2, kL2Incl));
+  store_read(k.raan_deg, k.raan_deg_read, decimal(l2, kL2Raan));
+  store_read(k.ecc, k.ecc_read, text_to_double("0." + std::string(field(l2, kL2Ecc))));
+  store_read(k.argp_deg, k.argp_deg_read, decimal(l2, kL2Argp));
+  store_read(k.mean_anom_deg, k.mean_anom_deg_read, decimal(l2, kL2MeanAnom));
+  store_read(k.mean_motion, k.mean_motion_read, decimal(l2, kL2MeanMotion));
   k.rev_number = trunc_to_int32(decimal(l2, kL2RevNumber));
   k.valid = true;
   return k;

@@ -251,9 +251,10 @@ void draw_overlays(RGBI& canvas, const MapView& view, const Settings& s, const S
                            s.clr_radio_hor_obs);
 }
 
-SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y) {
+SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y, int within_px) {
   SatId best = kNoSat;
   double best_d = 0;
+  const double reach = static_cast<double>(within_px) * within_px;
   for (const Satellite& sat : sats) {
     // Only what the map draws can be picked from it: a hidden object ("FIXED", a row
     // with "Vis" off) has no current sub-point.
@@ -261,7 +262,7 @@ SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y) 
     const double dx = static_cast<double>(map_x(view, rad_to_deg(sat.subsat.lon))) - x;
     const double dy = static_cast<double>(map_y(view, rad_to_deg(sat.subsat.lat))) - y;
     const double d = dx * dx + dy * dy;
-    if (std::isnan(d)) continue;
+    if (std::isnan(d) || d > reach) continue;
     if (best == kNoSat || d < best_d) {
       best = sat.id;
       best_d = d;

@@ -89,8 +89,10 @@ void draw_satellite(RGBI& canvas, const MapView& view, const Satellite& sat, con
 void draw_overlays(RGBI& canvas, const MapView& view, const Settings& s, const Satellite* followed);
 
 // The shown or followed satellite whose projected sub-point is nearest to canvas point
-// (x, y), the earlier one on ties; kNoSat when there is none.
-SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y);
+// (x, y) and at most `within_px` pixels from it (a click on its mark, not anywhere on
+// the map), the earlier one on ties; kNoSat when there is none.
+inline constexpr int kMapPickPixels = 8;
+SatId nearest_satellite(const SatList& sats, const MapView& view, int x, int y, int within_px = kMapPickPixels);
 
 // What a frame shows besides the background.
 struct MapScene {

@@ -6,6 +6,7 @@
 
 #include "orbit/angles.h"
 #include "orbit/sgp4.h"
+#include "orbit/sgp4_constants.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
@@ -20,6 +21,11 @@ double as_read(double read, float stored) {
   const bool agrees = read != 0 && std::fabs(read) < 3.0e38 && static_cast<float>(read) == stored;
   return agrees ? read : static_cast<double>(stored);
 }
+
+// Unit conversions of the model's input, as the model's definition writes them.
+constexpr double kMinPerDay = 1440.0;
+constexpr double kRevPerDayInRadPerMin = kMinPerDay / (2.0 * kPiExact);  // rev/day per rad/min
+constexpr double kDegToRadExact = kPiExact / 180.0;
 
 }  // namespace
 
@@ -41,7 +47,7 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   if (k.mean_motion > 0) {
     o.period = 86400.0f / k.mean_motion;
     o.height = static_cast<float>(
-        6378135.0 * (std::pow(o.period / 6.28318524 / 806.8227510567486, 2.0 / 3.0) - 1.0));
+        sgp4_const::kXkmper * 1000.0 * (std::pow(o.period / kTwoPiD / 806.8227510567486, 2.0 / 3.0) - 1.0));
   }
 
   // 2. Radian fields.
@@ -50,18 +56,21 @@ void init_elements(Satellite& sat, std::int64_t now_unix) {
   k.argp = static_cast<float>(deg_to_rad(k.argp_deg));
   k.mean_anom = static_cast<float>(deg_to_rad(k.mean_anom_deg));
 
-  // 3. Model input.
+  // 3. Model input: the elements as read, in double precision, with the unit
+  // conversions of the model's own definition (pi to double precision). The float
+  // fields above are what is shown, written and uploaded; they round an eccentricity
+  // of 0.995 or a mean anomaly by enough to move a deep-space orbit kilometres.
   Sgp4Input& in = k.sgp4_in;
   in.epoch_jd = epoch_julian_date(k);
-  in.xndt2o = k.ndot2 * 2.0 * kPiD / 2073600.0;
-  in.xndd6o = k.nddot6 * 2.0 * kPiD / 2985984000.0;
-  in.bstar = k.bstar;
-  in.xincl = k.incl;
-  in.xnodeo = k.raan;
-  in.eo = k.ecc;
-  in.omegao = k.argp;
-  in.xmo = k.mean_anom;
-  in.xno = as_read(k.mean_motion_read, k.mean_motion) * 2.0 * kPiD / 1440.0;
+  in.xndt2o = as_read(k.ndot2_read, k.ndot2) / (kRevPerDayInRadPerMin * kMinPerDay);
+  in.xndd6o = as_read(k.nddot6_read, k.nddot6) / (kRevPerDayInRadPerMin * kMinPerDay * kMinPerDay);
+  in.bstar = as_read(k.bstar_read, k.bstar);
+  in.xincl = as_read(k.incl_deg_read, k.incl_deg) * kDegToRadExact;
+  in.xnodeo = as_read(k.raan_deg_read, k.raan_deg) * kDegToRadExact;
+  in.eo = as_read(k.ecc_read, k.ecc);
+  in.omegao = as_read(k.argp_deg_read, k.argp_deg) * kDegToRadExact;
+  in.xmo = as_read(k.mean_anom_deg_read, k.mean_anom_deg) * kDegToRadExact;
+  in.xno = as_read(k.mean_motion_read, k.mean_motion) / kRevPerDayInRadPerMin;
   in.rev_number = static_cast<std::uint32_t>(k.rev_number);
   in.ephem_type = k.ephem_type;
 

@@ -18,9 +18,9 @@ double epoch_julian_date(const KeplerSet& k);
 double epoch_day_in_use(const KeplerSet& k);
 double mean_motion_in_use(const KeplerSet& k);
 
-// Fills sat.kepler's radian fields and sgp4_in (epoch and mean motion taken as read,
-// in double precision, while the float fields still agree with them), a new block of
-// SGP4 coefficients, and sat.orbit.
+// Fills sat.kepler's radian fields and sgp4_in (every field taken as read, in double
+// precision, while the float field still agrees with it), a new block of SGP4
+// coefficients, and sat.orbit.
 // `now_unix` is the moment the element age is counted to.
 void init_elements(Satellite& sat, std::int64_t now_unix);
 

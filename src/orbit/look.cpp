@@ -6,13 +6,13 @@
 #include "orbit/angles.h"
 #include "orbit/look_internal.h"
 #include "orbit/sgp4.h"
+#include "orbit/sgp4_constants.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
 namespace {
 
 constexpr double kEarthRadiusM = 6378135.0;
-constexpr double kEarthRadiusKm = 6378.135;
 constexpr double kWgs72EccSq = 0.006694317778266722;  // flattening 1/298.26
 constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
 // The rate of gmst(): the sidereal factor of its day fraction, in rad/s.

@@ -12,12 +12,12 @@
 #include "orbit/batch_trig.h"
 #include "orbit/sgp4.h"
 #include "orbit/sgp4_batch.h"
+#include "orbit/sgp4_constants.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
 namespace {
 
-constexpr double kEarthRadiusKm = 6378.135;
 constexpr double kWgs72EccSq = 0.006694317778266722;
 constexpr double kWgs72OneMinusEccSq = 0.9933056822217334;
 // How far a batched position may lie from sgp4()'s, km: a hundred times what the

@@ -80,6 +80,17 @@ struct KeplerSet {
   // it by up to 1e-6 rev/day, which puts a low satellite some 50 m further off its
   // track every day from the epoch.
   double mean_motion_read = 0;
+  // Every other field the model takes, as read, on the same terms: a float keeps some
+  // seven digits of an eccentricity of 0.995 or an angle of 244.0492 degrees, and over
+  // months from the epoch those last digits become kilometres.
+  double ndot2_read = 0;
+  double nddot6_read = 0;
+  double bstar_read = 0;
+  double incl_deg_read = 0;
+  double raan_deg_read = 0;
+  double ecc_read = 0;
+  double argp_deg_read = 0;
+  double mean_anom_deg_read = 0;
   Sgp4Input sgp4_in;
   std::shared_ptr<const Sgp4Coef> sgp4_coef;  // empty until initialised
 };
@@ -155,6 +166,13 @@ enum SatKind : std::int32_t {
   SAT_EXTPOS = 4,
   SAT_FIXED = 5,
 };
+
+// Keeps a value a reader took from an element file: in double precision for the model
+// (`read`), rounded to the float field that is shown, written and uploaded.
+inline void store_read(float& field, double& read, double value) {
+  read = value;
+  field = static_cast<float>(value);
+}
 
 // A fresh id, never handed out before in this run (thread-safe).
 SatId new_sat_id();

@@ -8,6 +8,7 @@
 #include "orbit/angles.h"
 #include "orbit/sgp4_constants.h"
 #include "orbit/sgp4_deep.h"
+#include "orbit/sgp4_shared.h"
 
 namespace tarvex {
 namespace {
@@ -52,7 +53,6 @@ SinCos turn(SinCos a, double d) {
 }  // namespace
 
 double fmod2p(double x) {
-  constexpr double kPiExact = kTwoPiExact / 2;
   // The truncated quotient keeps the dividend's sign like fmod, and costs a fraction of
   // it; the difference is a few 1e-16 of the angle.
   double r = x - kTwoPiExact * std::trunc(x * (1.0 / kTwoPiExact));
@@ -79,14 +79,8 @@ void sgp4_init(const Sgp4Input& in, Sgp4Coef& c) {
   c.aodp = ao / (1.0 - delo);
 
   // Atmosphere parameters move down for perigees below 156 km.
-  const double perigee = (c.aodp * (1.0 - in.eo) - 1.0) * kXkmper;
-  double s4 = kS;
-  double qoms24 = kQoms2t;
-  if (perigee < 156.0) {
-    s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
-    qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
-    s4 = s4 / kXkmper + 1.0;
-  }
+  const sgp4_detail::Atmosphere atm = sgp4_detail::atmosphere_for((c.aodp * (1.0 - in.eo) - 1.0) * kXkmper);
+  const double s4 = atm.s4, qoms24 = atm.qoms24;
 
   const double pinvsq = 1.0 / (c.aodp * c.aodp * betao2 * betao2);
   const double tsi = 1.0 / (c.aodp - s4);
@@ -299,23 +293,7 @@ int sgp4(double tsince, const Sgp4Input& in, const Sgp4Coef& c, double pos[3]) {
   const SinCos nodek = turn(sin_cos(xnode), 1.5 * stemp2 * c.cosio * sin2u);
   const SinCos inclk = turn({c.sinio, c.cosio}, 1.5 * stemp2 * c.cosio * c.sinio * cos2u);
 
-  // Orientation vectors.
-  const double xmx = -nodek.s * inclk.c;
-  const double xmy = nodek.c * inclk.c;
-  const double ux = xmx * uk.s + nodek.c * uk.c;
-  const double uy = xmy * uk.s + nodek.s * uk.c;
-  const double uz = inclk.s * uk.s;
-  const double scale = rk * kXkmper;
-  const double x = scale * ux, y = scale * uy, z = scale * uz;
-  // A set that was initialised from nonsense (mean motion 0, say) yields no number.
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kSgp4NoConvergence;
-  pos[0] = x;
-  pos[1] = y;
-  pos[2] = z;
-
-  if (a * (1.0 + e) < 1.0) return kSgp4OrbitInside;
-  if (a * (1.0 - e) < 1.0) return kSgp4PerigeeInside;
-  return kSgp4Ok;
+  return sgp4_detail::place(rk, uk.s, uk.c, nodek.s, nodek.c, inclk.s, inclk.c, a, e, pos);
 }
 
 }  // namespace tarvex

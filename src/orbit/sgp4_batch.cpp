@@ -15,6 +15,7 @@
 
 #include "orbit/angles.h"
 #include "orbit/batch_trig.h"
+#include "orbit/sgp4_constants.h"
 
 namespace tarvex {
 
@@ -29,8 +30,8 @@ namespace {
 
 using batch::SinCosPair;
 
-constexpr double kCk2 = 0.000541308;  // J2 / 2
-constexpr double kXkmper = 6378.135;  // earth radius, km
+using sgp4_const::kCk2;
+using sgp4_const::kXkmper;
 constexpr double kTrigLimit = batch::kBatchTrigLimit;
 constexpr int kChunk = 16;
 

@@ -22,3 +22,11 @@ inline constexpr double kXkmper = 6378.135;                // earth radius, km
 inline constexpr double kSimplePerigee = 1.034492841559484;  // 1 + 220 km, earth radii
 
 }  // namespace tarvex::sgp4_const
+
+namespace tarvex {
+
+// The Earth's radius of the whole program, km: the model's, and with it the observer's
+// place, ranges, heights and footprints.
+inline constexpr double kEarthRadiusKm = sgp4_const::kXkmper;
+
+}  // namespace tarvex

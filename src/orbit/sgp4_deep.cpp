@@ -12,6 +12,7 @@
 #include "orbit/angles.h"
 #include "orbit/sgp4.h"
 #include "orbit/sgp4_constants.h"
+#include "orbit/sgp4_shared.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
@@ -20,7 +21,6 @@ namespace {
 using namespace sgp4_const;
 
 constexpr double kTwoPi = kTwoPiExact;
-constexpr double kPiExact = kTwoPiExact / 2;
 
 // Lunar and solar constants: eccentricities of the orbits of the Sun and the Moon,
 // their mean motions (rad/min) and the perturbation factors.
@@ -262,14 +262,8 @@ void secular_terms(const Sgp4Input& in, const Sgp4Coef& c, DeepSpaceCoef& d) {
   const double betao = std::sqrt(betao2);
   const double theta2 = c.cosio * c.cosio;
 
-  const double perigee = (ao * (1.0 - in.eo) - 1.0) * kXkmper;
-  double s4 = kS;
-  double qoms24 = kQoms2t;
-  if (perigee < 156.0) {
-    s4 = perigee > 98.0 ? perigee - 78.0 : 20.0;
-    qoms24 = std::pow((120.0 - s4) / kXkmper, 4);
-    s4 = s4 / kXkmper + 1.0;
-  }
+  const sgp4_detail::Atmosphere atm = sgp4_detail::atmosphere_for((ao * (1.0 - in.eo) - 1.0) * kXkmper);
+  const double s4 = atm.s4, qoms24 = atm.qoms24;
   const double pinvsq = 1.0 / (ao * ao * betao2 * betao2);
   const double tsi = 1.0 / (ao - s4);
   const double eta = ao * in.eo * tsi;
@@ -645,24 +639,8 @@ int sgp4_deep(double tsince, const Sgp4Input& in, const Sgp4Coef& c, const DeepS
   const double xnode = nodep + 1.5 * temp2 * cosip * sin2u;
   const double xinc = xincp + 1.5 * temp2 * cosip * sinip * cos2u;
 
-  // Orientation vectors.
-  const double sinsu = std::sin(su), cossu = std::cos(su);
-  const double snod = std::sin(xnode), cnod = std::cos(xnode);
-  const double sini = std::sin(xinc), cosi = std::cos(xinc);
-  const double xmx = -snod * cosi;
-  const double xmy = cnod * cosi;
-  const double scale = mrt * kXkmper;
-  const double x = scale * (xmx * sinsu + cnod * cossu);
-  const double y = scale * (xmy * sinsu + snod * cossu);
-  const double z = scale * (sini * sinsu);
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kSgp4NoConvergence;
-  pos[0] = x;
-  pos[1] = y;
-  pos[2] = z;
-
-  if (am * (1.0 + em) < 1.0) return kSgp4OrbitInside;
-  if (am * (1.0 - em) < 1.0) return kSgp4PerigeeInside;
-  return kSgp4Ok;
+  return sgp4_detail::place(mrt, std::sin(su), std::cos(su), std::sin(xnode), std::cos(xnode), std::sin(xinc),
+                            std::cos(xinc), am, em, pos);
 }
 
 }  // namespace tarvex

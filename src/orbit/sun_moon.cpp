@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orbit/angles.h"
 #include "orbit/look.h"
+#include "orbit/sgp4_constants.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
@@ -12,8 +14,8 @@ namespace {
 constexpr std::int64_t kJ2000Unix = 946728000;  // 2000-01-01 12:00:00 UTC
 
 // The Sun routine works in single precision with its own pi.
-constexpr float kSunPi = 3.1415925f;
-constexpr float kSunTwoPi = 6.283185f;
+constexpr float kSunPi = kPiFlip;
+constexpr float kSunTwoPi = kTwoPiFlip;
 constexpr float kSunRad = kSunPi / 180.0f;
 
 // The Moon routines work in double precision.
@@ -109,7 +111,7 @@ GeoPos moon_position(TimeRec time, std::int32_t& moon_phase, const GeoPos* obser
 
   const double lambda = wrap2pi((lp + sum_l / 1000000.0) * kRad);
   const double beta = sum_b / 1000000.0 * kRad;
-  const double dist = (385000.56 + sum_r / 1000.0) / 6378.135;  // earth radii
+  const double dist = (385000.56 + sum_r / 1000.0) / kEarthRadiusKm;  // earth radii
 
   // Geocentric right ascension and declination (mean equinox of date).
   const double eps = (23.4392911111111 - (46.815 + 0.00059 * t) * t / 3600.0) * kRad;

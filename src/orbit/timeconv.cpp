@@ -45,6 +45,13 @@ std::int64_t tm_to_unix(TimeRec& t) {
   return secs;
 }
 
+std::int64_t unix_seconds(const TimeRec& t) {
+  TimeRec copy = t;
+  return tm_to_unix(copy);
+}
+
+std::int64_t unix_millis(const TimeRec& t) { return unix_seconds(t) * 1000 + t.msec; }
+
 double unix_to_jd(double seconds, int msec) {
   return (seconds + msec / 1000.0) / 86400.0 + 2415019.5 + 25568.0;
 }

@@ -23,6 +23,11 @@ int month_length(int mon, int year);
 // seconds. The weekday is left alone.
 std::int64_t tm_to_unix(TimeRec& t);
 
+// Unix seconds of `t` (normalised as tm_to_unix does), leaving `t` as it is; and the
+// same in milliseconds, with `t.msec`.
+std::int64_t unix_seconds(const TimeRec& t);
+std::int64_t unix_millis(const TimeRec& t);
+
 // 1970-01-01 00:00:00 and 2100-01-01 00:00:00: the times a user may give lie in
 // [kFirstTimeUnix, kEndTimeUnix), where both calendars above agree.
 inline constexpr std::int64_t kFirstTimeUnix = 0;

@@ -41,6 +41,7 @@
 #include "orbit/angles.h"
 #include "orbit/look_batch.h"
 #include "orbit/sgp4.h"
+#include "orbit/sgp4_constants.h"
 #include "predict/pass_source.h"
 
 namespace tarvex {
@@ -49,7 +50,7 @@ namespace {
 constexpr double kUlp = 1.0 / 8388608.0;  // 2^-23
 constexpr double kSlack = 1e-12;          // arithmetic of the exact sine and asin
 constexpr double kMu = 398600.8;          // km^3/s^2, WGS-72
-constexpr double kRe = 6378.135;          // km
+constexpr double kRe = kEarthRadiusKm;
 constexpr double kEarthRate = 7.2921158553e-5 * 1.0001;  // rad/s, a hair above the sidereal rate used
 constexpr double kFloatPart = 5.97e-8;    // single-precision share of a coordinate
 constexpr double kVerticalTilt = 0.0035;  // rad: the local vertical from the radius (11.5' at most)
@@ -490,6 +491,9 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
   clear();
   std::int64_t last = when;
   int state = 0;
+  const PassSpan span = pass_span(sat);
+  q.no_pass = NoPass::kSearchEnd;
+  PassGiveUpWatch watch(span, skip);
   // What the pass holds but has not been computed yet: the exact computation runs only
   // for what is kept (the last second of each kind), when the pass is given out or the
   // search moves on.
@@ -532,11 +536,16 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
 
   Probe block[kBlock];
   for (;;) {
-    if (when >= end) {
+    // Gives up where the search stepping through every second gives up; no step below
+    // passes over that second.
+    const PassGiveUp give_up = watch.at(state, when, pass.aos_time);
+    if (when >= end || give_up.now) {
       settle();
-      q.start_tm = unix_to_tm(last);
-      return 0;
+      return PassGiveUpWatch::stop(q, give_up, last);
     }
+    // The end of forward steps: the search's end, or where it gives up.
+    const bool forward_give_up = give_up.why != NoPass::kSearchEnd && !(state == 0 && !skip);
+    const std::int64_t stop_at = forward_give_up ? std::min(end, give_up.at) : end;
     switch (state) {
       case 0: {  // maybe inside a pass
         Probe p = screen.at(when);
@@ -549,8 +558,10 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           when += 1;
           break;
         }
-        const std::int64_t step = skip ? 1201 : -1199;
-        const std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kAtLeast, q.horizon, 86400), step, when, end);
+        const std::int64_t step = pass_skip_step(skip);
+        std::int64_t k = grid_points(screen.stay_seconds(p, Stay::kAtLeast, q.horizon, 86400), step, when, stop_at);
+        // Walking back, the seconds passed over stay short of where the search gives up.
+        if (step < 0) k = std::min(k, std::max<std::int64_t>(0, (when - give_up.at - 1) / -step));
         last = when + k * step;
         when = last + step;
         break;
@@ -570,7 +581,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         if (back_time < when) below = std::max(below, screen.ahead_seconds(back, back_time, p, when, Stay::kBelow, q.horizon, 86400));
         back = p;
         back_time = when;
-        const std::int64_t k = grid_points(below, 61, when, end);
+        const std::int64_t k = grid_points(below, 61, when, stop_at);
         last = when + k * 61;
         when = last + 61;
         break;
@@ -615,7 +626,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         // First a stretch proven to rise throughout, from the second before it to its
         // last; its length follows from the last proof, down to four seconds, below
         // which the seconds come one by one (a block of them) before the next try.
-        const std::int64_t len = std::min<std::int64_t>(stretch, end - when);
+        const std::int64_t len = std::min<std::int64_t>(stretch, stop_at - when);
         if (len >= kMinStretch) {
           const std::int64_t t2 = when + len - 1;
           Probe far = screen.at(t2);
@@ -653,7 +664,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
           }
           if (len > kMinStretch) break;  // try again with the shorter stretch
         }
-        const int n = static_cast<int>(std::min<std::int64_t>(kBlock, end - when));
+        const int n = static_cast<int>(std::min<std::int64_t>(kBlock, stop_at - when));
         screen.block(when, n, block);
         int i = 0;
         for (; i < n && state == 3; ++i) {
@@ -691,15 +702,8 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         los_pending = true;
         if (screen.le(p, when, horizon)) {
           settle();
-          const bool dir_ok = q.dir_filter == 's'   ? pass.southbound != 0
-                              : q.dir_filter == 'n' ? pass.southbound == 0
-                                                    : true;
-          if (pass.max_elev >= q.min_max_elev && dir_ok) {
-            if (pass.flip_start_look.azim > kAzim270) pass.flip_start_look.azim -= 6.283185f;
-            q.start_tm = unix_to_tm(when);
-            return 1;
-          }
-          when += 1201;
+          if (pass_taken(pass, q, when)) return 1;
+          when += kAfterRefusedPass;
           state = 0;
           break;
         }
@@ -709,7 +713,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         if (down_time < when) {
           const double drop = (down.s.sin_el - p.s.sin_el) / static_cast<double>(when - down_time);
           const double to_go = drop > 0 ? (p.s.sin_el - horizon.ge) / drop : 1e9;
-          const std::int64_t len = std::min<std::int64_t>(std::clamp<double>(1.3 * to_go + 2, 4, 600), end - 1 - when);
+          const std::int64_t len = std::min<std::int64_t>(std::clamp<double>(1.3 * to_go + 2, 4, 600), stop_at - 1 - when);
           const std::int64_t b = when + len;
           if (len >= 2 && to_go < 600) {
             Probe pb = screen.at(b);
@@ -749,7 +753,7 @@ int find_pass_screened(const GeoPos& observer, const Satellite& sat, PassInfo& p
         }
         down = p;
         down_time = when;
-        const std::int64_t k = grid_points(std::min(up, side), 1, when, end);
+        const std::int64_t k = grid_points(std::min(up, side), 1, when, stop_at);
         last = when + k;
         if (above_flip) pass.flip_end_time = last;
         pass.los_time = last;

@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
+#include "orbit/angles.h"
 #include "orbit/look.h"
 #include "orbit/records.h"
 #include "orbit/timeconv.h"
 
 namespace tarvex {
+
+// Why a search found no pass: it reached its end, or it gave up on an object that
+// stayed up (or down) for one orbit's search.
+enum class NoPass : std::int8_t { kSearchEnd = 0, kNeverSets, kNeverRises };
 
 struct PassQuery {
   TimeRec start_tm;          // UTC; on return: where the search stopped
@@ -19,7 +24,77 @@ struct PassQuery {
   float horizon = 0;         // rad: rise and set threshold ("Horizon")
   float flip_elev = 0;       // rad: bounds the high-pass manoeuvre
   char dir_filter = 0;       // 's' southbound only, 'n' northbound only, else all
+  NoPass no_pass = NoPass::kSearchEnd;  // on a return of 0: why
 };
+
+// One orbit's search: how long an object may stay up before the search says it never
+// sets, and, where its sky track repeats within that time, how long it may stay down
+// before it says it never rises. Without it a search that walks back to the rise of a
+// pass in progress would walk back for ever from an object that never sets.
+struct PassSpan {
+  std::int64_t seconds = 86400;
+  bool judges_rising = false;
+};
+
+// For a satellite one orbit, at least a sidereal day (the Earth's turn brings a low
+// orbit over another horizon) and at most 30 days; the Sun and the Moon a day, never rising judged
+// for the Sun alone (the Moon's declination moves too fast to say it from one day).
+// An orbit judges rising when its track over the ground repeats every sidereal day:
+// one or two revolutions in it, within 1 %.
+PassSpan pass_span(const Satellite& sat);
+
+// Where a search gives up: the second `at` (none with kSearchEnd: in state 2, or in
+// state 1 when the span does not judge rising), the reason, and whether the sample at
+// hand is there (`now`).
+struct PassGiveUp {
+  NoPass why = NoPass::kSearchEnd;
+  std::int64_t at = 0;
+  bool now = false;
+};
+
+// Both searches keep one: it knows where the present stretch of one state began (its
+// first sample) and so where the search gives up, the same second for both.
+class PassGiveUpWatch {
+ public:
+  PassGiveUpWatch(const PassSpan& span, int skip) : span_(span), skip_(skip) {}
+  // At every sample `when` in `state`; `aos` is the pass's rise (states 3 and 4).
+  PassGiveUp at(int state, std::int64_t when, std::int64_t aos) {
+    if (state != state_) {
+      state_ = state;
+      from_ = when;
+    }
+    PassGiveUp g;
+    if (state == 0) g = {NoPass::kNeverSets, skip_ ? from_ + span_.seconds : from_ - span_.seconds};
+    else if (state == 1 && span_.judges_rising) g = {NoPass::kNeverRises, from_ + span_.seconds};
+    else if (state >= 3) g = {NoPass::kNeverSets, aos + span_.seconds};
+    if (g.why != NoPass::kSearchEnd) g.now = (state == 0 && !skip_) ? when <= g.at : when >= g.at;
+    return g;
+  }
+  // The search ends without a pass, at its end or where it gave up; `last` is the last
+  // second it sampled. Returns 0 for find_pass.
+  static int stop(PassQuery& q, const PassGiveUp& g, std::int64_t last) {
+    q.no_pass = g.now ? g.why : NoPass::kSearchEnd;
+    q.start_tm = unix_to_tm(last);
+    return 0;
+  }
+
+ private:
+  const PassSpan& span_;
+  int skip_;
+  int state_ = -1;
+  std::int64_t from_ = 0;
+};
+
+// The coarse step over a pass in progress: forward past it with skip, back to its rise
+// without.
+inline constexpr std::int64_t pass_skip_step(int skip) { return skip ? 1201 : -1199; }
+
+// The pass ends at `when` (at or below the horizon). When the query takes it (highest
+// point high enough, direction accepted) the pass is finished, the query's start moved
+// to `when`, and the result is true; otherwise the search goes on kAfterRefusedPass
+// seconds later.
+inline constexpr std::int64_t kAfterRefusedPass = 1201;
+bool pass_taken(PassInfo& pass, PassQuery& q, std::int64_t when);
 
 // Searches the next pass of `sat` seen from `observer`. Returns 1 and fills `pass`
 // (links and `sat` untouched) when one is found, 0 otherwise. Without `skip` a pass in
@@ -31,16 +106,13 @@ int find_pass(const GeoPos& observer, const Satellite& sat, PassInfo& pass, Pass
 // fewer propagations: it is kept as the measure the faster search is tested against.
 int find_pass_reference(const GeoPos& observer, const Satellite& sat, PassInfo& pass, PassQuery& query, int skip);
 
-// 270 degrees: a flip that starts beyond it is taken from the negative side.
-inline constexpr float kAzim270 = static_cast<float>(270.0 * 3.14159262 / 180.0);
-
 // The search itself around any source of angles. `src.look(when, look)` gives the
 // elevation and azimuth of the object at Unix second `when`; `src.position(when, pos)`
 // its sub-point. Sub-points and broken-down times are only taken where the pass
 // records them (rise, maximum, set): every other second needs the elevation alone.
 template <class Source>
 int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, PassQuery& q,
-                   int skip, Source& src) {
+                   int skip, Source& src, const PassSpan& span = PassSpan{}) {
   std::int64_t when = tm_to_unix(q.start_tm);
   std::int64_t end = tm_to_unix(q.end_tm);
   if (end < when) end = when + 86400;
@@ -53,6 +125,8 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   const std::int64_t extra = sun_or_moon ? 10 : 0;
   std::int64_t last = when;
   int state = 0;
+  q.no_pass = NoPass::kSearchEnd;
+  PassGiveUpWatch watch(span, skip);
   bool max_pending = false, los_pending = false;
   const auto settle = [&] {
     if (max_pending) {
@@ -68,10 +142,10 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
   };
   LookAngles look;
   for (;;) {
-    if (when >= end) {
+    const PassGiveUp give_up = watch.at(state, when, pass.aos_time);
+    if (when >= end || give_up.now) {
       settle();
-      q.start_tm = unix_to_tm(last);
-      return 0;
+      return PassGiveUpWatch::stop(q, give_up, last);
     }
     look = LookAngles{};
     src.look(when, look);
@@ -84,7 +158,8 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
           max_pending = los_pending = false;
           state = 1;
         } else {
-          when += skip ? 1200 : -1200;
+          when += pass_skip_step(skip) + extra;
+          continue;
         }
         break;
       case 1:
@@ -133,16 +208,10 @@ int find_pass_core(const GeoPos& observer, bool sun_or_moon, PassInfo& pass, Pas
         los_pending = true;
         if (el <= q.horizon) {
           settle();
-          const bool dir_ok = q.dir_filter == 's'   ? pass.southbound != 0
-                              : q.dir_filter == 'n' ? pass.southbound == 0
-                                                    : true;
-          if (pass.max_elev >= q.min_max_elev && dir_ok) {
-            if (pass.flip_start_look.azim > kAzim270) pass.flip_start_look.azim -= 6.283185f;
-            q.start_tm = unix_to_tm(when);
-            return 1;
-          }
-          when += 1200;
+          if (pass_taken(pass, q, when)) return 1;
+          when += kAfterRefusedPass + extra;
           state = 0;
+          continue;
         }
         break;
     }

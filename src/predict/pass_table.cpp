@@ -77,11 +77,13 @@ std::vector<PassRow> prediction_rows(const PassList& passes, const SatList& sats
   return rows;
 }
 
-void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, float utc_offset) {
+void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, const LocalZone& zone) {
   const SatIndex index_of(sats);
-  std::fprintf(file, "%-15s%-10s%-10s%-10s%-10s%s\n", "Satellite", "Date", "Uptime", "Downtime",
-               "Max.", "@elev.");
+  const std::string label = zone_label_at(zone, passes.empty() ? 0 : passes.front().aos_time);
+  std::fprintf(file, "%-15s%-10s%-10s%-10s%-10s%s  (%s)\n", "Satellite", "Date", "Uptime", "Downtime",
+               "Max.", "@elev.", label.c_str());
   for (const PassInfo& p : passes) {
+    const float utc_offset = zone_offset_at(zone, p.aos_time);
     const TimeRec aos = local_hours(p.aos_tm, utc_offset);
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d ", aos.mday, aos.mon + 1);

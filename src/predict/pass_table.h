@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orbit/records.h"
+#include "predict/local_time.h"
 
 namespace tarvex {
 
@@ -21,7 +22,12 @@ using PassRow = std::array<std::string, 9>;
 std::vector<PassRow> prediction_rows(const PassList& passes, const SatList& sats, float utc_offset,
                                      bool freq_high);
 
-// Writes the "passes.txt" table of `passes` to `file`.
-void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, float utc_offset);
+// Writes the "passes.txt" table of `passes` to `file`, the zone named in its header.
+// Each pass in the zone's offset at its own rise (the system's zone changes it with
+// daylight saving).
+void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, const LocalZone& zone);
+inline void write_pass_table(std::FILE* file, const PassList& passes, const SatList& sats, float utc_offset) {
+  write_pass_table(file, passes, sats, LocalZone{utc_offset, false});
+}
 
 }  // namespace tarvex

@@ -177,6 +177,7 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
   PassInfo pass;
   pass.sat = sat.id;
   int found = 1;
+  NoPass why = NoPass::kSearchEnd;
   if (given) {
     pass = *given;
   } else {
@@ -189,11 +190,14 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
     q.flip_elev = settings.passflip_start_elev;
     q.dir_filter = 0;
     found = find_pass(settings.observer, sat, pass, q, skip);
+    why = q.no_pass;
   }
   sat.look = saved_look;
   const char* name = sat.name.c_str();
   if (!found) {
-    message_linef(ui, true, "%s Can't predict\n", name);
+    if (why == NoPass::kNeverSets) message_linef(ui, true, "%s never sets\n", name);
+    else if (why == NoPass::kNeverRises) message_linef(ui, true, "%s never rises\n", name);
+    else message_linef(ui, true, "%s Can't predict\n", name);
     return;
   }
   if (pass.max_elev < settings.elev_detect) {
@@ -202,7 +206,7 @@ void next_pass_text(UiSink& ui, Satellite& sat, const PassInfo* given, int skip,
   }
   sat.pass = pass;
   sat.pass.sat = sat.id;
-  const float off = settings.localtime_utcoffset;
+  const float off = utc_offset_at(settings, pass.aos_time);
   const TimeRec aos = local_hours(pass.aos_tm, off);
   const TimeRec mx = local_hours(pass.max_tm, off);
   const TimeRec los = local_hours(pass.los_tm, off);

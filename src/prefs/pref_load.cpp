@@ -4,6 +4,7 @@
 
 #include "platform/capacity.h"
 #include "platform/fs.h"
+#include "platform/strformat.h"
 #include "prefs/pref_table.h"
 
 namespace tarvex {
@@ -50,6 +51,10 @@ void read_preferences(const std::string& path, const SearchDirs& dirs, Settings&
     sink.diag("Read preferences '" + path + "'...\n");
     read_pref_file(path, s, sink);
   }
+  if (const double q = whole_quarter_hours(s.hour_offset); q != s.hour_offset) {
+    sink.diag(strprintf("Hour_Offset %.2f is no whole quarter hour: %.2f is used\n", static_cast<double>(s.hour_offset), q));
+    s.hour_offset = static_cast<float>(q);
+  }
   to_internal_units(s);
   for (KeplerFileSlot& slot : s.kepler_slots)
     slot.path = cut_to_capacity(resolve_data_file(slot.name, dirs), kPathCap);
@@ -58,10 +63,21 @@ void read_preferences(const std::string& path, const SearchDirs& dirs, Settings&
 int save_preferences(Settings& s, const SatList& sats, bool store_sat_list,
                      const std::string& path, UiSink& sink) {
   if (store_sat_list) {
+    // What was read, and what the person set: an entry the list made itself ("SUN",
+    // "MOON", "FIXED") with neither flag is no choice of anyone's; every other one was
+    // read or chosen.
+    std::vector<PrefEntry> read = std::move(s.satellite_entries);
+    const auto was_read = [&read](const std::string& name) {
+      for (const PrefEntry& e : read)
+        if (e.value == name) return true;
+      return false;
+    };
     s.satellite_entries.clear();
     for (const Satellite& sat : sats)
-      s.satellite_entries.push_back(
-          PrefEntry{"Satellite", sat.name, std::to_string(sat.sel) + " " + std::to_string(sat.vis)});
+      if (sat.sel || sat.vis || was_read(sat.name) ||
+          (sat.kind != SAT_SUN && sat.kind != SAT_MOON && sat.kind != SAT_FIXED))
+        s.satellite_entries.push_back(
+            PrefEntry{"Satellite", sat.name, std::to_string(sat.sel) + " " + std::to_string(sat.vis)});
   }
   // The file is written from a converted copy, so the values in use never pass
   // through a degree-radian round trip.

@@ -104,6 +104,11 @@ constexpr PrefRow port(std::string_view name, std::size_t cap, std::string_view 
 }
 
 // A numeric row whose field holds another unit than the file.
+constexpr PrefRow with_auto(PrefRow r, FlagRef f) {
+  r.auto_flag = f;
+  return r;
+}
+
 constexpr PrefRow in_unit(PrefUnit unit, PrefRow r) {
   r.unit = unit;
   return r;
@@ -176,7 +181,8 @@ const auto kTable = std::to_array<PrefRow>({
     text("Element_service", kCommandCap, "https://celestrak.org", AT(std::string, element_service)),
     real("Hour_Offset", 2, 0.0f, AT(float, hour_offset), kUtcHours),
     real("Sec_Offset", 1, 0.0f, AT(float, sec_offset), kSecOffset),
-    real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset), kUtcHours),
+    with_auto(real("Localtime_UTCOffset", 2, 1.0f, AT(float, localtime_utcoffset), kUtcHours),
+              AT(bool, localtime_auto)),
     text("Observer_Name", kObserverNameCap, "", AT(std::string, observer_name)),
     in_unit(PrefUnit::Radians, real("Observer_Lon", kFloatStd, 5.0f, AT(float, observer.lon), kLongitude)),
     in_unit(PrefUnit::Radians, real("Observer_Lat", kFloatStd, 52.0f, AT(float, observer.lat), kLatitude)),
@@ -445,6 +451,10 @@ void apply_line(std::string_view raw, bool complete, long long line_no, Settings
 
   for (const PrefRow& row : kTable) {
     if (row.name != key) continue;
+    if (row.auto_flag) {
+      row.auto_flag(s) = value == "auto";
+      if (value == "auto") continue;
+    }
     if (row.ranged && row.kind != PrefKind::String) {
       const std::string why = value_fault(row, value);
       if (!why.empty()) {
@@ -611,6 +621,7 @@ void build_pref_defaults(Settings& s) {
         break;
       case PrefKind::Float:
         row.real(s) = row.def_float;
+        if (row.auto_flag) row.auto_flag(s) = false;
         break;
       case PrefKind::String:
         row.text(s) = cut_to_capacity(row.def_string, row.capacity);
@@ -705,7 +716,7 @@ std::string format_pref_file(const Settings& settings, char sep, std::vector<std
         break;
       case PrefKind::Colour:
       case PrefKind::Float:
-        out += strprintf("%-20s%c %s\n", n, sep, value_text(row, s).c_str());
+        out += strprintf("%-20s%c %s\n", n, sep, row.auto_flag && row.auto_flag(s) ? "auto" : value_text(row, s).c_str());
         break;
       case PrefKind::String: {
         const std::string& v = row.text(s);

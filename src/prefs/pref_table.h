@@ -83,6 +83,9 @@ struct PrefRow {
   ColourRef colour = nullptr;
   StringRef text = nullptr;
   MultiRef multi = nullptr;
+  // A float row that also takes the word "auto" (read and written as that word): the
+  // flag it sets; a number clears it.
+  FlagRef auto_flag = nullptr;
 };
 
 // The table in file order.

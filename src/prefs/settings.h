@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ struct KeplerFileSlot {
 
 // One line of a key that may appear many times ("Satellite"): the key as read, its
 // value and the rest of the line after the value (empty when there was none).
+// "Hour_Offset" in whole quarter hours, cut toward zero, wherever it comes from (the
+// file, the command line, the dialog): the clock adds it in whole minutes, and the
+// same file must not give 1 h 18 min at start and 1 h 15 min after the dialog.
+inline double whole_quarter_hours(double hours) { return std::trunc(hours * 4.0) / 4.0; }
+
+// The DiSEqC rotor's steps per degree in use: "DiSEqC_Deg2step", or its default 16 when
+// the value is none (0 or below); the limit in degrees is "DiSEqC_Limit" over it. One
+// rule for the dialog's "Limit deg" as built and as updated, and for the steps it sets.
+inline constexpr std::int32_t kDiseqcDeg2stepDefault = 16;
+inline std::int32_t diseqc_deg2step_in_use(std::int32_t deg2step) {
+  return deg2step > 0 ? deg2step : kDiseqcDeg2stepDefault;
+}
+
 struct PrefEntry {
   std::string key;
   std::string value;
@@ -40,6 +54,9 @@ struct Settings {
   float hour_offset = 0;              // hours
   float sec_offset = 0;               // seconds
   float localtime_utcoffset = 1.0f;   // hours the displayed time is ahead of UTC
+  // "Localtime_UTCOffset : auto": the system's zone, with its daylight saving, instead of
+  // the fixed offset (predict/local_time.h)
+  bool localtime_auto = false;
   std::string observer_name;
   GeoPos observer;                    // lon, lat in rad after loading (degrees in the file)
   bool rotortype_xy = false;          // "Rotortype": false "Elev-Azim", true "X-Y"
@@ -64,7 +81,7 @@ struct Settings {
   // tick's goes out); degrees.
   float min_move = 0;
   float ax_minspeed = 0, ax_maxspeed = 0, ey_minspeed = 0, ey_maxspeed = 0;
-  std::int32_t diseqc_deg2step = 16;
+  std::int32_t diseqc_deg2step = kDiseqcDeg2stepDefault;
   std::int32_t diseqc_limit = 0;
   bool flip_x = false;
   bool flip_y = false;

@@ -49,11 +49,6 @@ std::string time_text(const TimeRec& t) {
   return strprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year + 1900, t.mon + 1, t.mday, t.hour, t.min, t.sec);
 }
 
-std::int64_t time_ms(const TimeRec& t) {
-  TimeRec copy = t;
-  return static_cast<std::int64_t>(tm_to_unix(copy)) * 1000 + t.msec;
-}
-
 }  // namespace
 
 RadioParams radio_params_from_settings(const Settings& s) {
@@ -320,7 +315,7 @@ void RadioTuner::show(const Observation& obs, const Satellite* sat) {
 void RadioTuner::tick(const Observation& obs, const Satellite* sat, std::int64_t mono_ms) {
   show(obs, sat);
   if (!sat || sat_ == kNoSat || !row_ || obs.look.failed) return;
-  const std::int64_t t_ms = time_ms(obs.time);
+  const std::int64_t t_ms = unix_millis(obs.time);
   if (last_tune_ms_ && t_ms >= *last_tune_ms_ && t_ms - *last_tune_ms_ < params.cycle_ms) return;
   last_tune_ms_ = t_ms;
   if (!engaged) return;

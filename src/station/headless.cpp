@@ -23,10 +23,6 @@ TimeRec time_at_ms(std::int64_t unix_ms) {
   return t;
 }
 
-std::int64_t unix_ms_of(const TimeRec& t) {
-  TimeRec copy = t;
-  return static_cast<std::int64_t>(tm_to_unix(copy)) * 1000 + t.msec;
-}
 
 }  // namespace
 
@@ -35,7 +31,7 @@ HeadlessStation::HeadlessStation(Run& run, const HeadlessOptions& options, Headl
   if (!hooks_.say) hooks_.say = [](const std::string&) {};
   if (!hooks_.stop) hooks_.stop = [] { return false; };
   const ClockOffsets offsets = run_.offsets();
-  sim_start_ms_ = options_.from ? unix_ms_of(*options_.from) : unix_ms_of(now_utc(0, &offsets));
+  sim_start_ms_ = options_.from ? unix_millis(*options_.from) : unix_millis(now_utc(0, &offsets));
   // No set can have happened before the first tick.
   run_.cycle.prev_shown_elev = -90;
 }
@@ -47,14 +43,14 @@ TimeRec HeadlessStation::station_time() {
 void HeadlessStation::run_ticks() {
   run_.keep_link(options_.use_link);
   const std::optional<std::int64_t> until_ms =
-      options_.until ? std::optional(unix_ms_of(*options_.until)) : std::nullopt;
+      options_.until ? std::optional(unix_millis(*options_.until)) : std::nullopt;
 
   const std::int64_t start_mono = monotonic_ms();
   std::int64_t next_tick = start_mono;
   while (!hooks_.stop()) {
     const TimeRec now = station_time();
-    if (until_ms && unix_ms_of(now) > *until_ms) break;
-    if (unix_ms_of(now) >= kEndTimeUnix * 1000) {
+    if (until_ms && unix_millis(now) > *until_ms) break;
+    if (unix_millis(now) >= kEndTimeUnix * 1000) {
       // The program's times end with 2099; a simulated clock must not run on silently.
       hooks_.say("the station time has reached 2100-01-01, past the times the program computes");
       break;

@@ -208,7 +208,7 @@ CommandLineResult parse_command_line(std::span<const std::string> args, AppState
         app.pixels_per_degree = static_cast<float>(std::clamp(*v, -1e6, 1e6));
     } else if (opt == "-offset") {
       if (auto v = option_number(opt, arg, pref_range("Hour_Offset"), s.hour_offset, sink))
-        s.hour_offset = static_cast<float>(*v);
+        s.hour_offset = static_cast<float>(whole_quarter_hours(*v));
     } else if (opt == "-max_azimspeed") {
       if (auto v = option_number(opt, arg, kAzimSpeedRange, app.max_azimspeed, sink))
         app.max_azimspeed = static_cast<float>(*v);
@@ -243,7 +243,9 @@ StartupResult run_startup(std::span<const std::string> args, AppState& app, Sett
   app.dirs = determine_search_dirs(args.empty() ? std::string_view() : std::string_view(args[0]));
   load_preferences(app, s, sink, hooks.load_element_files);
   research_map_path(app, s);
-  if (hooks.set_fontsize) s.font_size = hooks.set_fontsize(s.font_size);
+  // The toolkit's size in use stays with the toolkit: the setting keeps what the file
+  // says, so a save writes back 0 ("the toolkit's own") rather than today's size.
+  if (hooks.set_fontsize) hooks.set_fontsize(s.font_size);
 
   app.pixels_per_degree = s.map_size;
   StartupResult r;

@@ -25,10 +25,6 @@ namespace {
 constexpr LabelColor kBlack{0, 0, 0};
 constexpr LabelColor kGreen{0, 255, 0};
 
-std::int64_t unix_of(const TimeRec& t) {
-  TimeRec copy = t;
-  return tm_to_unix(copy);
-}
 
 float elevation_of(const Satellite& sat) {
   return sat.look.failed ? static_cast<float>(-kHalfPiD) : sat.look.elev;
@@ -74,7 +70,7 @@ void next_pass_after_set(AppState& app, const Settings& s, TrackingCycle& cycle,
     if (id == sat.id) prev = &elev;
   // Unless the pass held is already a later one (the shown time passed the LOS and the
   // pass was searched again at the start of this update).
-  if (prev && s.elev_horizon > e && s.elev_horizon <= *prev && sat.pass.aos_time <= unix_of(app.now))
+  if (prev && s.elev_horizon > e && s.elev_horizon <= *prev && sat.pass.aos_time <= unix_seconds(app.now))
     search_pass(app, s, sat, 1, sink);
   if (prev) *prev = e;
   else cycle.prev_elev.emplace_back(sat.id, e);
@@ -92,7 +88,7 @@ bool pass_holds(const Satellite& sat, std::int64_t now_unix) {
 
 void search_pass(AppState& app, const Settings& s, Satellite& sat, int skip, UiSink& sink) {
   if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return;
-  const std::int64_t now = unix_of(app.now);
+  const std::int64_t now = unix_seconds(app.now);
   // A search that finds nothing still covers the day it looked at: without this the
   // same fruitless search would run at every tick.
   sat.pass = PassInfo{};
@@ -106,7 +102,7 @@ void search_pass(AppState& app, const Settings& s, Satellite& sat, int skip, UiS
 
 bool refresh_pass(AppState& app, const Settings& s, Satellite& sat, UiSink& sink) {
   if (sat.kind == SAT_GEO || sat.kind == SAT_FIXED) return false;
-  if (pass_holds(sat, unix_of(app.now))) return false;
+  if (pass_holds(sat, unix_seconds(app.now))) return false;
   search_pass(app, s, sat, 0, sink);
   return true;
 }
@@ -157,7 +153,7 @@ SatUpdate update_one(AppState& app, Settings& s, TrackingCycle& cycle, Satellite
     o.look = sat.look;
     o.pointing = pointing;
   }
-  r.in_view = in_view(sat, s, unix_of(app.now));
+  r.in_view = in_view(sat, s, unix_seconds(app.now));
   r.decision = r.in_view || app.force_output;
   rotor_compute(pointing, sat, r.decision, forcing_of(app), s, app.rotor_out);
   // A new pass of the followed satellite (chosen, or predicted after it set) gets its
@@ -211,7 +207,7 @@ void update_all(AppState& app, Settings& s, TrackingCycle& cycle, const TimeRec&
 SatId choose_next_satellite(AppState& app, const Settings& s) {
   TimeRec limit = app.now;
   limit.year += 1;
-  std::int64_t candidate_time = unix_of(limit);
+  std::int64_t candidate_time = unix_seconds(limit);
   SatId candidate = kNoSat;
   int others = 0;
   for (const Satellite& sat : app.sats)
@@ -232,9 +228,9 @@ SatId choose_next_satellite(AppState& app, const Settings& s) {
     // text too: the choice may fall on it again, and no front end would then be told.
     if (find_pass(s.observer, sat, pass, q, 0) && sat.id != app.followed) {
       sat.pass = pass;
-      sat.pass_searched_from = unix_of(app.now);
+      sat.pass_searched_from = unix_seconds(app.now);
     }
-    const std::int64_t stop = unix_of(q.start_tm);
+    const std::int64_t stop = unix_seconds(q.start_tm);
     if (stop < candidate_time) {
       candidate = sat.id;
       candidate_time = stop;

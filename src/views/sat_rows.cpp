@@ -13,11 +13,6 @@
 namespace tarvex {
 namespace {
 
-std::int64_t seconds_of(TimeRec t) {
-  t.msec = 0;
-  return tm_to_unix(t);
-}
-
 // -1, 0 or 1; rows lacking the value compare as missing (see row_before).
 template <class T>
 int compare(const T& a, const T& b) {
@@ -32,20 +27,24 @@ std::optional<double> downlink_mhz(const Satellite& sat, const FrequencyTable* f
   return hz / 1e6;
 }
 
-NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s) {
+namespace {
+
+// The next event searched from `from` to `to`, as seen at `now`.
+NextEvent search_event(const Satellite& sat, std::int64_t now, std::int64_t from, std::int64_t to,
+                       const Settings& s) {
   NextEvent e;
-  if (sat.kind != SAT_NORMAL && sat.kind != SAT_SUN && sat.kind != SAT_MOON) return e;
-  const std::int64_t now = seconds_of(t);
   PassQuery q;
-  q.start_tm = unix_to_tm(now);
-  q.end_tm = unix_to_tm(now + kNextEventDays * 86400LL);
+  q.start_tm = unix_to_tm(from);
+  q.end_tm = unix_to_tm(to);
   q.min_max_elev = s.elev_detect;
   q.horizon = s.elev_horizon;
   q.flip_elev = s.passflip_start_elev;
   PassInfo pass;
   pass.sat = sat.id;
-  if (!find_pass(s.observer, sat, pass, q, 0)) {
-    e.kind = NextEvent::Kind::NoPass;
+  if (to <= from || !find_pass(s.observer, sat, pass, q, 0)) {
+    e.kind = q.no_pass == NoPass::kNeverSets    ? NextEvent::Kind::NeverSets
+             : q.no_pass == NoPass::kNeverRises ? NextEvent::Kind::NeverRises
+                                                : NextEvent::Kind::NoPass;
     return e;
   }
   e.pass = pass;
@@ -60,15 +59,38 @@ NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s) 
   return e;
 }
 
+}  // namespace
+
+NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s) {
+  if (sat.kind != SAT_NORMAL && sat.kind != SAT_SUN && sat.kind != SAT_MOON) return NextEvent{};
+  const std::int64_t now = unix_seconds(t);
+  return search_event(sat, now, now, now + kNextEventDays * 86400LL, s);
+}
+
 NextEvent next_event_held(const Satellite& sat, const TimeRec& t, const Settings& s, HeldEvent& held) {
-  const std::int64_t now = seconds_of(t);
+  const std::int64_t now = unix_seconds(t);
   const double epoch = sat.kepler.sgp4_in.epoch_jd;
   const bool same_inputs = held.epoch_jd == epoch && held.horizon == s.elev_horizon &&
                            held.detect == s.elev_detect && held.flip == s.passflip_start_elev &&
                            held.observer.lon == s.observer.lon && held.observer.lat == s.observer.lat &&
                            held.observer.height == s.observer.height;
   const bool found = held.e.kind == NextEvent::Kind::Aos || held.e.kind == NextEvent::Kind::Los;
-  // "No pass" is not held: the window it covers moves with the moment.
+  // "No pass" holds for the seconds searched; the window moves on with the moment, and
+  // only the seconds it adds are searched.
+  const std::int64_t window_end = now + kNextEventDays * 86400LL;
+  if (same_inputs && held.e.kind == NextEvent::Kind::NoPass && sat.kind == SAT_NORMAL && now >= held.from &&
+      now <= held.searched_to) {
+    if (window_end <= held.searched_to) return held.e;
+    NextEvent e = search_event(sat, now, held.searched_to, window_end, s);
+    if (e.kind == NextEvent::Kind::NoPass) {
+      held.searched_to = window_end;
+      return held.e;
+    }
+    held.e = e;
+    held.from = now;
+    held.searched_to = -1;
+    return e;
+  }
   if (same_inputs && found && now >= held.from && now <= held.e.pass.los_time) {
     NextEvent e = held.e;
     if (e.pass.aos_time <= now) {
@@ -82,6 +104,7 @@ NextEvent next_event_held(const Satellite& sat, const TimeRec& t, const Settings
   }
   held.e = next_event(sat, t, s);
   held.from = now;
+  held.searched_to = held.e.kind == NextEvent::Kind::NoPass ? window_end : -1;
   held.epoch_jd = epoch;
   held.horizon = s.elev_horizon;
   held.detect = s.elev_detect;
@@ -98,6 +121,8 @@ std::string next_event_text(const NextEvent& e) {
   switch (e.kind) {
     case NextEvent::Kind::None: return "-";
     case NextEvent::Kind::NoPass: std::snprintf(b, sizeof b, "no pass in %d days", kNextEventDays); return b;
+    case NextEvent::Kind::NeverSets: return "never sets";
+    case NextEvent::Kind::NeverRises: return "never rises";
     default: break;
   }
   if (h > 0) std::snprintf(b, sizeof b, "%s in %lld:%02lld:%02lld", what, h, m, sec);

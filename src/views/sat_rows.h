@@ -20,7 +20,9 @@ struct FrequencyTable;
 inline constexpr int kNextEventDays = 3;
 
 struct NextEvent {
-  enum class Kind { None, Aos, Los, NoPass };
+  // NeverSets, NeverRises: the search gave up on an object that stayed up (or down) for
+  // one orbit's search.
+  enum class Kind { None, Aos, Los, NoPass, NeverSets, NeverRises };
   Kind kind = Kind::None;     // None: an object without passes (geostationary, fixed)
   std::int64_t in_s = 0;      // seconds from the moment to the rise (Aos) or set (Los)
   float max_elev = 0;         // rad, the maximum of that pass
@@ -57,6 +59,9 @@ NextEvent next_event(const Satellite& sat, const TimeRec& t, const Settings& s);
 // satellites then searches only where a pass has ended, not every row at every tick.
 struct HeldEvent {
   std::int64_t from = -1;
+  // With no pass held: the search found none from `from` to here. A later moment looks
+  // only at what its own window adds beyond it.
+  std::int64_t searched_to = -1;
   double epoch_jd = 0;
   float horizon = 0, detect = 0, flip = 0;
   GeoPos observer;
@@ -66,7 +71,8 @@ struct HeldEvent {
 // next_event through `held`: the same answer, searched only when the held one lapses.
 NextEvent next_event_held(const Satellite& sat, const TimeRec& t, const Settings& s, HeldEvent& held);
 
-// "AOS in 12:03", "LOS in 1:04:10", "no pass in 3 days"; "-" for None.
+// "AOS in 12:03", "LOS in 1:04:10", "no pass in 3 days", "never sets", "never rises";
+// "-" for None.
 std::string next_event_text(const NextEvent& e);
 
 // The row of `sat` at `t`. The record's sub-point and look angles are updated as the

@@ -32,11 +32,6 @@ RgbColor rgb(int r, int g, int b) {
   return c;
 }
 
-std::int64_t seconds_of(TimeRec t) {
-  t.msec = 0;
-  return tm_to_unix(t);
-}
-
 // Hours between labelled ticks: about one label per 60 pixels.
 int tick_hours(int hours) {
   if (hours <= 12) return 1;
@@ -51,7 +46,7 @@ std::int64_t offset_seconds(float utc_offset) { return std::llround(static_cast<
 SkyLayout sky_layout(const std::vector<SkyRowName>& rows, const TimeRec& now, int hours, float utc_offset) {
   SkyLayout l;
   hours = std::clamp(hours, kSkyHoursMin, kSkyHoursMax);
-  l.now_unix = seconds_of(now);
+  l.now_unix = unix_seconds(now);
   l.start_unix = l.now_unix - ((l.now_unix % 3600) + 3600) % 3600;
   l.end_unix = l.start_unix + hours * 3600LL;
   l.utc_offset = utc_offset;

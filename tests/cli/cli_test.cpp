@@ -196,14 +196,17 @@ TEST_F(Cli, DeepSpaceSettingAndNearEarthOption) {
 TEST_F(Cli, JsonShapes) {
   const CliRun p = run_cli("passes --from '2018-01-21 00:00:00' --days 1 --sat 'NOAA 19' --json");
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(p.out.rfind("{\"passes\": [{\"name\": \"NOAA 19\", \"aos\": \"2018-01-21 01:58:39\", "
+  // UTC times, with the zone the person reads them in.
+  EXPECT_EQ(p.out.rfind("{\"utc_offset\": 1, \"zone\": \"local, UTC+1.00\", "
+                        "\"passes\": [{\"name\": \"NOAA 19\", \"aos\": \"2018-01-21 01:58:39\", "
                         "\"max_time\": \"2018-01-21 02:04:39\", \"los\": \"2018-01-21 02:10:39\", \"max_elev_deg\": ",
                         0),
             0u)
       << p.out;
   const CliRun l = run_cli("look --at '2018-01-21 12:00:00' --json 'NOAA 19'");
   ASSERT_EQ(l.status, 0) << l.err;
-  for (const char* key : {"\"name\": \"NOAA 19\"", "\"time\": \"2018-01-21 12:00:00\"", "\"lon_deg\": ", "\"lat_deg\": ",
+  for (const char* key : {"{\"utc_offset\": 1, \"zone\": \"local, UTC+1.00\", \"satellites\": [",
+                          "\"name\": \"NOAA 19\"", "\"time\": \"2018-01-21 12:00:00\"", "\"lon_deg\": ", "\"lat_deg\": ",
                           "\"elev_deg\": ", "\"azim_deg\": ", "\"x_deg\": ", "\"y_deg\": ", "\"range_km\": ",
                           "\"range_rate_kmh\": ", "\"doppler_ppm\": "})
     EXPECT_NE(l.out.find(key), std::string::npos) << key;
@@ -525,6 +528,44 @@ TEST_F(Cli, EmptyRangesAreRefused) {
     EXPECT_NE(last_line(r.err).find("tarvex-cli: nothing to search: --days "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << range;
   }
+}
+
+// The README's examples of the batch commands are what the program prints: each shown
+// line of output, in order, among the lines the command gives (a "..." stands for lines
+// left out). Commands that need a link or write a picture are not run here.
+TEST_F(Cli, ReadmeExamplesAreWhatTheProgramPrints) {
+  std::istringstream readme(read_file(TARVEX_SOURCE_DIR "/README.md"));
+  const std::string prompt = "    $ ../build/bin/tarvex-cli ";
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(readme, l);) lines.push_back(l);
+  int examples = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind(prompt, 0) != 0) continue;
+    std::string command = lines[i].substr(prompt.size());
+    while (!command.empty() && command.back() == '\\' && i + 1 < lines.size()) {
+      const std::string& next = lines[++i];
+      command = command.substr(0, command.size() - 1) + " " + next.substr(next.find_first_not_of(' '));
+    }
+    const std::string verb = command.substr(0, command.find(' '));
+    if (verb != "passes" && verb != "look" && verb != "track" && verb != "propagate") continue;
+    std::vector<std::string> shown;
+    for (std::size_t k = i + 1; k < lines.size() && lines[k].rfind("    ", 0) == 0; ++k) shown.push_back(lines[k].substr(4));
+    const CliRun r = run_cli(command);
+    ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+    std::istringstream out(r.out);
+    std::vector<std::string> printed;
+    for (std::string l; std::getline(out, l);) printed.push_back(l);
+    std::size_t at = 0;
+    for (const std::string& want : shown) {
+      if (want == "...") continue;
+      while (at < printed.size() && printed[at] != want) ++at;
+      ASSERT_LT(at, printed.size()) << "README, " << command << ": the program does not print\n" << want
+                                    << "\nbut:\n" << r.out;
+      ++at;
+    }
+    ++examples;
+  }
+  EXPECT_GE(examples, 3);
 }
 
 }  // namespace

@@ -41,13 +41,14 @@ TEST(KeplerEdit, AnglesSetDegreesAndRadiansAndTheOrbitFollows) {
   ASSERT_TRUE(kepler_field_edit(s, "^Inclination (deg)", 98.0, kNow));
   EXPECT_FLOAT_EQ(s.kepler.incl_deg, 98.0f);
   EXPECT_FLOAT_EQ(s.kepler.incl, static_cast<float>(98.0 * 3.14159262 / 180.0));
-  EXPECT_DOUBLE_EQ(s.kepler.sgp4_in.xincl, s.kepler.incl);
+  // The model takes the edited degrees, converted exactly; the float radians are shown.
+  EXPECT_DOUBLE_EQ(s.kepler.sgp4_in.xincl, 98.0 * kPiExact / 180.0);
 
   const float height = s.orbit.height;
   ASSERT_TRUE(kepler_field_edit(s, "^Mean motion", 14.0, kNow));
   EXPECT_FLOAT_EQ(s.kepler.mean_motion, 14.0f);
   EXPECT_GT(s.orbit.height, height) << "fewer revolutions a day: a higher orbit";
-  EXPECT_DOUBLE_EQ(s.kepler.sgp4_in.xno, 14.0 * 2.0 * kPiD / 1440.0);
+  EXPECT_DOUBLE_EQ(s.kepler.sgp4_in.xno, 14.0 * 2.0 * kPiExact / 1440.0);
 
   ASSERT_TRUE(kepler_field_edit(s, "^Epoch day", 30.5, kNow));
   EXPECT_EQ(s.orbit.epoch_tm.mday, 30);

@@ -326,9 +326,10 @@ TEST_F(MainWindowTest, WithoutAFollowedSatelliteThePlotShowsTheRotorTwice) {
   EXPECT_EQ(c.blue, 0) << "the rotor's larger dot around it";
 }
 
-// A click on the map follows the nearest drawn satellite as "Sel" would; the hidden
-// "FIXED" at 0/0 is never picked, never drawn.
-TEST_F(MainWindowTest, AClickOnTheMapFollowsTheNearestDrawnSatelliteNeverTheHiddenFixed) {
+// A click on a satellite's mark follows it as "Sel" would; a click anywhere else (the
+// hidden "FIXED" at 0/0 included, never drawn) only gives the map the keys: the
+// followed satellite, and with it the rotor, stay.
+TEST_F(MainWindowTest, AClickOnTheMapFollowsOnlyTheSatelliteClickedOn) {
   open();
   gui::main_window_set_time(*mw_, kInPass);
   gui_flush();
@@ -338,22 +339,48 @@ TEST_F(MainWindowTest, AClickOnTheMapFollowsTheNearestDrawnSatelliteNeverTheHidd
   GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
   ASSERT_NE(area, nullptr);
   const MapView& v = gui::main_window_map(*mw_);
-  GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
-  ev->button.window = GDK_WINDOW(g_object_ref(area->window));
-  ev->button.button = 1;
-  ev->button.x = map_x(v, 0);
-  ev->button.y = map_y(v, 0);
-  gtk_widget_event(area, ev);
-  gdk_event_free(ev);
-  gui_flush();
+  const auto click = [&](int x, int y) {
+    GdkEvent* ev = gdk_event_new(GDK_BUTTON_PRESS);
+    ev->button.window = GDK_WINDOW(g_object_ref(area->window));
+    ev->button.button = 1;
+    ev->button.x = x;
+    ev->button.y = y;
+    gtk_widget_event(area, ev);
+    gdk_event_free(ev);
+    // The pointer moves on with the button up: the next press is a new click.
+    GdkEvent* up = gdk_event_new(GDK_MOTION_NOTIFY);
+    up->motion.window = GDK_WINDOW(g_object_ref(area->window));
+    up->motion.x = x;
+    up->motion.y = y;
+    gtk_widget_event(area, up);
+    gdk_event_free(up);
+    gui_flush();
+  };
+  const Satellite* before = followed_sat(app());
+  const SatId before_id = before ? before->id : kNoSat;
+  // Far from every drawn mark.
+  int fx = map_x(v, 0), fy = map_y(v, 0);
+  for (const Satellite& sat : app().sats)
+    if ((sat.vis || sat.sel) && nearest_satellite(app().sats, v, fx, fy) != kNoSat) fy += 40;
+  ASSERT_EQ(nearest_satellite(app().sats, v, fx, fy), kNoSat);
+  click(fx, fy);
   EXPECT_FALSE(fixed->sel);
+  EXPECT_EQ(followed_sat(app()) ? followed_sat(app())->id : kNoSat, before_id) << "a click off the marks follows none";
+  EXPECT_TRUE(gtk_widget_has_focus(area)) << "it gives the map the keys";
+  // On a drawn satellite's mark, a few pixels off: that one is followed.
+  const Satellite* other = nullptr;
+  for (const Satellite& sat : app().sats)
+    if (sat.vis && sat.id != before_id && sat.kind == SAT_NORMAL) other = &sat;
+  ASSERT_NE(other, nullptr);
+  const int ox = map_x(v, rad_to_deg(other->subsat.lon)), oy = map_y(v, rad_to_deg(other->subsat.lat));
+  ASSERT_EQ(nearest_satellite(app().sats, v, ox + 3, oy - 2), other->id);
+  click(ox + 3, oy - 2);
   const Satellite* f = followed_sat(app());
   ASSERT_NE(f, nullptr);
-  EXPECT_NE(f->kind, SAT_FIXED);
+  EXPECT_EQ(f->id, other->id);
   int selected = 0;
   for (const Satellite& sat : app().sats) selected += sat.sel;
   EXPECT_EQ(selected, 1);
-  EXPECT_EQ(f->sel, 1) << "the followed satellite is the one selected";
   EXPECT_EQ(entry("^lon"), [&] {
     char b[32];
     std::snprintf(b, sizeof b, "%.1f", rad_to_deg(f->subsat.lon));
@@ -769,6 +796,23 @@ TEST_F(MainWindowTest, ATimeSetDuringAMapRenderingIsShownWhenItEnds) {
   EXPECT_NEAR(std::atof(entry("^lon").c_str()), lon, 0.051);
   EXPECT_NEAR(std::atof(entry("^lat").c_str()), lat, 0.051);
   EXPECT_NEAR(std::atof(entry("^elev").c_str()), elev, 0.051);
+}
+
+// However wide the window is made, the canvas is as wide as the map: twice its height,
+// no strip beside it.
+TEST_F(MainWindowTest, TheCanvasKeepsTheMapsShape) {
+  open();
+  GtkWidget* area = Find_Widget(wnd_, "GTK_DRAWING_AREA");
+  ASSERT_NE(area, nullptr);
+  for (const int width : {1500, 1100}) {
+    gtk_window_resize(GTK_WINDOW(wnd_), width, 700);
+    for (int i = 0; i < 20; ++i) gui_flush();
+    const GtkAllocation& a = area->allocation;
+    EXPECT_GT(a.width, 100) << width;
+    EXPECT_NEAR(a.width, 2 * a.height, 2) << width << ": " << a.width << " x " << a.height;
+    const MapView& v = gui::main_window_map(*mw_);
+    EXPECT_LE(v.span_x, 360) << width;
+  }
 }
 
 }  // namespace

@@ -31,12 +31,14 @@
 #include "support/recording_port.h"
 #include "support/recording_sink.h"
 #include "support/sandbox.h"
+#include "support/utc.h"
 
 namespace {
 
 using tarvex::PassInfo;
 using tarvex::Satellite;
 using tarvex::TimeRec;
+using tarvex::testing::utc;
 using tarvex::gui::open_predict_window;
 using tarvex::gui::predict_track_file_name;
 
@@ -59,19 +61,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-TimeRec utc(int year, int mon, int mday, int hour, int min, int sec) {
-  TimeRec t;
-  t.year = year - 1900;
-  t.mon = mon - 1;
-  t.mday = mday;
-  t.hour = hour;
-  t.min = min;
-  t.sec = sec;
-  tarvex::tm_to_unix(t);
-  return t;
-}
-
-std::int64_t unix_of(TimeRec t) { return tarvex::tm_to_unix(t); }
 
 // Runs the main loop for `ms` milliseconds of wall time.
 void run_loop_for(int ms) {
@@ -98,7 +87,7 @@ class PredictWindowTest : public ::testing::Test {
       tarvex::test::CwdGuard in_data(kDataDir);
       tarvex::StationFiles files;
       files.ini = std::string(kDataDir) + "/tarvex.ini";
-      ASSERT_EQ(tarvex::load_station(files, unix_of(start_), st_, sink_), "");
+      ASSERT_EQ(tarvex::load_station(files, tarvex::unix_seconds(start_), st_, sink_), "");
     }
     // The main window follows the satellite marked "Sel" in the preference file.
     ASSERT_TRUE(noaa19().sel);
@@ -215,17 +204,17 @@ TEST_F(PredictWindowTest, OpensOnlyWithAFollowedSatelliteAndOnce) {
 
   // The start spins edit the local time; the start is kept in UTC.
   set_spin("Start prediction", "^hour", 5);
-  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 1, 22, 4, 0, 0)));
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.predict_start), tarvex::unix_seconds(utc(2018, 1, 22, 4, 0, 0)));
   set_spin("Start prediction", "^day", 31);
   set_spin("Start prediction", "^month", 2);  // 31 February: shown as 3 March
   EXPECT_EQ(spin("Start prediction", "^month"), 3);
   EXPECT_EQ(spin("Start prediction", "^day"), 3);
   click("Reset daynr");  // local 1 March 00:00:00
-  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 2, 28, 23, 0, 0)));
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.predict_start), tarvex::unix_seconds(utc(2018, 2, 28, 23, 0, 0)));
   EXPECT_EQ(spin("Start prediction", "^day"), 1);
   EXPECT_EQ(spin("Start prediction", "^hour"), 0);
   click("Set daynr");
-  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(start_));
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.predict_start), tarvex::unix_seconds(start_));
   EXPECT_EQ(spin("Start prediction", "^day"), 22);
 
   click("Close");
@@ -361,11 +350,11 @@ TEST_F(PredictWindowTest, PickedRowMarksItsPassAndSetTimeGoesToItsRise) {
 TEST_F(PredictWindowTest, TheStartIsTheShownTimesHourNotThePresent) {
   st_.app.now = utc(2018, 1, 21, 3, 58, 17);
   ASSERT_NE(open(), nullptr);  // the clock stands at 22 January 00:00
-  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 1, 21, 3, 0, 0)));
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.predict_start), tarvex::unix_seconds(utc(2018, 1, 21, 3, 0, 0)));
   EXPECT_EQ(spin("Start prediction", "^hour"), 4);  // local time, UTC + 1
   set_spin("Start prediction", "^day", 25);
   click("Set daynr");
-  EXPECT_EQ(unix_of(st_.app.predict_start), unix_of(utc(2018, 1, 21, 3, 0, 0)));
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.predict_start), tarvex::unix_seconds(utc(2018, 1, 21, 3, 0, 0)));
 }
 
 TEST_F(PredictWindowTest, RangeOfNothingAndRangeBeforeTheStart) {
@@ -388,8 +377,8 @@ TEST_F(PredictWindowTest, RangeOfNothingAndRangeBeforeTheStart) {
   EXPECT_EQ(shown, std::vector<std::string>(cli.begin() + 1, cli.begin() + 1 + static_cast<long>(shown.size())));
   ASSERT_FALSE(st_.app.predictions.empty());
   for (const PassInfo& p : st_.app.predictions) {
-    EXPECT_GE(p.aos_time, unix_of(utc(2018, 1, 21, 3, 0, 0))) << "from the full hour";
-    EXPECT_LE(p.los_time, unix_of(start_)) << "up to the start";
+    EXPECT_GE(p.aos_time, tarvex::unix_seconds(utc(2018, 1, 21, 3, 0, 0))) << "from the full hour";
+    EXPECT_LE(p.los_time, tarvex::unix_seconds(start_)) << "up to the start";
   }
   for (const char* id : {"^month", "^day"}) {
     set_spin("Prediction range", "^month", 0);
@@ -457,7 +446,7 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
   EXPECT_TRUE(st_.app.simulating);
   run_loop_for(3000);
   Set_Button(wnd_, "Simulate ", 0);
-  const std::int64_t moved = unix_of(st_.app.now) - unix_of(start_);
+  const std::int64_t moved = tarvex::unix_seconds(st_.app.now) - tarvex::unix_seconds(start_);
   EXPECT_GE(moved, 20) << "speed 10 for 3 s";
   EXPECT_LE(moved, 31) << "speed 10 for 3 s";
   ASSERT_GE(calls_.size(), 2u);
@@ -473,10 +462,10 @@ TEST_F(PredictWindowTest, SimulatedClockDrivesTheTimeFasterThanRealTime) {
   EXPECT_EQ(Get_Adjust(wnd_, "^Speed"), 20);
   st_.settings.calc_remote = true;
   times_.clear();
-  const std::int64_t t0 = unix_of(st_.app.now);
+  const std::int64_t t0 = tarvex::unix_seconds(st_.app.now);
   Set_Button(wnd_, "Simulate ", 1);
   run_loop_for(1500);
-  const std::int64_t moved20 = unix_of(st_.app.now) - t0;
+  const std::int64_t moved20 = tarvex::unix_seconds(st_.app.now) - t0;
   EXPECT_GE(moved20, 15);
   EXPECT_LE(moved20, 31) << "at most 20 s per second";
   ASSERT_GE(times_.size(), 2u);
@@ -566,12 +555,22 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
   EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
+  {
+    // And the main view says so, under the pass's text.
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(messages, &a, &b);
+    gchar* all = gtk_text_buffer_get_text(messages, &a, &b, FALSE);
+    const std::string shown = all;
+    g_free(all);
+    EXPECT_NE(shown.find("Next pass: NOAA 15"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Run\" is off to show this pass"), std::string::npos) << shown;
+  }
   EXPECT_EQ(st_.app.followed, noaa15->id) << "its Sel toggle went on";
   EXPECT_EQ(st_.app.track.aos_time, pass.aos_time) << "the polar plot shows the picked pass";
 
   click(pw, "Set time");
   gui_flush();
-  EXPECT_EQ(unix_of(st_.app.now), pass.aos_time - 2);
+  EXPECT_EQ(tarvex::unix_seconds(st_.app.now), pass.aos_time - 2);
   TimeRec local = tarvex::unix_to_tm(pass.aos_time - 2 + 3600);
   EXPECT_EQ(Get_Adjust(wnd_, "^hour"), local.hour) << "the time fields show local time";
   EXPECT_EQ(Get_Adjust(wnd_, "^min"), local.min);
@@ -581,7 +580,7 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   Set_Adjust(pw, "^Speed", "%d", 20);
   Set_Button(pw, "Simulate ", 1);
   run_loop_for(500);
-  EXPECT_GE(unix_of(st_.app.now), pass.aos_time + 2);
+  EXPECT_GE(tarvex::unix_seconds(st_.app.now), pass.aos_time + 2);
   tarvex::gui::main_window_set_run(*mw_, true);
   EXPECT_FALSE(Get_Button(pw, "Simulate "));
   EXPECT_FALSE(st_.app.simulating);

@@ -203,6 +203,7 @@ const Change kChanges[] = {
     {"Colours, windows etc.", "!extSatpos", Do::Colour, 0x222222, "", "Clr.sat_mark_ext", "222222"},
     {"Colours, windows etc.", "!uSatpos", Do::Colour, 0x333333, "", "Clr.sat_mark_nsel", "333333"},
     {"Colours, windows etc.", "!uArea", Do::Colour, 0x444444, "", "Clr.sat_area_nsel", "444444"},
+    {"Colours, windows etc.", "!uTrack", Do::Colour, 0x4a4a4a, "", "Clr.sat_track_nsel", "4a4a4a"},
     {"Colours, windows etc.", "!uScanline", Do::Colour, 0x555555, "", "Clr.sat_scanline_nsel", "555555"},
     {"Colours, windows etc.", "!Refpos", Do::Colour, 0x666666, "", "Clr.ref_mark", "666666"},
     {"Colours, windows etc.", "!Radiohor", Do::Colour, 0x777777, "", "Clr.radio_hor", "777777"},
@@ -470,6 +471,53 @@ TEST_F(PrefsDialogTest, EightPagesInOrder) {
     gtk_notebook_set_current_page(GTK_NOTEBOOK(nb), order[i]);
     gui_screenshot(wnd, ("prefs_" + std::to_string(order[i])).c_str());
   }
+}
+
+// The serial devices the port search finds are offered by path: picking one sets the
+// port to that device, a number set afterwards takes the port back from it.
+TEST_F(PrefsDialogTest, SerialDevicesOfferedByPath) {
+  const std::string device = box_.path("ttyROTOR");
+  box_.write("ttyROTOR", "");
+  tarvex::test::EnvGuard com1("TARVEX_COM1", device);
+  GtkWidget* wnd = open();
+  GtkWidget* menu = Find_Widget(wnd, "!Serial device");
+  ASSERT_NE(menu, nullptr);
+  GtkTreeModel* items = gtk_combo_box_get_model(GTK_COMBO_BOX(menu));
+  int found = -1, n = 0;
+  GtkTreeIter it;
+  for (gboolean ok = gtk_tree_model_get_iter_first(items, &it); ok; ok = gtk_tree_model_iter_next(items, &it), ++n) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(items, &it, 0, &text, -1);
+    if (text && device == text) found = n;
+    g_free(text);
+  }
+  ASSERT_GT(found, 0) << "the device TARVEX_COM1 names is offered";
+  gtk_combo_box_set_active(GTK_COMBO_BOX(menu), found);
+  gui_flush();
+  EXPECT_EQ(settings_.port_device, device);
+  EXPECT_EQ(link_.params.serial_device, device);
+  EXPECT_EQ(Get_Entry(wnd, "!portname"), device);
+  Set_Adjust(wnd, "!UART portnr  ", "%d", 2);
+  EXPECT_EQ(settings_.port_device, "");
+  EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(menu)), 0);
+}
+
+// "Localtime_UTCOffset: auto" has its check: on, the system's zone is shown and the
+// offset spin, which stands for a fixed zone, is greyed; the save writes "auto".
+TEST_F(PrefsDialogTest, PresentedTimeInTheSystemZone) {
+  GtkWidget* wnd = open();
+  const char* check = "Presented time: the system's zone, with daylight saving";
+  ASSERT_NE(Find_Widget(wnd, check), nullptr);
+  EXPECT_FALSE(settings_.localtime_auto);
+  Set_Button(wnd, check, TRUE);
+  gui_flush();
+  EXPECT_TRUE(settings_.localtime_auto);
+  EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "!Presented time: offset UTC ")));
+  EXPECT_NE(tarvex::format_pref_file(settings_).find("Localtime_UTCOffset : auto\n"), std::string::npos);
+  Set_Button(wnd, check, FALSE);
+  gui_flush();
+  EXPECT_FALSE(settings_.localtime_auto);
+  EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(Find_Widget(wnd, "!Presented time: offset UTC ")));
 }
 
 }  // namespace

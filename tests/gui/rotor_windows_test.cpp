@@ -258,7 +258,7 @@ class DebugWindowTest : public RotorWindowTest {
   GtkWidget* open() {
     // As the main window does: the tracking output shows "Last sent:" while it is open.
     port_.on_set_debug_open = [this](bool on) { cycle_.debug_window_open = on; };
-    GtkWidget* w = debug_window(run_, port_, main_, true);
+    GtkWidget* w = debug_window(run_, port_, main_);
     gui_flush();
     return w;
   }

@@ -287,7 +287,7 @@ TEST_F(ViewsWindowTest, SkyBoxesAreTheCliPassesAndAClickPicksOne) {
     if ((s.vis || s.sel) && s.kind == tarvex::SAT_NORMAL) rows.push_back({s.id, s.name});
   const tarvex::SkyLayout l = tarvex::sky_layout(rows, now_, 8, st_.settings.localtime_utcoffset);
   auto click = [&](double x, int row) -> std::optional<PassInfo> {
-    port_.shown_pass.reset();
+    st_.app.picked_pass.reset();
     GdkEventButton ev{};
     ev.type = GDK_BUTTON_PRESS;
     ev.button = 1;
@@ -296,7 +296,7 @@ TEST_F(ViewsWindowTest, SkyBoxesAreTheCliPassesAndAClickPicksOne) {
     ev.y = l.top_h + row * l.row_h + l.row_h / 2;
     gboolean handled = FALSE;
     g_signal_emit_by_name(canvas, "button-press-event", &ev, &handled);
-    return port_.shown_pass;
+    return st_.app.picked_pass;
   };
   const double per_s = static_cast<double>(l.plot_w) / static_cast<double>(l.end_unix - l.start_unix);
   auto column = [&](double t) { return l.label_w + std::floor((t - static_cast<double>(l.start_unix)) * per_s); };
@@ -334,8 +334,9 @@ TEST_F(ViewsWindowTest, SkyBoxesAreTheCliPassesAndAClickPicksOne) {
   const auto r19 = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.name == "NOAA 19"; });
   const std::optional<PassInfo> got = click((column(aos) + column(los)) / 2, static_cast<int>(r19 - rows.begin()));
   ASSERT_TRUE(got);
-  EXPECT_EQ(port_.calls, (std::vector<std::string>{"pass", "select", "track"}));
-  EXPECT_EQ(port_.followed, sat("NOAA 19").id);
+  // Looking is no command: "Run", the followed satellite and the main view stay as they
+  // were; the pass is the one "Pass details" shows.
+  EXPECT_EQ(port_.calls, std::vector<std::string>{});
   ASSERT_TRUE(st_.app.picked_pass);
   EXPECT_EQ(static_cast<double>(st_.app.picked_pass->aos_time), aos);
   gui_screenshot(wnd, "sky_window");

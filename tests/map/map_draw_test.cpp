@@ -378,12 +378,19 @@ TEST(MapDraw, NearestSatelliteKeepsTheEarlierOnTiesAndSkipsWhatIsNotDrawn) {
   c.subsat = point_deg(10, 0);
   c.vis = 1;
   MapView v;
-  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 9), map_y(v, 1)), a.id);
-  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, -12), map_y(v, 0)), b.id);
-  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 1), map_y(v, 0)), a.id) << "the hidden one is nearer";
+  // The marks where the map draws them, from the stored sub-points.
+  const int ax = map_x(v, rad_to_deg(a.subsat.lon)), ay = map_y(v, rad_to_deg(a.subsat.lat));
+  const int bx = map_x(v, rad_to_deg(b.subsat.lon)), hx = map_x(v, rad_to_deg(hidden.subsat.lon));
+  EXPECT_EQ(nearest_satellite(sats, v, ax - 3, ay + 2), a.id);
+  EXPECT_EQ(nearest_satellite(sats, v, bx - 4, ay), b.id);
+  EXPECT_EQ(nearest_satellite(sats, v, hx + 2, ay), kNoSat) << "the hidden one is nearer, the others far";
   hidden.vis = 1;
-  EXPECT_EQ(nearest_satellite(sats, v, map_x(v, 1), map_y(v, 0)), hidden.id);
+  EXPECT_EQ(nearest_satellite(sats, v, hx + 2, ay), hidden.id);
   EXPECT_EQ(nearest_satellite(SatList{}, v, 0, 0), kNoSat);
+  // A click a few pixels beyond every mark picks none: it only focuses the map.
+  EXPECT_EQ(nearest_satellite(sats, v, ax + kMapPickPixels + 1, ay), kNoSat);
+  EXPECT_EQ(nearest_satellite(sats, v, ax, ay + kMapPickPixels + 1), kNoSat);
+  EXPECT_EQ(nearest_satellite(sats, v, ax + kMapPickPixels, ay), a.id);
 }
 
 TEST(MapDraw, OverlaysMarkTheObserverAndTheFollowedSatellitesHorizon) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "orbit/angles.h"
 #include "orbit/sat_compute.h"
@@ -305,33 +306,46 @@ TEST(SatCompute, HighPassResultAndTrueLook) {
 namespace tarvex {
 namespace {
 
-// Elevation and azimuth above the default observer against python3-skyfield
-// (tests/make_look_reference.py explains how both sides are made to mean the same
-// observer, time scale and frame); returns the number of rows.
-int compare_look_reference(const char* path) {
-  const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+// Calls `row(line, sat, unix, rest)` for every row "index catalogue unix ..." of the
+// reference file `path` whose set is the fixture's, the rest of the row left in `rest`;
+// returns the number of rows.
+template <class Row>
+int each_reference_row(const char* path, const std::vector<testing::FixtureSat>& sats, Row row) {
   std::ifstream ref(path);
   EXPECT_TRUE(ref.good()) << path;
-  GeoPos obs;
-  obs.lat = static_cast<float>(deg_to_rad(52.0));
-  obs.lon = static_cast<float>(deg_to_rad(5.0));
-  std::string line;
   int rows = 0;
-  double worst_el = 0, worst_az = 0;
-  while (std::getline(ref, line)) {
+  for (std::string line; std::getline(ref, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     size_t index = 0;
     int catalog = 0;
     long long unix = 0;
-    double el = 0, az = 0;
-    in >> index >> catalog >> unix >> el >> az;
+    in >> index >> catalog >> unix;
     if (index >= sats.size() || sats[index].catalog != catalog) {
       ADD_FAILURE() << "no set for " << line;
       continue;
     }
+    row(line, sats[index].sat, unix, in);
+    ++rows;
+  }
+  return rows;
+}
+
+// Elevation and azimuth above the default observer against python3-skyfield
+// (tests/make_look_reference.py explains how both sides are made to mean the same
+// observer, time scale and frame); returns the number of rows.
+int compare_look_reference(const char* path) {
+  const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
+  GeoPos obs;
+  obs.lat = static_cast<float>(deg_to_rad(52.0));
+  obs.lon = static_cast<float>(deg_to_rad(5.0));
+  double worst_el = 0, worst_az = 0;
+  const int rows = each_reference_row(path, sats, [&](const std::string& line, const Satellite& sat, long long unix,
+                                                      std::istringstream& in) {
+    double el = 0, az = 0;
+    in >> el >> az;
     LookAngles look;
-    sat_look(unix_to_tm(unix), sats[index].sat, nullptr, &obs, nullptr, &look, LookConfig{});
+    sat_look(unix_to_tm(unix), sat, nullptr, &obs, nullptr, &look, LookConfig{});
     const double del = std::fabs(look.elev / kDeg - el);
     double daz = std::fabs(look.azim / kDeg - az);
     if (daz > 180) daz = 360 - daz;
@@ -339,8 +353,7 @@ int compare_look_reference(const char* path) {
     EXPECT_LT(daz, 0.01) << line;
     worst_el = std::max(worst_el, del);
     worst_az = std::max(worst_az, daz);
-    ++rows;
-  }
+  });
   std::printf("look angles vs python3-skyfield (%s): %d rows, max |d elev| %.5f deg, max |d azim| %.5f deg\n", path,
               rows, worst_el, worst_az);
   return rows;
@@ -367,25 +380,14 @@ namespace {
 // follows these figures, so they must be the true geometry, not a spherical Earth.
 TEST(LookRange, MatchReferenceOverWholePasses) {
   const auto sats = testing::load_tle_fixture(TARVEX_TEST_DATA "/satellites_979.txt");
-  std::ifstream ref(TARVEX_TEST_DATA "/range_reference.txt");
-  ASSERT_TRUE(ref.good());
   GeoPos obs = geo(52.0, 5.0);
-  std::string line;
-  int rows = 0;
   double worst_km = 0, worst_ppm = 0;
-  while (std::getline(ref, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    size_t index = 0;
-    int catalog = 0;
-    long long unix = 0;
+  const int rows = each_reference_row(TARVEX_TEST_DATA "/range_reference.txt", sats,
+                                      [&](const std::string& line, const Satellite& set, long long unix,
+                                          std::istringstream& in) {
     double range_km = 0, rate_kms = 0;
-    in >> index >> catalog >> unix >> range_km >> rate_kms;
-    if (index >= sats.size() || sats[index].catalog != catalog) {
-      ADD_FAILURE() << "no set for " << line;
-      continue;
-    }
-    Satellite sat = sats[index].sat;
+    in >> range_km >> rate_kms;
+    Satellite sat = set;
     const LookAngles l = sat_compute(unix_to_tm(unix), sat, nullptr, &obs, true, LookConfig{}, GeoPos{});
     ASSERT_FALSE(l.failed) << line;
     const double dkm = std::fabs(l.range_m / 1000.0 - range_km);
@@ -397,8 +399,7 @@ TEST(LookRange, MatchReferenceOverWholePasses) {
     EXPECT_NEAR(l.closing_kms, -rate_kms, 0.05 * 299792.458 / 1e6) << line;
     worst_km = std::max(worst_km, dkm);
     worst_ppm = std::max(worst_ppm, dppm);
-    ++rows;
-  }
+  });
   std::printf("range vs python3-skyfield: %d rows, max |d range| %.4f km, max |d Doppler| %.5f ppm\n", rows,
               worst_km, worst_ppm);
   EXPECT_GT(rows, 200);

@@ -128,103 +128,106 @@ TEST(Sgp4Deep, PeriodOf225MinutesDecides) {
   EXPECT_GT(deep, 100u);
 }
 
-struct VerificationRow {
-  int index = 0, catalog = 0, deep = 0;
-  double t = 0;
-  int err = 0, err32 = 0;
-  double x = 0, y = 0, z = 0, x32 = 0, y32 = 0, z32 = 0;
-  std::string text;
+// The 2006 verification table as Debian's python3-sgp4 ships it: the element sets
+// (SGP4-VER.TLE, whose lines carry the run's start, stop and step after column 69) and
+// the reference program's output for them (tcppver.out: a line "<catalogue> xx" before
+// each set's rows of minutes since the epoch and x, y, z in km, then velocities).
+struct VerificationSet {
+  Satellite sat;
+  int catalog = 0;
+  std::vector<std::array<double, 4>> rows;  // minutes, x, y, z
 };
 
-std::vector<VerificationRow> verification_rows() {
-  std::ifstream ref(TARVEX_TEST_DATA "/sgp4_verification_reference.txt");
-  EXPECT_TRUE(ref.good());
-  std::vector<VerificationRow> rows;
-  for (std::string line; std::getline(ref, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    VerificationRow r;
-    in >> r.index >> r.catalog >> r.deep >> r.t >> r.err >> r.x >> r.y >> r.z >> r.err32 >> r.x32 >> r.y32 >> r.z32;
-    r.text = line;
-    rows.push_back(r);
+std::vector<VerificationSet> verification_table() {
+  std::vector<VerificationSet> sets;
+  std::ifstream tle(TARVEX_SGP4_VERIFICATION "/SGP4-VER.TLE");
+  std::ifstream out(TARVEX_SGP4_VERIFICATION "/tcppver.out");
+  EXPECT_TRUE(tle.good() && out.good()) << "python3-sgp4 not installed";
+  std::string l1;
+  for (std::string line; std::getline(tle, line);) {
+    if (line.rfind("1 ", 0) == 0) l1 = line.substr(0, 69);
+    if (line.rfind("2 ", 0) != 0) continue;
+    VerificationSet v;
+    v.sat = sat_from_lines("VER", l1, line.substr(0, 69));
+    v.catalog = std::atoi(l1.substr(2, 5).c_str());
+    sets.push_back(std::move(v));
   }
-  return rows;
-}
-
-// The deep-space rows of the 2006 verification sets. Up to three days from the epoch
-// the model must agree within a kilometre. Further out (up to three and a half years)
-// the difference grows with the elements as they are stored: 32-bit floats, and the
-// program's pi of 3.14159262, which makes the mean motion 1e-8 of itself slow and
-// gives nearly all of it (tests/make_sgp4_deep_reference.py explain). Against the
-// reference fed with the elements as stored the agreement stays within a kilometre
-// everywhere.
-TEST(Sgp4Deep, MatchesTheVerificationSets) {
-  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_verification_sets.txt");
-  const auto rows = verification_rows();
-  ASSERT_EQ(rows.size(), 667u);
-  Spread near_epoch, far, far_stored, storage, stored_all;
-  std::size_t refused = 0;
-  for (const VerificationRow& r : rows) {
-    if (!r.deep) continue;
-    ASSERT_LT(static_cast<std::size_t>(r.index), sats.size()) << r.text;
-    const KeplerSet& k = sats[r.index].sat.kepler;
-    ASSERT_EQ(sats[r.index].catalog, r.catalog) << r.text;
-    ASSERT_TRUE(k.sgp4_coef->deep) << r.text;
-    double p[3] = {1, 1, 1};
-    const int status = sgp4(r.t, k.sgp4_in, *k.sgp4_coef, p);
-    if (r.err != 0 || r.err32 != 0) {
-      // Set 33334 (mean motion 1e-5 rev/day): the lunar-solar terms push the
-      // eccentricity out of range at once.
-      ++refused;
-      EXPECT_EQ(r.err, r.err32) << r.text;
-      EXPECT_EQ(status, status_for_reference_error(r.err32)) << r.text;
-      EXPECT_STRNE(sgp4_status_text(status), "propagation failed") << r.text;
-      EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0) << r.text;
+  std::size_t at = 0;
+  for (std::string line; std::getline(out, line);) {
+    std::istringstream in(line);
+    if (line.find("xx") != std::string::npos) {
+      int catalog = 0;
+      in >> catalog;
+      EXPECT_LT(at, sets.size() + 1) << line;
+      if (at < sets.size()) EXPECT_EQ(sets[at].catalog, catalog) << line;
+      ++at;
       continue;
     }
-    ASSERT_FALSE(sgp4_failed(status)) << r.text << " status " << status;
-    const double d = distance(p, r.x, r.y, r.z);
-    const double d32 = distance(p, r.x32, r.y32, r.z32);
-    const double rounding = std::hypot(r.x - r.x32, r.y - r.y32, r.z - r.z32);
-    stored_all.add(d32, r.text);
-    EXPECT_LT(d32, 1.0) << r.text;
-    if (std::fabs(r.t) <= 4320.0) {
-      near_epoch.add(d, r.text);
-      // Set 33333 (eccentricity 0.995, perigee below the surface) twenty minutes
-      // out: the float rounding of its elements alone moves it by 6 km.
-      if (rounding < 1.0) EXPECT_LT(d, 1.0) << r.text;
-      else std::printf("  rounding of the stored elements moves this row by %.3f km: %s\n", rounding, r.text.c_str());
-    } else {
-      far.add(d, r.text);
-      storage.add(rounding, r.text);
+    std::array<double, 4> r{};
+    if (at == 0 || !(in >> r[0] >> r[1] >> r[2] >> r[3])) continue;
+    if (at <= sets.size()) sets[at - 1].rows.push_back(r);
+  }
+  EXPECT_EQ(at, sets.size());
+  return sets;
+}
+
+// Every row of the table, near-earth and deep-space, from the epoch to three and a half
+// years out: the model fed with the elements as read agrees with the reference to
+// metres. Set 33334 (mean motion 1e-5 rev/day) is listed once although the reference
+// refuses it: the lunar-solar terms push its eccentricity out of range at once.
+TEST(Sgp4Deep, MatchesTheVerificationTable) {
+  const auto sets = verification_table();
+  ASSERT_EQ(sets.size(), 33u);
+  Spread near_earth, deep, deep_far;
+  std::size_t refused = 0;
+  for (const VerificationSet& v : sets) {
+    const KeplerSet& k = v.sat.kepler;
+    for (const auto& r : v.rows) {
+      const std::string row = std::to_string(v.catalog) + " at " + std::to_string(r[0]) + " min";
+      double p[3] = {1, 1, 1};
+      const int status = sgp4(r[0], k.sgp4_in, *k.sgp4_coef, p);
+      if (v.catalog == 33334) {
+        ++refused;
+        EXPECT_EQ(status, kSgp4PerturbedEccentricity) << row;
+        EXPECT_EQ(std::hypot(p[0], p[1], p[2]), 0.0) << row;
+        continue;
+      }
+      ASSERT_FALSE(sgp4_failed(status)) << row << " status " << status;
+      const double d = distance(p, r[1], r[2], r[3]);
+      if (!k.sgp4_coef->deep) {
+        near_earth.add(d, row);
+        EXPECT_LT(d, 0.1) << row;
+        continue;
+      }
+      EXPECT_LT(d, 1.0) << row;
+      (std::fabs(r[0]) <= 4320.0 ? deep : deep_far).add(d, row);
     }
   }
-  const std::size_t n_near = near_epoch.d.size(), n_far = far.d.size();
-  const double m_near = near_epoch.median(), m_far = far.median(), m_storage = storage.median();
-  const double m_stored = stored_all.median();
-  std::printf("verification sets, deep space, up to 3 days: %zu rows, median %.4f km, max %.4f km (%s)\n", n_near,
-              m_near, near_epoch.worst, near_epoch.worst_row.c_str());
-  std::printf("  beyond 3 days: %zu rows, median %.4f km, max %.4f km (%s)\n", n_far, m_far, far.worst,
-              far.worst_row.c_str());
-  std::printf("  there the stored elements alone move the reference by median %.4f km, max %.4f km\n", m_storage,
-              storage.worst);
-  std::printf("  all rows against the reference fed with the stored elements: median %.6f km, max %.6f km (%s); "
-              "%zu rows refused\n",
-              m_stored, stored_all.worst, stored_all.worst_row.c_str(), refused);
-  EXPECT_GT(n_near, 400u);
+  const std::size_t n_deep = deep.d.size(), n_far = deep_far.d.size(), n_near = near_earth.d.size();
+  std::vector<double> all_deep = deep.d;
+  all_deep.insert(all_deep.end(), deep_far.d.begin(), deep_far.d.end());
+  std::sort(all_deep.begin(), all_deep.end());
+  const double m_deep = all_deep[all_deep.size() / 2];
+  std::printf("verification table, near earth: %zu rows, median %.6f km, max %.6f km (%s)\n", n_near,
+              near_earth.median(), near_earth.worst, near_earth.worst_row.c_str());
+  std::printf("  deep space up to 3 days: %zu rows, max %.6f km (%s)\n", n_deep, deep.worst, deep.worst_row.c_str());
+  std::printf("  deep space beyond: %zu rows, max %.6f km (%s)\n", n_far, deep_far.worst, deep_far.worst_row.c_str());
+  std::printf("  deep space, all rows: median %.6f km; %zu rows refused\n", m_deep, refused);
+  EXPECT_GT(n_near, 100u);
+  EXPECT_GT(n_deep, 400u);
   EXPECT_GT(n_far, 70u);
-  EXPECT_LT(m_near, 0.1);
-  EXPECT_LT(m_stored, 0.01);
+  EXPECT_LE(near_earth.median(), 0.01);
+  EXPECT_LE(m_deep, 0.01);
   EXPECT_EQ(refused, 1u);
 }
 
 // A propagation depends on the time alone: any order of calls, from any thread, on
 // either side of the integrator's checkpoints (200 days), gives the same bits.
 TEST(Sgp4Deep, ResultDependsOnTheTimeAlone) {
-  const auto sats = load_tle_fixture(TARVEX_TEST_DATA "/sgp4_verification_sets.txt");
+  const auto sets = verification_table();
   const std::vector<double> times = {0,   719.9, 720,   2879.9, 2880,  5760.5,  4320,    -1440,   -2880.25,
                                      1e5, 3e5,   3.2e5, 3.2e5 + 1, 4e5, 1844000, -3.5e5, -3.4e5, 30};
-  for (const auto& f : sats) {
+  for (const auto& f : sets) {
     const KeplerSet& k = f.sat.kepler;
     if (!k.sgp4_coef->deep) continue;
     std::vector<std::array<double, 3>> forward;
@@ -236,15 +239,15 @@ TEST(Sgp4Deep, ResultDependsOnTheTimeAlone) {
     for (std::size_t i = times.size(); i-- > 0;) {
       double p[3];
       sgp4(times[i], k.sgp4_in, *k.sgp4_coef, p);
-      EXPECT_EQ(p[0], forward[i][0]) << f.sat.name << " at " << times[i];
-      EXPECT_EQ(p[2], forward[i][2]) << f.sat.name << " at " << times[i];
+      EXPECT_EQ(p[0], forward[i][0]) << f.catalog << " at " << times[i];
+      EXPECT_EQ(p[2], forward[i][2]) << f.catalog << " at " << times[i];
     }
     // Another thread starts with nothing remembered.
     std::thread([&] {
       for (std::size_t i = 0; i < times.size(); i += 3) {
         double p[3];
         sgp4(times[i], k.sgp4_in, *k.sgp4_coef, p);
-        EXPECT_EQ(p[1], forward[i][1]) << f.sat.name << " at " << times[i];
+        EXPECT_EQ(p[1], forward[i][1]) << f.catalog << " at " << times[i];
       }
     }).join();
   }

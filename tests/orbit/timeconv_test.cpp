@@ -5,20 +5,12 @@
 #include <cmath>
 
 #include "orbit/angles.h"
+#include "support/utc.h"
 
 namespace tarvex {
 namespace {
 
-TimeRec tm_of(int year, int mon, int mday, int hour = 0, int min = 0, int sec = 0) {
-  TimeRec t;
-  t.year = year - 1900;
-  t.mon = mon - 1;
-  t.mday = mday;
-  t.hour = hour;
-  t.min = min;
-  t.sec = sec;
-  return t;
-}
+using testing::utc_fields;
 
 TEST(TmToUnix, ConversionAndNormalisation) {
   struct Row {
@@ -28,24 +20,24 @@ TEST(TmToUnix, ConversionAndNormalisation) {
     int year, mon, mday, hour, min, sec, yday;  // normalised, calendar year and month 1-12
   };
   const Row rows[] = {
-      {"epoch", tm_of(1970, 1, 1), 0, 1970, 1, 1, 0, 0, 0, 0},
-      {"2000-03-01", tm_of(2000, 3, 1), 951868800, 2000, 3, 1, 0, 0, 0, 60},
-      {"75 seconds carry", tm_of(2000, 3, 1, 0, 0, 75), 951868875, 2000, 3, 1, 0, 1, 15, 60},
-      {"day 0 of March, leap", tm_of(2024, 3, 0), 1709164800, 2024, 2, 29, 0, 0, 0, 59},
-      {"day 0 of March", tm_of(2023, 3, 0), 1677542400, 2023, 2, 28, 0, 0, 0, 58},
+      {"epoch", utc_fields(1970, 1, 1), 0, 1970, 1, 1, 0, 0, 0, 0},
+      {"2000-03-01", utc_fields(2000, 3, 1), 951868800, 2000, 3, 1, 0, 0, 0, 60},
+      {"75 seconds carry", utc_fields(2000, 3, 1, 0, 0, 75), 951868875, 2000, 3, 1, 0, 1, 15, 60},
+      {"day 0 of March, leap", utc_fields(2024, 3, 0), 1709164800, 2024, 2, 29, 0, 0, 0, 59},
+      {"day 0 of March", utc_fields(2023, 3, 0), 1677542400, 2023, 2, 28, 0, 0, 0, 58},
       // Past the last 32-bit second the count goes on; a carry across it stays exact.
-      {"last 32-bit second", tm_of(2038, 1, 19, 3, 14, 7), 2147483647, 2038, 1, 19, 3, 14, 7, 18},
-      {"first second after it", tm_of(2038, 1, 19, 3, 14, 8), 2147483648, 2038, 1, 19, 3, 14, 8, 18},
-      {"second 60 carries past it", tm_of(2038, 1, 19, 3, 13, 68), 2147483648, 2038, 1, 19, 3, 14, 8, 18},
-      {"day 0 of March 2040", tm_of(2040, 3, 0), 2214086400, 2040, 2, 29, 0, 0, 0, 59},
-      {"2080, last second", tm_of(2080, 12, 31, 23, 59, 59), 3502915199, 2080, 12, 31, 23, 59, 59, 365},
-      {"past the unsigned 32-bit range", tm_of(2106, 2, 7, 6, 28, 16), 4294967296 + 86400, 2106, 2, 7, 6, 28, 16, 37},
+      {"last 32-bit second", utc_fields(2038, 1, 19, 3, 14, 7), 2147483647, 2038, 1, 19, 3, 14, 7, 18},
+      {"first second after it", utc_fields(2038, 1, 19, 3, 14, 8), 2147483648, 2038, 1, 19, 3, 14, 8, 18},
+      {"second 60 carries past it", utc_fields(2038, 1, 19, 3, 13, 68), 2147483648, 2038, 1, 19, 3, 14, 8, 18},
+      {"day 0 of March 2040", utc_fields(2040, 3, 0), 2214086400, 2040, 2, 29, 0, 0, 0, 59},
+      {"2080, last second", utc_fields(2080, 12, 31, 23, 59, 59), 3502915199, 2080, 12, 31, 23, 59, 59, 365},
+      {"past the unsigned 32-bit range", utc_fields(2106, 2, 7, 6, 28, 16), 4294967296 + 86400, 2106, 2, 7, 6, 28, 16, 37},
       // No century rule: 2100 has a 29 February, one day more than the Gregorian count.
-      {"2100-02-29", tm_of(2100, 2, 29), 4107542400, 2100, 2, 29, 0, 0, 0, 59},
-      {"day 0 of March 2100", tm_of(2100, 3, 0), 4107542400, 2100, 2, 29, 0, 0, 0, 59},
-      {"borrow into last year", tm_of(2000, 1, 1, 0, 0, -1), 946684799, 1999, 12, 31, 23, 59, 59, 364},
-      {"month 12 carries", tm_of(2019, 13, 1), 1577836800, 2020, 1, 1, 0, 0, 0, 0},
-      {"minutes and hours", tm_of(2020, 1, 1, 25, 61, 0), 1577836800 + 26 * 3600 + 60, 2020, 1, 2, 2, 1, 0, 1},
+      {"2100-02-29", utc_fields(2100, 2, 29), 4107542400, 2100, 2, 29, 0, 0, 0, 59},
+      {"day 0 of March 2100", utc_fields(2100, 3, 0), 4107542400, 2100, 2, 29, 0, 0, 0, 59},
+      {"borrow into last year", utc_fields(2000, 1, 1, 0, 0, -1), 946684799, 1999, 12, 31, 23, 59, 59, 364},
+      {"month 12 carries", utc_fields(2019, 13, 1), 1577836800, 2020, 1, 1, 0, 0, 0, 0},
+      {"minutes and hours", utc_fields(2020, 1, 1, 25, 61, 0), 1577836800 + 26 * 3600 + 60, 2020, 1, 2, 2, 1, 0, 1},
   };
   for (const Row& r : rows) {
     TimeRec t = r.in;

@@ -7,20 +7,12 @@
 
 #include "orbit/timeconv.h"
 #include "support/recording_sink.h"
+#include "support/utc.h"
 
 namespace tarvex {
 namespace {
 
-TimeRec utc(int year, int mon, int day, int hour, int min) {
-  TimeRec t;
-  t.year = year - 1900;
-  t.mon = mon - 1;
-  t.mday = day;
-  t.hour = hour;
-  t.min = min;
-  tm_to_unix(t);
-  return t;
-}
+using testing::utc;
 
 PassInfo pass(Satellite& sat, TimeRec aos, TimeRec los, float max_deg, bool south) {
   PassInfo p;

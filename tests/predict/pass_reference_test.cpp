@@ -16,6 +16,7 @@
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/predict_run.h"
+#include "support/utc.h"
 
 namespace tarvex {
 namespace {
@@ -118,18 +119,11 @@ int compare_passes(const std::string& elements, const std::string& reference, Ti
   return matched;
 }
 
-TimeRec utc(int year, int mon, int mday, int hour = 0) {
-  TimeRec t;
-  t.year = year - 1900;
-  t.mon = mon - 1;
-  t.mday = mday;
-  t.hour = hour;
-  return t;
-}
+using testing::utc_fields;
 
 TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
   EXPECT_GT(compare_passes(TARVEX_SOURCE_DIR "/data/weather.txt", TARVEX_TEST_DATA "/skyfield_passes_weather.tsv",
-                           utc(2018, 1, 21), 3),
+                           utc_fields(2018, 1, 21), 3),
             500);
 }
 
@@ -137,10 +131,10 @@ TEST(PassReference, WeatherSatellitesAgainstSkyfield) {
 // finding every pass where the peer library does.
 TEST(PassReference, AfterTheYear2038AgainstSkyfield) {
   EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/set_2038.txt", TARVEX_TEST_DATA "/skyfield_passes_2038.tsv",
-                           utc(2038, 1, 18, 12), 2),
+                           utc_fields(2038, 1, 18, 12), 2),
             17);
   EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/set_2040.txt", TARVEX_TEST_DATA "/skyfield_passes_2040.tsv",
-                           utc(2040, 6, 1), 1),
+                           utc_fields(2040, 6, 1), 1),
             9);
 }
 
@@ -149,7 +143,7 @@ TEST(PassReference, AfterTheYear2038AgainstSkyfield) {
 // geostationary satellite, which stays 30 degrees up the whole time.
 TEST(PassReference, DeepSpaceSetsAgainstSkyfield) {
   EXPECT_EQ(compare_passes(TARVEX_TEST_DATA "/deep_sets.txt", TARVEX_TEST_DATA "/skyfield_passes_deep.tsv",
-                           utc(2018, 1, 21), 3),
+                           utc_fields(2018, 1, 21), 3),
             5);
 }
 

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "predict/pass_search.h"
+#include "predict/pass_source.h"
 #include "support/tle_fixture.h"
 
 namespace tarvex {
@@ -161,17 +163,15 @@ int compare_set(std::size_t index) {
     d.num("return", rf, rr);
     d.pass(pf, pr);
     d.tm("stopped at", fast.start_tm, ref.start_tm);
+    d.num("why none", static_cast<int>(fast.no_pass), static_cast<int>(ref.no_pass));
     EXPECT_FALSE(d.any) << sat.name << " (set " << index << "), search " << call << ", " << c.text << ": "
                         << d.out.str();
     if (d.any || rr == 0) break;
     ++found;
   }
   // Without skip: a pass in progress at the start is reported from its rise, found by
-  // stepping back in 1200-second strides. Not for the sets the program marks
-  // geostationary (mean height 33000..39000 km) and never searches: one that never sets
-  // would be stepped back through the years.
-  const float km = sat.orbit.height / 1000.0f;
-  if (km > 33000.0f && km < 39000.0f) return found;
+  // stepping back in 1200-second strides; the geostationary sets that never set give up
+  // one orbit back, on the same second.
   PassQuery f0 = c.query, r0 = c.query;
   f0.end_tm = r0.end_tm = TimeRec{};  // a day on
   PassInfo a, b;
@@ -181,6 +181,7 @@ int compare_set(std::size_t index) {
   d.num("return", rf, rr);
   d.pass(a, b);
   d.tm("stopped at", f0.start_tm, r0.start_tm);
+  d.num("why none", static_cast<int>(f0.no_pass), static_cast<int>(r0.no_pass));
   EXPECT_FALSE(d.any) << sat.name << " (set " << index << "), without skip, " << c.text << ": " << d.out.str();
   return found;
 }
@@ -214,7 +215,63 @@ TEST(ScreenedSearchEdges, ThresholdsNearTheZenith) {
     d.num("return", rf, rr);
     d.pass(pf, pr);
     d.tm("stopped at", fast.start_tm, ref.start_tm);
+    d.num("why none", static_cast<int>(fast.no_pass), static_cast<int>(ref.no_pass));
     EXPECT_FALSE(d.any) << d.out.str();
+  }
+}
+
+// A geostationary set (not marked so: the search is asked all the same) seen from under
+// it never sets, and from the far side of the Earth never rises: both searches give up
+// after one orbit (a sidereal day) on the same second, the reference after a counted
+// number of samples, whichever way it walks.
+struct CountingSource {
+  SatSource src;
+  std::size_t looks = 0;
+  void look(std::int64_t when, LookAngles& out) {
+    ++looks;
+    src.look(when, out);
+  }
+  void position(std::int64_t when, GeoPos& out) { src.position(when, out); }
+};
+
+TEST(ScreenedSearchEdges, GeostationaryNeverSetsOrNeverRises) {
+  Satellite geo = testing::sat_from_lines("GEO", "1 28884U 05041A   18020.50000000 -.00000263  00000-0  00000-0 0  9993",
+                                          "2 28884   0.0280 275.1622 0002233 114.0570 204.9034  1.00272113 45408");
+  geo.kind = SAT_NORMAL;
+  GeoPos sub;
+  ASSERT_TRUE(sat_position(unix_to_tm(kStart), geo.kepler, sub));
+  const PassSpan span = pass_span(geo);
+  EXPECT_TRUE(span.judges_rising);
+  EXPECT_LT(std::abs(span.seconds - 86164), 100);
+  struct Row {
+    const char* where;
+    float lon;
+    int skip;
+    NoPass why;
+    std::size_t most_looks;
+  };
+  const Row rows[] = {
+      {"under it, walking back", sub.lon, 0, NoPass::kNeverSets, 73},
+      {"under it, walking on", sub.lon, 1, NoPass::kNeverSets, 73},
+      {"far side", sub.lon + static_cast<float>(kPiD), 0, NoPass::kNeverRises, 86400 / 61 + 3},
+  };
+  for (const Row& r : rows) {
+    GeoPos observer;
+    observer.lon = r.lon;
+    observer.lat = 0.5f;
+    PassQuery q;
+    q.start_tm = unix_to_tm(kStart);
+    q.end_tm = unix_to_tm(kStart + 30 * 86400);  // a month's prediction
+    PassQuery ref = q;
+    PassInfo pf, pr;
+    CountingSource counting{SatSource{geo.kepler, observer}};
+    EXPECT_EQ(find_pass(observer, geo, pf, q, r.skip), 0) << r.where;
+    EXPECT_EQ(find_pass_core(observer, false, pr, ref, r.skip, counting, span), 0) << r.where;
+    EXPECT_EQ(q.no_pass, r.why) << r.where;
+    EXPECT_EQ(ref.no_pass, r.why) << r.where;
+    EXPECT_EQ(tm_to_unix(q.start_tm), tm_to_unix(ref.start_tm)) << r.where;
+    EXPECT_LE(counting.looks, r.most_looks) << r.where;
+    EXPECT_GT(counting.looks, r.most_looks / 2) << r.where;
   }
 }
 

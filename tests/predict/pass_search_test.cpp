@@ -68,7 +68,6 @@ int search(Scene& scene, PassInfo& pass, PassQuery& q, int skip, bool sun = fals
   return find_pass_core(observer, sun, pass, q, skip, scene);
 }
 
-std::int64_t unix_of(TimeRec t) { return tm_to_unix(t); }
 
 TEST(FindPass, RiseMaximumSetAndWhereItStops) {
   // Also with the maximum on 2038-01-19 03:14:08, the first second past 32 bits, and
@@ -82,10 +81,10 @@ TEST(FindPass, RiseMaximumSetAndWhereItStops) {
     EXPECT_EQ(pass.max_time, t0 + 5000) << t0;
     EXPECT_EQ(pass.los_time, t0 + 5500) << t0;  // first second at or below it
     EXPECT_FLOAT_EQ(pass.max_elev, 0.25f);
-    EXPECT_EQ(unix_of(pass.aos_tm), pass.aos_time);
-    EXPECT_EQ(unix_of(pass.max_tm), pass.max_time);
-    EXPECT_EQ(unix_of(pass.los_tm), pass.los_time);
-    EXPECT_EQ(unix_of(q.start_tm), t0 + 5500);
+    EXPECT_EQ(unix_seconds(pass.aos_tm), pass.aos_time);
+    EXPECT_EQ(unix_seconds(pass.max_tm), pass.max_time);
+    EXPECT_EQ(unix_seconds(pass.los_tm), pass.los_time);
+    EXPECT_EQ(unix_seconds(q.start_tm), t0 + 5500);
     EXPECT_EQ(pass.east, 1);         // observer lon 0.05 < 0.1
     EXPECT_EQ(pass.southbound, 0);   // latitude grows
   }
@@ -122,7 +121,7 @@ TEST(FindPass, LowerHorizonRisesEarlierWithTheSameMaximum) {
     EXPECT_EQ(pass.aos_time, r.aos) << r.horizon;
     EXPECT_EQ(pass.max_time, kT0 + 5000) << r.horizon;
     EXPECT_FLOAT_EQ(pass.max_elev, 0.15f) << r.horizon;
-    EXPECT_EQ(unix_of(pass.max_tm), kT0 + 5000) << r.horizon;
+    EXPECT_EQ(unix_seconds(pass.max_tm), kT0 + 5000) << r.horizon;
   }
 }
 
@@ -164,13 +163,13 @@ TEST(FindPass, EndTimes) {
   PassQuery same = query(kT0, kT0);
   EXPECT_EQ(search(scene, pass, same, 1), 0);
   EXPECT_TRUE(scene.calls.empty());
-  EXPECT_EQ(unix_of(same.start_tm), kT0);
+  EXPECT_EQ(unix_seconds(same.start_tm), kT0);
   PassQuery before = query(kT0, kT0 - 10);  // a day from the start
   EXPECT_EQ(search(scene, pass, before, 1), 1);
   PassQuery short_end = query(kT0, kT0 + 40000);
   scene.calls.clear();
   EXPECT_EQ(search(scene, pass, short_end, 1), 0);
-  EXPECT_EQ(unix_of(short_end.start_tm), scene.calls.back());  // the last second computed
+  EXPECT_EQ(unix_seconds(short_end.start_tm), scene.calls.back());  // the last second computed
 }
 
 TEST(FindPass, DirectionFilter) {
@@ -215,6 +214,46 @@ TEST(FindPass, FlipTimesAndThe270DegreeReduction) {
     EXPECT_NEAR(pass.flip_end_look.azim, r.flip_end_azim > 1.5f * 3.1415925f ? r.flip_end_azim - 6.283185f
                                                                               : r.flip_end_azim,
                 1e-6);
+  }
+}
+
+// An object that stays up, or stays down where its sky track repeats, is given up on
+// after one orbit's search (a day here), either way the search walks, in a counted
+// number of samples: never a walk over the whole range, or back for years.
+TEST(FindPass, GivesUpOnWhatNeverSetsOrNeverRises) {
+  struct Row {
+    const char* what;
+    std::vector<ScenePass> passes;
+    int skip;
+    bool judges_rising;
+    NoPass why;
+    std::size_t most_samples;
+  };
+  // Always up: the parabola's top stretched over years. Rising and never coming down:
+  // a plateau from the rise on.
+  const std::int64_t years = 86400LL * 365 * 40;
+  const Row rows[] = {
+      {"up, walking back", {{kT0 - years / 2, 1.0f, 1e-5f, 1.0f, static_cast<int>(years), 0}}, 0, false, NoPass::kNeverSets, 74},
+      {"up, walking on", {{kT0 - years / 2, 1.0f, 1e-5f, 1.0f, static_cast<int>(years), 0}}, 1, false,
+       NoPass::kNeverSets, 74},
+      {"rises and stays up", {{kT0 + 1000, 1.0f, 1e-5f, 1.0f, static_cast<int>(years), 0}}, 0, false,
+       NoPass::kNeverSets, 86400 + 600 + 100},
+      {"down, track repeats", {}, 0, true, NoPass::kNeverRises, 86400 / 61 + 3},
+      {"down, track moves on", {}, 0, false, NoPass::kSearchEnd, 10 * 86400 / 61 + 3},
+  };
+  for (const Row& r : rows) {
+    Scene scene{r.passes};
+    PassInfo pass;
+    PassQuery q = query(kT0, kT0 + 10 * 86400);
+    GeoPos observer;
+    PassSpan span;
+    span.judges_rising = r.judges_rising;
+    EXPECT_EQ(find_pass_core(observer, false, pass, q, r.skip, scene, span), 0) << r.what;
+    EXPECT_EQ(q.no_pass, r.why) << r.what;
+    EXPECT_LE(scene.calls.size(), r.most_samples) << r.what;
+    EXPECT_GT(scene.calls.size(), r.most_samples / 2) << r.what;
+    // The search stops at its last sample, no further back than one span.
+    EXPECT_GE(unix_seconds(q.start_tm), kT0 - 86400) << r.what;
   }
 }
 

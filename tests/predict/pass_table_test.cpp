@@ -65,7 +65,7 @@ TEST(PassTable, RowsSeparateLocalDaysAndCountPassesOnly) {
   while (std::fgets(buf, sizeof buf, f)) text += buf;
   std::fclose(f);
   EXPECT_EQ(text,
-            "Satellite      Date      Uptime    Downtime  Max.      @elev.\n"
+            "Satellite      Date      Uptime    Downtime  Max.      @elev.  (local, UTC+1.00)\n"
             "A NAME LONGER THAN TWENTY-FOUR06-05     23:30:00  23:40:00  23:35:00  12.3\n"
             "B              07-05     00:10:00  00:21:00  00:15:30  45.0\n"
             "A NAME LONGER THAN TWENTY-FOUR07-05     00:20:00  00:21:05  00:20:32   3.0\n");

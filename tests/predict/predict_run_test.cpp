@@ -13,27 +13,19 @@
 #include "prefs/pref_table.h"
 #include "prefs/settings.h"
 #include "support/recording_sink.h"
+#include "support/utc.h"
 
 namespace tarvex {
 namespace {
 
-TimeRec utc(int mday, int hour, int min) {
-  TimeRec t;
-  t.year = 118;
-  t.mon = 0;
-  t.mday = mday;
-  t.hour = hour;
-  t.min = min;
-  tm_to_unix(t);
-  return t;
-}
+using testing::utc;
 
 class Predict : public ::testing::Test {
  protected:
   void SetUp() override {
     build_pref_defaults(settings);
     to_internal_units(settings);
-    TimeRec s = utc(21, 0, 0);
+    TimeRec s = utc(2018, 1, 21, 0, 0);
     ASSERT_NE(read_keplerfile(files, TARVEX_SOURCE_DIR "/data/weather.txt", tm_to_unix(s), null_sink()), nullptr);
     params = predict_params(settings);
   }
@@ -85,7 +77,7 @@ TEST_F(Predict, SunAndMoonDoNotCountInTheProgress) {
     }
     params.threads = threads;
     Progress ui;
-    predict_all(sats, false, utc(21, 0, 0), range, params, ui);
+    predict_all(sats, false, utc(2018, 1, 21, 0, 0), range, params, ui);
     return std::make_pair(ui.fractions, ui.progress.size());
   };
   for (const Case& c : {Case{{"NOAA 19", "SUN", "METOP-B", "MOON"}, {"NOAA 19", "METOP-B"}},
@@ -107,7 +99,7 @@ TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
   sats.push_back(copy_of("METOP-B"));
   TimeRec range;
   range.mday = 1;
-  const PassList l = predict_all(sats, false, utc(21, 0, 0), range, params, null_sink());
+  const PassList l = predict_all(sats, false, utc(2018, 1, 21, 0, 0), range, params, null_sink());
   ASSERT_GT(l.size(), 10u);
   const SatId second_first = sats.front().id, noaa = (++sats.begin())->id;
   const PassInfo* prev = nullptr;
@@ -122,7 +114,7 @@ TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
     prev = &p;
   }
   params.threads = 2;
-  const PassList t = predict_all(sats, false, utc(21, 0, 0), range, params, null_sink());
+  const PassList t = predict_all(sats, false, utc(2018, 1, 21, 0, 0), range, params, null_sink());
   ASSERT_EQ(t.size(), l.size());
   auto a = l.begin();
   for (const PassInfo& p : t) {
@@ -135,20 +127,20 @@ TEST_F(Predict, EqualRiseTimesKeepTheSatelliteOrder) {
 TEST_F(Predict, SatelliteRangeStartsOnTheFullHour) {
   Satellite sat = copy_of("NOAA 19");
   // NOAA 19 rises at 01:58:39 on the 21st: a start at 01:59 still finds it.
-  const PassList l = predict_sat(sat, utc(21, 1, 59), utc(21, 3, 0), 1, params, null_sink());
+  const PassList l = predict_sat(sat, utc(2018, 1, 21, 1, 59), utc(2018, 1, 21, 3, 0), 1, params, null_sink());
   ASSERT_EQ(l.size(), 1u);
   EXPECT_EQ(l.front().aos_tm.hour, 1);
   EXPECT_EQ(l.front().aos_tm.min, 58);
   EXPECT_EQ(l.front().sat, sat.id);
   EXPECT_EQ(sat.pass.aos_time, l.front().aos_time);
   // An end not after the full hour searches nothing.
-  EXPECT_TRUE(predict_sat(sat, utc(21, 1, 59), utc(21, 1, 0), 1, params, null_sink()).empty());
+  EXPECT_TRUE(predict_sat(sat, utc(2018, 1, 21, 1, 59), utc(2018, 1, 21, 1, 0), 1, params, null_sink()).empty());
   // Range 0 months 0 days: from the full hour to the start itself.
   TimeRec none;
   SatList one;
   one.push_back(copy_of("NOAA 19"));
-  EXPECT_EQ(predict_all(one, false, utc(21, 3, 55), none, params, null_sink()).size(), 1u);  // 03:38-03:54
-  EXPECT_TRUE(predict_all(one, false, utc(21, 3, 54), none, params, null_sink()).empty());  // sets at :54:21
+  EXPECT_EQ(predict_all(one, false, utc(2018, 1, 21, 3, 55), none, params, null_sink()).size(), 1u);  // 03:38-03:54
+  EXPECT_TRUE(predict_all(one, false, utc(2018, 1, 21, 3, 54), none, params, null_sink()).empty());  // sets at :54:21
 }
 
 // A range running past the last supported second is searched up to it and ends; it
@@ -156,7 +148,7 @@ TEST_F(Predict, SatelliteRangeStartsOnTheFullHour) {
 TEST_F(Predict, RangePastTheSupportedTimesStopsAtTheirEnd) {
   SatList one;
   one.push_back(copy_of("NOAA 19"));
-  TimeRec start = utc(15, 0, 0);
+  TimeRec start = utc(2018, 1, 15, 0, 0);
   start.year = 199;
   start.mon = 11;
   tm_to_unix(start);
@@ -169,7 +161,7 @@ TEST_F(Predict, RangePastTheSupportedTimesStopsAtTheirEnd) {
 TEST_F(Predict, ProgressAndCancel) {
   Satellite sat = copy_of("NOAA 19");
   Progress pr;
-  const PassList all = predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, pr);
+  const PassList all = predict_sat(sat, utc(2018, 1, 21, 0, 0), utc(2018, 1, 22, 0, 0), 1, params, pr);
   EXPECT_EQ(pr.progress, std::vector<std::string>{"Predicting..."});
   EXPECT_EQ(pr.progress_closed, 1);
   ASSERT_EQ(pr.fractions.size(), all.size());
@@ -177,7 +169,7 @@ TEST_F(Predict, ProgressAndCancel) {
   EXPECT_LT(pr.fractions.back(), 1.0);
   Progress cancel;
   cancel.cancel_after = 2;
-  EXPECT_EQ(predict_sat(sat, utc(21, 0, 0), utc(22, 0, 0), 1, params, cancel).size(), 3u);
+  EXPECT_EQ(predict_sat(sat, utc(2018, 1, 21, 0, 0), utc(2018, 1, 22, 0, 0), 1, params, cancel).size(), 3u);
   // With two or more satellites the run shows one window, one step per satellite.
   SatList sats;
   sats.push_back(copy_of("NOAA 19"));
@@ -190,13 +182,13 @@ TEST_F(Predict, ProgressAndCancel) {
   Progress run;
   TimeRec range;
   range.mday = 1;
-  const PassList l = predict_all(sats, true, utc(21, 0, 0), range, params, run);
+  const PassList l = predict_all(sats, true, utc(2018, 1, 21, 0, 0), range, params, run);
   EXPECT_EQ(run.fractions, (std::vector<double>{0.5, 1.0}));
   for (const PassInfo& p : l) EXPECT_NE(p.sat, sun.id);
 }
 
 TEST_F(Predict, NextPassText) {
-  const TimeRec now = utc(21, 3, 0);
+  const TimeRec now = utc(2018, 1, 21, 3, 0);
   PassTrack track;
   Satellite sat = copy_of("NOAA 19");
   sat.freq_low = 137.1f;

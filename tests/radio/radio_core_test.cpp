@@ -106,8 +106,9 @@ TEST(FrequencyFile, MissingFileIsMadeFromTheBuiltInTable) {
   EXPECT_EQ(problems.size(), 1u);
 }
 
+// The expected frequencies worked out by hand (exact fractions, rounded to the Hz):
+// 137.1 MHz approaching at 6 km/s is heard 2743.90 Hz higher.
 TEST(DopplerTuning, DownlinkUplinkInvertingAndOffset) {
-  constexpr double c = 299792.458;
   struct Case {
     double down, up, offset;
     bool inverting;
@@ -116,11 +117,11 @@ TEST(DopplerTuning, DownlinkUplinkInvertingAndOffset) {
   } cases[] = {
       {137100000, 0, 0, false, 0, 137100000, 0},
       // Approaching at 6 km/s: heard higher.
-      {137100000, 0, 0, false, 6, std::round(137100000 * (1 + 6 / c)), 0},
+      {137100000, 0, 0, false, 6, 137102744, 0},
       // Receding, with a calibration offset added after the shift.
-      {137100000, 0, 250, false, -6, std::round(137100000 * (1 - 6 / c) + 250), 0},
+      {137100000, 0, 250, false, -6, 137097506, 0},  // 137097256.10 + 250
       // Uplink sent so that the satellite receives it: divided, not multiplied.
-      {145900000, 435100000, 0, false, -5, std::round(145900000 * (1 - 5 / c)), std::round(435100000 / (1 - 5 / c))},
+      {145900000, 435100000, 0, false, -5, 145897567, 435107257},  // 145897566.65, 435107256.81
       // The offset moves the uplink the same way, or the other way when inverting.
       {145900000, 435100000, 1000, false, 0, 145901000, 435101000},
       {145900000, 435100000, 1000, true, 0, 145901000, 435099000},

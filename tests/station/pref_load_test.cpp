@@ -223,13 +223,14 @@ TEST_F(PrefLoad, SavedAnglesAreWholeDegreesAndLoadBackWithTheMargin) {
   EXPECT_NE(text.find("Elev_horizon        : 5\n"), std::string::npos);
   EXPECT_NE(text.find("Observer_Lon        : 4.900000\n"), std::string::npos);
   EXPECT_NE(text.find("Portnr              : 2\n"), std::string::npos);
-  EXPECT_NE(text.find("Satellite           : FIXED  0 0\n"
-                      "Satellite           : SUN  0 0\n"
-                      "Satellite           : MOON  0 0\n"
-                      "Satellite           : NOAA-18  1 1\n"
+  // What was read and what was changed; not the entries the list made itself that
+  // nobody chose.
+  EXPECT_NE(text.find("Satellite           : NOAA-18  1 1\n"
                       "Satellite           : NOAA-19  1 1\n"),
             std::string::npos)
       << text;
+  EXPECT_EQ(text.find("FIXED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("SUN"), std::string::npos) << text;
 
   // Loading the saved file again gives the same internal values.
   std::filesystem::rename(out, box.path("cur/tarvex.ini"));
@@ -398,6 +399,23 @@ TEST_F(PrefLoad, UnitsGoToTheProgramAndBackToTheFile) {
   EXPECT_NEAR(s.passflip_start_elev, file.passflip_start_elev + kPrefElevMargin, 1e-4);
   EXPECT_EQ(s.portnr, 3);
   EXPECT_EQ(format_pref_file(s), format_pref_file(file));
+}
+
+// "Hour_Offset" is held to whole quarter hours at load, as the dialog holds it, with a
+// word of it; a value on the grid loads as it stands.
+TEST_F(PrefLoad, HourOffsetIsCutToQuarterHours) {
+  struct Row {
+    const char* text;
+    float hours;
+    bool said;
+  };
+  for (const Row& r : {Row{"1.3", 1.25f, true}, Row{"-0.8", -0.75f, true}, Row{"2.75", 2.75f, false}}) {
+    box.write("cur/tarvex.ini", std::string("Hour_Offset ") + r.text + "\n");
+    sink.diags.clear();
+    load();
+    EXPECT_EQ(s.hour_offset, r.hours) << r.text;
+    EXPECT_EQ(sink.diags.find("no whole quarter hour") != std::string::npos, r.said) << r.text << ": " << sink.diags;
+  }
 }
 
 }  // namespace

@@ -332,5 +332,19 @@ TEST(Downloader, ProbeFindsCurlThenWget) {
   EXPECT_EQ(Sandbox::read(args_file), "-q --version\n--version\n-q --version\n--version\n");
 }
 
+// The toolkit's font size in use is the toolkit's: the setting keeps the file's 0, so a
+// save writes back what was read.
+TEST_F(Startup, FontSizeInUseIsNotTheSetting) {
+  int asked = -1;
+  hooks.set_fontsize = [&asked](int size) {
+    asked = size;
+    return 120;
+  };
+  run({});
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(s.font_size, 0);
+  EXPECT_NE(format_pref_file(s).find("Font_size           : 0\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarvex

@@ -1,6 +1,5 @@
-// Test-only reading of three-line element text into initialised satellites, so the
-// orbit tests need not wait for the production reader. Columns as the two-line format
-// defines them; the epoch day is also kept in double precision as the reader does.
+// Three-line element text into initialised satellites for the orbit tests, through the
+// program's own decoding of the two lines.
 #pragma once
 
 #include <string>

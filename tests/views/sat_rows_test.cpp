@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
+#include "orbit/angles.h"
 #include "orbit/timeconv.h"
 #include "prefs/settings.h"
 #include "radio/frequencies.h"
 #include "station/station.h"
 #include "support/sandbox.h"
+#include "support/tle_fixture.h"
 
 namespace tarvex {
 namespace {
@@ -137,6 +140,53 @@ TEST(SatRows, HeldEventEqualsAFreshSearch) {
     }
     EXPECT_LT(searches, 150) << sat.name << ": the held pass is never reused";
   }
+}
+
+// "no pass in 3 days" is held too: a refresh a second later searches only the second
+// its window adds, not the three days again. The ISS from 74 degrees north never rises
+// (its orbit reaches 72 with the footprint); from 69 north its passes are days apart,
+// and a pass the moving window takes in is one a search from its rise finds again.
+TEST(SatRows, NoPassIsHeldAndTheWindowMovesOn) {
+  constexpr std::int64_t k0000 = 1516492800;  // 2018-01-21 00:00:00 UTC
+  const Satellite iss = testing::sat_from_lines("ISS (ZARYA)",
+                                                "1 25544U 98067A   18020.89808844  .00002078  00000-0  38550-4 0  9992",
+                                                "2 25544  51.6424  32.9776 0003646  28.7227  39.5332 15.54190080 95614");
+  Settings settings;
+  settings.observer.lon = 0.3f;
+  settings.elev_horizon = 0;
+  settings.elev_detect = 0;
+  {
+    settings.observer.lat = static_cast<float>(74.0 * kPiD / 180.0);
+    HeldEvent held;
+    int full_searches = 0;
+    for (std::int64_t t = k0000; t < k0000 + 86400; t += 600) {
+      const std::int64_t from_before = held.from;
+      const NextEvent h = next_event_held(iss, unix_to_tm(t), settings, held);
+      ASSERT_EQ(h.kind, NextEvent::Kind::NoPass) << t;
+      EXPECT_EQ(next_event(iss, unix_to_tm(t), settings).kind, NextEvent::Kind::NoPass) << t;
+      EXPECT_EQ(held.searched_to, t + kNextEventDays * 86400LL) << t;
+      if (held.from != from_before) ++full_searches;
+    }
+    EXPECT_EQ(full_searches, 1) << "the three days are searched once, then only what each refresh adds";
+  }
+  settings.observer.lat = static_cast<float>(69.0 * kPiD / 180.0);
+  HeldEvent held;
+  int no_pass = 0, passes = 0;
+  for (std::int64_t t = k0000; t < k0000 + 20 * 86400; t += 3 * 3600) {
+    const NextEvent h = next_event_held(iss, unix_to_tm(t), settings, held);
+    if (h.kind == NextEvent::Kind::NoPass) {
+      ++no_pass;
+      continue;
+    }
+    ASSERT_TRUE(h.kind == NextEvent::Kind::Aos || h.kind == NextEvent::Kind::Los) << t;
+    ++passes;
+    EXPECT_LE(h.pass.los_time, t + kNextEventDays * 86400LL) << t;
+    EXPECT_GE(h.pass.los_time, t) << t;
+    const NextEvent again = next_event(iss, unix_to_tm(h.pass.aos_time), settings);
+    EXPECT_EQ(again.pass.aos_time, h.pass.aos_time) << t;
+  }
+  std::printf("ISS from 69 N over 20 days: %d moments without a pass in 3 days, %d with one\n", no_pass, passes);
+  EXPECT_GT(passes, 3);
 }
 
 }  // namespace

@@ -61,11 +61,6 @@ PredictWindowRecord* record_of(gpointer widget) {
   return wnd ? static_cast<PredictWindowRecord*>(g_object_get_data(G_OBJECT(wnd), kStateKey)) : nullptr;
 }
 
-// Unix seconds of a broken-down UTC time, without changing the caller's record.
-std::int64_t unix_of(const TimeRec& t) {
-  TimeRec c = t;
-  return tarvex::tm_to_unix(c);
-}
 
 
 // The inverse of local_time: the whole hours and the minutes of the fraction are taken
@@ -129,7 +124,8 @@ void show_satellite_entry(PredictWindowRecord& r) {
 }
 
 void show_start(PredictWindowRecord& r) {
-  const TimeRec l = tarvex::local_time(r.run.app().predict_start, r.run.settings().localtime_utcoffset);
+  const TimeRec l = tarvex::local_time(r.run.app().predict_start,
+                                      tarvex::utc_offset_at(r.run.settings(), unix_seconds(r.run.app().predict_start)));
   GtkWidget* box = Find_Widget(r.wnd, "Start prediction");
   r.syncing = true;
   Set_Adjust(box, "/^year", "%d", l.year + 1900);
@@ -144,7 +140,9 @@ void fill_list(PredictWindowRecord& r) {
   if (!list) return;
   const AppState& app = r.run.app();
   const std::vector<tarvex::PassRow> rows =
-      tarvex::prediction_rows(app.predictions, app.sats, r.run.settings().localtime_utcoffset, r.run.settings().freq_high);
+      tarvex::prediction_rows(app.predictions, app.sats,
+                              tarvex::utc_offset_at(r.run.settings(), unix_seconds(app.predictions_start)),
+                              r.run.settings().freq_high);
   GtkCList* cl = GTK_CLIST(list);
   gtk_clist_freeze(cl);
   gtk_clist_clear(cl);
@@ -175,7 +173,7 @@ gboolean simulation_tick(gpointer data) {
   auto* r = static_cast<PredictWindowRecord*>(data);
   AppState& app = r->run.app();
   r->accumulator += r->run.rep_time();
-  std::int64_t t = unix_of(app.now);
+  std::int64_t t = unix_seconds(app.now);
   if (r->accumulator >= 1.0) {
     const double whole = std::floor(r->accumulator);
     t += static_cast<std::int64_t>(whole);
@@ -305,7 +303,7 @@ void save_as_txt(PredictWindowRecord& r) {
   const AppState& app = r.run.app();
   std::string text;
   const bool built = build_text(text, [&](std::FILE* f) {
-    tarvex::write_pass_table(f, app.predictions, app.sats, r.run.settings().localtime_utcoffset);
+    tarvex::write_pass_table(f, app.predictions, app.sats, tarvex::local_zone(r.run.settings()));
     return true;
   });
   if (!built || !save_text(kPassesFile, text)) {
@@ -325,13 +323,13 @@ void save_as_ps(PredictWindowRecord& r) {
   // The months are counted from the start the list was searched from, whatever the
   // start spins show now.
   cp.start = app.predictions_start;
-  cp.utc_offset = r.run.settings().localtime_utcoffset;
+  cp.utc_offset = tarvex::utc_offset_at(r.run.settings(), unix_seconds(app.predictions_start));
   cp.observer = r.run.settings().observer;
   tarvex::save_calendar("", app.predictions, cp, r.port.sink());
 }
 
 void reset_daynr(PredictWindowRecord& r) {
-  const float off = r.run.settings().localtime_utcoffset;
+  const float off = tarvex::utc_offset_at(r.run.settings(), unix_seconds(r.run.app().predict_start));
   TimeRec l = tarvex::local_time(r.run.app().predict_start, off);
   l.mday = 1;
   l.hour = 0;
@@ -344,7 +342,7 @@ void reset_daynr(PredictWindowRecord& r) {
 // The full hour (in local display time) of the time the main window shows: passes are
 // looked for where the operator is looking, not at the present.
 TimeRec shown_hour(const tarvex::Run& run) {
-  const float off = run.settings().localtime_utcoffset;
+  const float off = tarvex::utc_offset_at(run.settings(), unix_seconds(run.app().now));
   TimeRec l = tarvex::local_time(run.app().now, off);
   l.min = 0;
   l.sec = 0;
@@ -360,7 +358,7 @@ void set_daynr(PredictWindowRecord& r) {
 void set_time(PredictWindowRecord& r) {
   const AppState& app = r.run.app();
   const TimeRec base = app.picked_pass ? app.picked_pass->aos_tm : r.port.clock_now();
-  const std::int64_t t = unix_of(base) - 2;
+  const std::int64_t t = unix_seconds(base) - 2;
   r.port.set_time(t, 0);
   if (r.run.settings().calc_remote) r.port.send_remote_time(unix_to_tm(t));
 }
@@ -396,7 +394,7 @@ void on_start_spin(GtkAdjustment* adj, gpointer data) {
   PredictWindowRecord* r = record_of(adj);
   const char* id = static_cast<const char*>(data);
   if (!r || !id || r->syncing) return;
-  const float off = r->run.settings().localtime_utcoffset;
+  const float off = tarvex::utc_offset_at(r->run.settings(), unix_seconds(r->run.app().predict_start));
   TimeRec l = tarvex::local_time(r->run.app().predict_start, off);
   const int v = spin_value(adj);
   if (!std::strcmp(id, "^year")) l.year = v - 1900;
@@ -459,7 +457,7 @@ void free_record(gpointer p) { delete static_cast<PredictWindowRecord*>(p); }
 GtkWidget* build_content(PredictWindowRecord& r) {
   const Settings& s = r.run.settings();
   const AppState& app = r.run.app();
-  const TimeRec l = tarvex::local_time(app.predict_start, s.localtime_utcoffset);
+  const TimeRec l = tarvex::local_time(app.predict_start, tarvex::utc_offset_at(s, unix_seconds(app.predict_start)));
   const int horizon_deg = static_cast<int>(std::lround(tarvex::rad_to_deg(s.elev_horizon)));
   const int detect_deg = static_cast<int>(std::lround(tarvex::rad_to_deg(s.elev_detect)));
 
@@ -507,8 +505,14 @@ std::string predict_track_file_name(std::string_view sat_name) {
 void pick_pass(Run& run, MainWindowPort& port, const PassInfo& pass) {
   AppState& app = run.app();
   app.picked_pass = pass;
-  if (port.run_on()) port.set_run(false);
+  const bool was_running = port.run_on();
+  if (was_running) port.set_run(false);
   port.show_pass(pass);
+  // Said where the person looks: the rotor and the rig now hold still until "Run" is
+  // pressed again.
+  if (was_running)
+    port.sink().message_line("\"Run\" is off to show this pass: rotor and rig hold still until \"Run\" is on again.\n",
+                             false);
   if (Satellite* sat = tarvex::sat_by_id(app.sats, pass.sat)) sat->sel_pass_maxelev = pass.max_elev;
   // The main window shows the pass (its text and polar track) when told of it; following
   // the satellite searches no pass of its own.

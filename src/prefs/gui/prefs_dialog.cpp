@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbit/sgp4.h"
 #include "platform/capacity.h"
@@ -94,6 +95,9 @@ struct PrefControl {
 };
 
 constexpr int kBauds[] = {9600, 19200, 115200};
+
+// "Localtime_UTCOffset: auto" in the dialog.
+constexpr const char* kSystemZone = "Presented time: the system's zone, with daylight saving";
 
 // Every control that holds a setting of the file. The link radio buttons are not here:
 // they set four keys as a group (link_choice).
@@ -357,7 +361,7 @@ GtkWidget* page_observer(Settings& s) {
   GtkWidget* time = SPack("Time", "v", Create_Label("Time used for calc. is UTC."), "1",
       labelled("Offset UTC time (hours)", fspin(s, "!Offset UTC time (hours)", 0.25, 2)), "1",
       labelled("Presented time: offset UTC ", fspin(s, "!Presented time: offset UTC ", 0.25, 2)), "1",
-      NULL);
+      Create_Check(kSystemZone, on_control, s.localtime_auto), "1", NULL);
   return SPack(nullptr, "v", where, "2", elev, "2", areas, "2", time, "2", NULL);
 }
 
@@ -382,7 +386,7 @@ GtkWidget* page_rotor(Settings& s) {
                   labelled("min.", fspin(s, "!EY speed min.", 0.1, 1)), "1",
                   labelled("max.", fspin(s, "!EY speed max.", 0.1, 1)), "1", NULL), "1",
             NULL), "1", NULL);
-  const int d2s = s.diseqc_deg2step > 0 ? s.diseqc_deg2step : 16;
+  const int d2s = diseqc_deg2step_in_use(s.diseqc_deg2step);
   GtkWidget* diseqc = SPack("DiSEqC config", "v",
       ispin(s, "deg2step"), "1",
       SPack(nullptr, "h", labelled("Limit", ispin(s, "!Limit")), "1",
@@ -460,6 +464,25 @@ GtkWidget* page_run(Settings& s, const AppState& app) {
   return SPack(nullptr, "v", start, "2", calc, "2", look, "2", output, "2", freq, "2", NULL);
 }
 
+// The serial devices the port search finds, by path, for "!Serial device": first the
+// choice of the number above, then the devices, the one set now among them.
+constexpr const char* kPortByNumber = "(the UART portnr above)";
+
+GtkWidget* device_menu(const Settings& s) {
+  std::vector<std::string> devices = serial_search_devices("/dev");
+  if (!s.port_device.empty() && std::find(devices.begin(), devices.end(), s.port_device) == devices.end())
+    devices.insert(devices.begin(), s.port_device);
+  GtkWidget* menu = Create_Optionmenu("!Serial device", on_option, 0, kPortByNumber, NULL);
+  int active = 0, index = 1;
+  for (const std::string& d : devices) {
+    gtk_combo_box_append_text(GTK_COMBO_BOX(menu), d.c_str());
+    if (d == s.port_device) active = index;
+    ++index;
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(menu), active);
+  return menu;
+}
+
 GtkWidget* page_link(Settings& s) {
   int baud = -1;
   for (int i = 0; i < 3; ++i)
@@ -467,6 +490,7 @@ GtkWidget* page_link(Settings& s) {
   GtkWidget* uart = SPack("UART", "v",
       SPack(nullptr, "h", Create_Label("UART portnr"), "1", ispin(s, "!UART portnr  ", kPortsOffered), "1",
             display("!portname", com_name(s), 12), "1", NULL), "1",
+      labelled("Device", device_menu(s)), "1",
       Create_Optionmenu("UART baudrate", on_option, baud, "9600", "19200", "115200", NULL), "1",
       SPack(nullptr, "h", Create_Label("parity,stop: fixed"), "1", Create_Label("parity=N,stop=1"), "1", NULL), "1",
       NULL);
@@ -550,8 +574,8 @@ GtkWidget* page_colours(Settings& s) {
                          colour_button(s, "!Scanline", "Scanline"), "1", colour_button(s, "!extSatpos", "extSatpos"),
                          "1", NULL);
   GtkWidget* other = SPack("Other satellites", "v", colour_button(s, "!uSatpos", "uSatpos"), "1",
-                           colour_button(s, "!uArea", "uArea"), "1", colour_button(s, "!uScanline", "uScanline"), "1",
-                           NULL);
+                           colour_button(s, "!uArea", "uArea"), "1", colour_button(s, "!uTrack", "uTrack"), "1",
+                           colour_button(s, "!uScanline", "uScanline"), "1", NULL);
   GtkWidget* map = SPack("Map", "v", colour_button(s, "!Refpos", "Refpos"), "1",
                          colour_button(s, "!Radiohor", "Radiohor"), "1",
                          colour_button(s, "!Radiohor_obs", "Radiohor_obs"), "1",
@@ -631,8 +655,7 @@ void link_choice(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
 
 void set_limit_deg(GtkWidget* wnd, const Settings& s) {
   Quiet q(wnd);
-  const int d2s = s.diseqc_deg2step > 0 ? s.diseqc_deg2step : 1;
-  Set_Adjust(wnd, "!Limit deg", "%d", s.diseqc_limit / d2s);
+  Set_Adjust(wnd, "!Limit deg", "%d", s.diseqc_limit / diseqc_deg2step_in_use(s.diseqc_deg2step));
 }
 
 void set_limit(GtkWidget* wnd, Settings& s, int limit) {
@@ -672,7 +695,7 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
   } else if (is(id, "Close")) {
     Close_Window(wnd);
   } else if (is(id, "Set lim HH390")) {
-    set_limit(wnd, s, std::min(s.diseqc_deg2step * 91, 1279));
+    set_limit(wnd, s, std::min(diseqc_deg2step_in_use(s.diseqc_deg2step) * 91, 1279));
   } else if (is(id, "Reset to default")) {
     for (const PrefControl& c : kControls) {
       if (c.shows != Shows::Colour) continue;
@@ -699,13 +722,27 @@ bool action(GtkWidget* wnd, GtkWidget* control, PrefsDialogRecord& h, const char
   } else if (is(id, "None of below") || is(id, "Use serial/COM") || is(id, "Use ethernet") ||
              is(id, "Use remote SGP4-calc.") || is(id, "Use rotctld")) {
     link_choice(wnd, h, id);
+  } else if (is(id, kSystemZone)) {
+    // "Localtime_UTCOffset: auto": the offset spin stands for a fixed zone.
+    s.localtime_auto = Get_Button(wnd, id) != 0;
+    Sense_Button(wnd, "!Presented time: offset UTC ", !s.localtime_auto);
   } else if (is(id, "!enaext")) {
     h.app.ext_pos_use = Get_Button(wnd, id) != 0;
   } else if (is(id, "send also if under horizon\n(setting not saved)")) {
     h.app.output_always = Get_Button(wnd, id) ? 1 : 0;
+  } else if (is(id, "!Serial device")) {
+    // A device by its path (a by-id name survives re-plugging), or back to the number.
+    gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control));
+    const std::string chosen = text ? text : "";
+    g_free(text);
+    s.port_device = chosen == kPortByNumber ? std::string() : cut_to_capacity(chosen, kPathCap);
+    h.link.params.serial_index = s.portnr;
+    h.link.params.serial_device = s.port_device;
+    Set_Entry1(wnd, "!portname", com_name(s).c_str());
   } else if (is(id, "!Limit deg")) {
     if (!qwid_get_adjustment(control)) return false;
-    set_limit(wnd, s, static_cast<std::int32_t>(std::lround(Get_Adjustc(control))) * s.diseqc_deg2step);
+    set_limit(wnd, s,
+              static_cast<std::int32_t>(std::lround(Get_Adjustc(control))) * diseqc_deg2step_in_use(s.diseqc_deg2step));
   } else {
     return false;
   }
@@ -763,7 +800,7 @@ std::optional<bool> store(GtkWidget* wnd, GtkWidget* control, Settings& s, const
   if (row.kind == PrefKind::Integer) {
     row.integer(s) = static_cast<std::int32_t>(pref_to_field(row, static_cast<double>(std::lround(v))));
   } else if (c->shows == Shows::QuarterHours) {
-    const double q = std::trunc(v * 4.0) / 4.0;
+    const double q = whole_quarter_hours(v);
     row.real(s) = static_cast<float>(pref_to_field(row, q));
     if (q != v) Set_Adjustc(control, "%f", q);
   } else {
@@ -800,6 +837,10 @@ void follow(GtkWidget* wnd, PrefsDialogRecord& h, const char* id) {
     link.serial_index = s.portnr;
     link.serial_device.clear();
     Set_Entry1(wnd, "!portname", com_name(s).c_str());
+    if (GtkWidget* menu = Find_Widget(wnd, "!Serial device")) {
+      Quiet q(wnd);
+      gtk_combo_box_set_active(GTK_COMBO_BOX(menu), 0);
+    }
   } else if (is(id, "!IP")) {
     link.tcp_host = s.eth_ip;
   } else if (is(id, "!Port")) {
@@ -856,6 +897,7 @@ GtkWidget* prefs_dialog(Run& run, MainWindowPort& port, GtkWidget* parent) {
   set_radio_from_settings(wnd, s);
   sense_remote_calc(wnd, rec->link.params);
   show_mount(wnd, s);
+  Sense_Button(wnd, "!Presented time: offset UTC ", !s.localtime_auto);
   search_files(wnd, *rec);
   return wnd;
 }

@@ -29,7 +29,7 @@ constexpr int kMonitorMs = 1000;
 // sink. "Last sent:" carries the cycle's counter, as the tracking output's does.
 class DebugSink : public UiSink {
  public:
-  DebugSink(GtkWidget* wnd, UiSink& outer, std::int32_t* shared_count)
+  DebugSink(GtkWidget* wnd, UiSink& outer, std::int32_t& shared_count)
       : wnd_(wnd), outer_(outer), shared_count_(shared_count) {}
 
   void message_box(std::string_view t, std::string_view x) override { outer_.message_box(t, x); }
@@ -39,8 +39,7 @@ class DebugSink : public UiSink {
   void diag(std::string_view t) override { outer_.diag(t); }
   void pump_events() override { outer_.pump_events(); }
   void last_sent(std::string_view text) override {
-    std::int32_t& count = shared_count_ ? *shared_count_ : own_count_;
-    const std::string shown = last_sent_text(text, count++);
+    const std::string shown = last_sent_text(text, shared_count_++);
     Set_Entry1(wnd_, kLastSentEntry, shown.c_str());
   }
   void controller_response(std::string_view text) override {
@@ -65,8 +64,7 @@ class DebugSink : public UiSink {
  private:
   GtkWidget* wnd_;
   UiSink& outer_;
-  std::int32_t* shared_count_;  // the cycle's, or null: the window counts on its own
-  std::int32_t own_count_ = 0;
+  std::int32_t& shared_count_;  // the cycle's: one count of what reached the link
 
   // Sets the entry `id` of this window; false when it has none.
   bool show(const char* id, std::string_view text) {
@@ -77,8 +75,8 @@ class DebugSink : public UiSink {
 };
 
 struct DebugState {
-  DebugState(GtkWidget* wnd, Run& r, MainWindowPort& p, bool count_with_cycle)
-      : run(r), port(p), sink(wnd, p.sink(), count_with_cycle ? &r.cycle.output.last_sent_count : nullptr) {}
+  DebugState(GtkWidget* wnd, Run& r, MainWindowPort& p)
+      : run(r), port(p), sink(wnd, p.sink(), r.cycle.output.last_sent_count) {}
   Run& run;
   MainWindowPort& port;
   DebugSink sink;
@@ -343,13 +341,13 @@ GtkWidget* page_remote() {
 
 }  // namespace
 
-GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool count_with_cycle) {
+GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent) {
   if (GtkWidget* open = parent ? Find_Window(parent, kTitle) : nullptr) {
     gtk_window_present(GTK_WINDOW(open));
     return open;
   }
   GtkWidget* wnd = Create_Window(parent, 0, 0, kTitle, nullptr);
-  g_object_set_data_full(G_OBJECT(wnd), kStateKey, new DebugState(wnd, run, port, count_with_cycle), drop_state);
+  g_object_set_data_full(G_OBJECT(wnd), kStateKey, new DebugState(wnd, run, port), drop_state);
   GtkWidget* nb = Create_Notebook(nullptr, GTK_POS_TOP, "rotorctrl", page_rotorctrl(), "remote", page_remote(), NULL);
   gtk_container_add(GTK_CONTAINER(wnd), nb);
   gtk_widget_show_all(wnd);

@@ -17,10 +17,10 @@ namespace tarvex::gui {
 // drives the run's link and shares the run's polls; it tells the port when it opens
 // and closes, and shows the "FIXED" row while "Sat pos." forces the output. Closing it
 // puts the east/west mode back to automatic and ends the forcing. The number behind
-// "Last sent:" is the tracking output's (TrackingCycle::output.last_sent_count) with
-// `count_with_cycle`, else the window counts its own commands. `run` and `port` must
-// outlive the window.
-GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent, bool count_with_cycle = false);
+// "Last sent:" is the tracking output's (TrackingCycle::output.last_sent_count): the
+// window's own commands and the cycle's count as one. `run` and `port` must outlive the
+// window.
+GtkWidget* debug_window(Run& run, MainWindowPort& port, GtkWidget* parent);
 
 // The entries of "Debug" that show what a sink is told about the controller.
 inline constexpr const char* kLastSentEntry = "Last sent:";

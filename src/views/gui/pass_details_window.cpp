@@ -11,6 +11,7 @@
 
 #include "orbit/angles.h"
 #include "platform/fs.h"
+#include "predict/local_time.h"
 #include "platform/name_text.h"
 #include "qwid/qwid.h"
 #include "views/pass_details.h"
@@ -49,7 +50,7 @@ bool same_pass(const PassInfo& a, const PassInfo& b) {
 
 void fill(DetailsRecord& r) {
   const Settings& s = r.run.settings();
-  const float off = s.localtime_utcoffset;
+  const float off = utc_offset_at(s, r.pass.aos_time);
   const Satellite* sat = sat_by_id(r.run.app().sats, r.pass.sat);
   r.rows.clear();
   r.sat_name = sat ? sat->name : std::string();
@@ -111,7 +112,7 @@ void save(DetailsRecord& r) {
     r.port.sink().message_box("Error", "No file name given.");
     return;
   }
-  const std::string text = pass_details_text(r.sat_name, r.pass, r.rows, r.run.settings().localtime_utcoffset);
+  const std::string text = pass_details_text(r.sat_name, r.pass, r.rows, utc_offset_at(r.run.settings(), r.pass.aos_time));
   if (const int err = replace_file(path, text); err != 0) {
     r.port.sink().message_box("Error", "Can't write " + path + ": " + std::strerror(err));
     return;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "orbit/timeconv.h"
-#include "predict/gui/predict_window.h"
+#include "predict/local_time.h"
 #include "predict/predict_run.h"
 #include "qwid/qwid.h"
 #include "views/gui/pass_details_window.h"
@@ -97,7 +97,7 @@ void set_status(SkyRecord& r, const std::string& text) {
 }
 
 void redraw(SkyRecord& r) {
-  r.layout = sky_layout(r.rows, shown_time(r), r.hours, r.run.settings().localtime_utcoffset);
+  r.layout = sky_layout(r.rows, shown_time(r), r.hours, utc_offset_at(r.run.settings(), unix_seconds(shown_time(r))));
   r.boxes = sky_boxes(r.layout, r.rows, r.passes);
   draw_sky(r.picture, r.layout, r.rows, r.boxes);
   if (r.canvas) {
@@ -117,7 +117,7 @@ void start_search(SkyRecord& r) {
   stop_search(r);
   const AppState& app = r.run.app();
   r.search_rows = shown_rows(app);
-  r.search_layout = sky_layout(r.search_rows, shown_time(r), r.hours, r.run.settings().localtime_utcoffset);
+  r.search_layout = sky_layout(r.search_rows, shown_time(r), r.hours, utc_offset_at(r.run.settings(), unix_seconds(shown_time(r))));
   r.search_key = key_of(r.search_layout, r.search_rows, app);
   SatList work;
   for (const SkyRowName& row : r.search_rows)
@@ -168,7 +168,7 @@ gboolean poll(gpointer data) {
   }
   const AppState& app = r->run.app();
   const std::vector<SkyRowName> rows = shown_rows(app);
-  const SkyLayout l = sky_layout(rows, shown_time(*r), r->hours, r->run.settings().localtime_utcoffset);
+  const SkyLayout l = sky_layout(rows, shown_time(*r), r->hours, utc_offset_at(r->run.settings(), unix_seconds(shown_time(*r))));
   // A cancelled search is not repeated by itself: "Search" asks for it.
   const std::string key = key_of(l, rows, app);
   if (key != r->searched_key && key != r->search_key) {
@@ -194,8 +194,9 @@ gboolean on_press(GtkWidget* w, GdkEventButton* event, gpointer) {
   if (!r || event->button != 1) return FALSE;
   const SkyBox* b = sky_box_at(r->boxes, static_cast<int>(event->x), static_cast<int>(event->y));
   if (!b) return FALSE;
-  const PassInfo pass = b->pass;
-  pick_pass(r->run, r->port, pass);
+  // Looking at a pass is no command: the pass becomes the one "Pass details" shows,
+  // while "Run", the followed satellite and the rotor carry on with live tracking.
+  r->run.app().picked_pass = b->pass;
   if (event->type == GDK_2BUTTON_PRESS) open_pass_details_window(r->run, r->port, r->parent);
   return TRUE;
 }
