@@ -150,14 +150,17 @@ TEST(CliRadio, DialTurnFollowedOrPutBack) {
     args.erase(args.begin() + 5, args.begin() + 7);  // --until and its time
     test::CliProcess p(args, st.opts());
     ASSERT_TRUE(wait_for_time(p, "2018-01-21 03:44:00")) << p.err();
-    // Turn the dial 2.5 kHz up from where tarvex put it. A turn that lands between
-    // tarvex's read and its next setting is overwritten unseen, as on a real rig: turn
-    // again, each time after three more tunings, until it is seen (following) or three
-    // tunings have put it back (not following).
+    // Turn the dial 2.5 kHz up from where tarvex put it, with tarvex held still
+    // (SIGSTOP) so that it sets nothing between the read and the turn. A turn that lands
+    // between tarvex's own read and its next setting is overwritten unseen, as on a real
+    // rig: turn again, each time after three more tunings, until it is seen (following)
+    // or three tunings have put it back (not following).
     bool seen = false;
     for (int attempt = 0; attempt < 15 && !seen; ++attempt) {
+      p.signal(SIGSTOP);
       const double now = test::rig_frequency(rig.port());
       test::run_rigctl(rig.port(), {"F", std::to_string(static_cast<long long>(now + 2500))});
+      p.signal(SIGCONT);
       ASSERT_TRUE(wait_for_tunings(p, tunings(p.out()).size() + 3)) << p.err();
       seen = p.err().find("the dial moved") != std::string::npos;
       if (!follow) break;
@@ -169,14 +172,14 @@ TEST(CliRadio, DialTurnFollowedOrPutBack) {
     EXPECT_EQ(test::rig_frequency(rig.port()), t.back().hz);
     if (follow) {
       EXPECT_TRUE(seen) << p.err();
-      // The turn is measured from what tarvex set last, which may have moved on by a few
-      // tunings while rigctl read the rig: about 2.5 kHz, exactly the offset said.
+      // The turn is measured from what tarvex set last, which is what the rig held when
+      // it was turned: 2.5 kHz, the offset said.
       std::smatch m;
       static const std::regex said(R"(offset now ([+-][0-9]+) Hz)");
       const std::string err = p.err();
       ASSERT_TRUE(std::regex_search(err, m, said)) << err;
       const double offset = std::stod(m[1]);
-      EXPECT_NEAR(offset, 2500, 300);
+      EXPECT_NEAR(offset, 2500, 1);
       EXPECT_NEAR(t.back().hz, st.expected(t.back().time) + offset, 1.0);
     } else {
       EXPECT_FALSE(seen) << p.err();
