@@ -555,6 +555,7 @@ TEST_F(PredictFromMainWindowTest, MenuOpensTheWindowWhosePickedPassDrivesTheMain
   const PassInfo pass = *st_.app.picked_pass;
   const Satellite* noaa15 = tarvex::sat_find(st_.app.sats, "NOAA 15");
   EXPECT_FALSE(tarvex::gui::main_window_run(*mw_)) << "Run goes off";
+  EXPECT_STREQ(gtk_clist_get_column_title(list, 1), "Uptime (local, UTC+1.00)") << "the times' zone is named";
   {
     // And the main view says so, under the pass's text.
     GtkTextIter a, b;

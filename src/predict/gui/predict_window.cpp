@@ -146,6 +146,9 @@ void fill_list(PredictWindowRecord& r) {
   GtkCList* cl = GTK_CLIST(list);
   gtk_clist_freeze(cl);
   gtk_clist_clear(cl);
+  // The times are local: the first time column names the zone they are in.
+  const std::string zone = tarvex::zone_label_at(r.run.settings(), unix_seconds(app.predictions_start));
+  gtk_clist_set_column_title(cl, 1, ("Uptime (" + zone + ")").c_str());
   // The widths in characters are a minimum: a proportional font needs more for the
   // times, and a time cut short would misread. Separator rows are left to be clipped.
   std::vector<int> widths = r.min_widths;
